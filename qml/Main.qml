@@ -1,0 +1,51 @@
+import QtQuick
+import QtQuick.Controls
+import TavloPOS
+import TavloPOS.Core as Core
+
+// The one window: a stack of screens that mirrors the navigator, the snackbar
+// host and the blocking loader.
+ApplicationWindow {
+    id: window
+    objectName: "mainWindow"
+    width: 1024
+    height: 720
+    visible: true
+    title: "TavloPOS"
+    color: Theme.page
+    font.family: Theme.fontFamily
+    palette.highlight: Theme.accent
+
+    readonly property var navigator: Core.GlobalServices.navigator
+
+    StackView {
+        id: stack
+        objectName: "stackView"
+        anchors.fill: parent
+    }
+
+    SnackBarHost {
+        id: snackBars
+        objectName: "snackBarHost"
+    }
+
+    LoaderSheet {
+        id: loaderSheet
+        parent: Overlay.overlay
+    }
+
+    Connections {
+        target: window.navigator
+        function onPushRequested(view, properties) { stack.push(view, properties) }
+        function onReplaceRequested(view, properties) { stack.replace(view, properties) }
+        function onResetRequested(view, properties) { stack.clear(); stack.push(view, properties) }
+        function onPopRequested() { stack.pop() }
+        function onSheetRequested(name) { if (name === "loader") loaderSheet.open() }
+        function onSheetClosed(name) { if (name === "loader") loaderSheet.close() }
+    }
+
+    Connections {
+        target: Core.GlobalServices
+        function onSnackBarRequested(message, kind, background) { snackBars.show(message, background) }
+    }
+}

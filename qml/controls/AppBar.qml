@@ -1,0 +1,42 @@
+import QtQuick
+import TavloPOS
+import QtQuick.Controls
+
+// A flat app bar on the page colour: black back icon, black bold title.
+Rectangle {
+    id: bar
+    property string title
+    property bool showBack: true
+    property color background: Theme.page
+    signal backClicked()
+    implicitHeight: Theme.appBarHeight
+    color: background
+
+    ToolButton {
+        id: back
+        objectName: "appBarBack"
+        visible: bar.showBack
+        anchors.left: parent.left
+        anchors.leftMargin: 4
+        anchors.verticalCenter: parent.verticalCenter
+        contentItem: Text {
+            text: "\u2190"
+            font.pixelSize: 24
+            color: "black"
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
+        }
+        background: Item {}
+        onClicked: bar.backClicked()
+    }
+    Text {
+        objectName: "appBarTitle"
+        anchors.left: bar.showBack ? back.right : parent.left
+        anchors.leftMargin: bar.showBack ? 8 : 16
+        anchors.verticalCenter: parent.verticalCenter
+        text: bar.title
+        font.pixelSize: Theme.appBarTitleSize
+        font.bold: true
+        color: "black"
+    }
+}

@@ -1,0 +1,65 @@
+#include "globalservices.h"
+
+#include "core/locator.h"
+#include "core/logging.h"
+#include "navigator.h"
+
+#include <QJSEngine>
+
+GlobalServices::GlobalServices(std::shared_ptr<Navigator> navigator, QObject *parent)
+    : QObject(parent), m_navigator(std::move(navigator))
+{
+}
+
+GlobalServices::~GlobalServices() = default;
+
+QColor GlobalServices::colorFor(SnackKind kind)
+{
+    switch (kind) {
+    case SnackKind::Error:
+        return QColor(0xF4, 0x43, 0x36);
+    case SnackKind::Success:
+        return QColor(0x4C, 0xAF, 0x50);
+    case SnackKind::Info:
+        return QColor(0xF5, 0x7C, 0x00);
+    }
+    return {};
+}
+
+void GlobalServices::snack(const QString &message, SnackKind kind)
+{
+    if (!m_navigator || !m_navigator->hasScreen())
+        return;
+    Q_EMIT snackBarRequested(message, kind, colorFor(kind));
+}
+
+void GlobalServices::errorSnackBar(const QString &message)
+{
+    snack(message, SnackKind::Error);
+}
+
+void GlobalServices::successSnackBar(const QString &message)
+{
+    snack(message, SnackKind::Success);
+}
+
+void GlobalServices::infoSnackBar(const QString &message)
+{
+    snack(message, SnackKind::Info);
+}
+
+void GlobalServices::showBottomSheetLoader()
+{
+    if (!m_navigator || !m_navigator->hasScreen())
+        return;
+    m_navigator->pushSheet(QStringLiteral("loader"));
+}
+
+GlobalServices *GlobalServices::create(QQmlEngine *qmlEngine, QJSEngine *jsEngine)
+{
+    Q_UNUSED(qmlEngine)
+    Q_UNUSED(jsEngine)
+    auto *instance = &locator().get<GlobalServices>();
+    QJSEngine::setObjectOwnership(instance, QJSEngine::CppOwnership);
+    return instance;
+}

@@ -1,0 +1,86 @@
+#include "app/application.h"
+#include "app/qmlplugins.h"
+#include "core/logging.h"
+
+#include <QGuiApplication>
+#include <QProcessEnvironment>
+#include <QQmlApplicationEngine>
+#include <QQuickStyle>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace {
+
+int g_warnings = 0;
+QtMessageHandler g_previousHandler = nullptr;
+
+// In a self-test every warning counts: broken QML must fail the run.
+void countingHandler(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type == QtWarningMsg || type == QtCriticalMsg || type == QtFatalMsg)
+        ++g_warnings;
+    g_previousHandler(type, context, message);
+}
+
+void printHelp()
+{
+    std::puts("Usage: tavlopos [options]\n"
+              "  --backend-origin URL   backend origin (https, or http on loopback)\n"
+              "  --product-page URL     the product's web page (update prompt)\n"
+              "  --whatsapp-base URL    WhatsApp click-to-chat base address\n"
+              "  --support-email ADDR   support e-mail shown on the about pages\n"
+              "  --config FILE          config file (INI) with the same settings\n"
+              "  --self-test            start offscreen-capable, open the first screen, quit\n"
+              "Environment: TAVLOPOS_BACKEND_ORIGIN, TAVLOPOS_PRODUCT_PAGE,\n"
+              "TAVLOPOS_WHATSAPP_BASE, TAVLOPOS_SUPPORT_EMAIL, TAVLOPOS_CONFIG.");
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    // Debug output of our categories is opt-in (QT_LOGGING_RULES="tavlopos.*.debug=true").
+    if (qEnvironmentVariableIsEmpty("QT_LOGGING_RULES"))
+        QLoggingCategory::setFilterRules(QStringLiteral("tavlopos.*.debug=false"));
+    QGuiApplication app(argc, argv);
+    QGuiApplication::setOrganizationName(QStringLiteral("TavloPOS"));
+    QGuiApplication::setApplicationName(QStringLiteral("TavloPOS"));
+    QGuiApplication::setApplicationVersion(QString::fromLatin1(AppConfig::appVersion));
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
+
+    const QStringList arguments = QGuiApplication::arguments();
+    if (arguments.contains(QStringLiteral("--help")) || arguments.contains(QStringLiteral("-h"))) {
+        printHelp();
+        return 0;
+    }
+    const bool selfTest = arguments.contains(QStringLiteral("--self-test"));
+    if (selfTest)
+        g_previousHandler = qInstallMessageHandler(countingHandler);
+
+    const AppConfig config = AppConfig::load(arguments, QProcessEnvironment::systemEnvironment());
+    if (const auto problem = config.validate()) {
+        std::fprintf(stderr, "tavlopos: %s\n", qPrintable(*problem));
+        return 2;
+    }
+
+    Application::registerServices(config);
+    int exitCode = 0;
+    {
+        QQmlApplicationEngine engine;
+        if (!Application::start(engine)) {
+            std::fprintf(stderr, "tavlopos: the window could not be loaded\n");
+            Application::shutdown();
+            return 1;
+        }
+        if (selfTest) {
+            QTimer::singleShot(1500, &app, [] {
+                qCInfo(lcApp) << "self-test finished with" << g_warnings << "warnings";
+                QCoreApplication::exit(g_warnings == 0 ? 0 : 1);
+            });
+        }
+        exitCode = QGuiApplication::exec();
+    }
+    Application::shutdown();
+    return exitCode;
+}

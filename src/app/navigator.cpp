@@ -1,0 +1,180 @@
+#include "navigator.h"
+
+#include "core/logging.h"
+
+#include <QCoroSignal>
+#include <QFile>
+
+namespace {
+
+const QString kViewRoot = QStringLiteral("qrc:/qt/qml/TavloPOS/pages/");
+
+} // namespace
+
+Navigator::Navigator(QObject *parent) : QObject(parent) {}
+
+const std::vector<Route> &Navigator::routeTable()
+{
+    static const std::vector<Route> table = [] {
+        const std::vector<std::pair<const char *, const char *>> rows = {
+            {"/sign-in", "SignInPage"},
+            {"/home", "HomePage"},
+            {"/create-product", "CreateProduct"},
+            {"/party_list", "PartyListPage"},
+            {"/search-product-list-screen", "SearchProductListScreen"},
+            {"about", "AboutOptionPage"},
+            {"/reports_page", "ReportsPage"},
+            {"/expense", "ExpensePage"},
+            {"default-preferences", "DefaultPreferences"},
+            {"/onlineorder_list", "OnlineOrderList"},
+            {"/create_expense", "CreateExpensePage"},
+            {"/create_party", "CreatePartyPage"},
+            {"/create_sale", "CreateSale"},
+            {"/create_estimate", "CreateEstimate"},
+            {"/create_purchase", "CreatePurchase"},
+            {"/checkout", "CheckoutPage"},
+            {"/create_sale_return", "CreateSaleReturn"},
+            {"Switch_Account", "SwitchAccountPage"},
+            {"/party_credit", "PartyCreditPage"},
+            {"changepassword", "ChangePassword"},
+            {"/billing-list", "BillingListScreen"},
+            {"set-pin", "SetPinPage"},
+            {"/table_page", "ReportTable"},
+            // Reserved names: nothing requests them; they open the "not built yet" page.
+            {"/pdf-preview", "PdfPreviewPage"},
+            {"/bluetooth-printers", "BluetoothPrintersPage"},
+        };
+        std::vector<Route> routes;
+        for (const auto &[name, screen] : rows)
+            routes.push_back(Route{QString::fromLatin1(name), QString::fromLatin1(screen), false});
+        return routes;
+    }();
+    return table;
+}
+
+Route Navigator::resolve(const QString &name)
+{
+    Route route{name, QStringLiteral("SplashScreen"), true};
+    for (const Route &row : routeTable()) {
+        if (row.name == name) { // exact: case and punctuation as written
+            route = row;
+            break;
+        }
+    }
+    // A screen counts as built once its view is part of the application.
+    route.built = QFile::exists(QStringLiteral(":/qt/qml/TavloPOS/pages/%1.qml").arg(route.screen));
+    return route;
+}
+
+QUrl Navigator::viewFor(const Route &route)
+{
+    return QUrl(kViewRoot + (route.built ? route.screen : QStringLiteral("NotBuiltPage"))
+                + QStringLiteral(".qml"));
+}
+
+QString Navigator::currentRoute() const
+{
+    return m_stack.empty() ? QString() : m_stack.back().routeName;
+}
+
+QStringList Navigator::routeNames() const
+{
+    QStringList names;
+    for (const Entry &entry : m_stack)
+        names.append(entry.routeName);
+    return names;
+}
+
+Navigator::Entry Navigator::makeEntry(const QString &name, const QVariant &argument, EntryKind kind)
+{
+    Entry entry;
+    entry.id = m_nextId++;
+    entry.routeName = name;
+    entry.route = kind == EntryKind::Page ? resolve(name) : Route{name, name, true};
+    entry.argument = argument;
+    entry.kind = kind;
+    return entry;
+}
+
+QVariantMap Navigator::propertiesFor(const Entry &entry)
+{
+    return {
+        {QStringLiteral("routeName"), entry.routeName},
+        {QStringLiteral("screenName"), entry.route.screen},
+        {QStringLiteral("routeArgument"), entry.argument},
+    };
+}
+
+void Navigator::pushNamed(const QString &name, const QVariant &argument)
+{
+    Entry entry = makeEntry(name, argument, EntryKind::Page);
+    qCDebug(lcApp) << "push" << name << "->" << entry.route.screen;
+    m_stack.push_back(entry);
+    Q_EMIT pushRequested(viewFor(entry.route), propertiesFor(entry));
+    Q_EMIT depthChanged();
+}
+
+void Navigator::pushReplacementNamed(const QString &name, const QVariant &argument)
+{
+    if (m_stack.empty()) {
+        pushNamed(name, argument);
+        return;
+    }
+    Entry entry = makeEntry(name, argument, EntryKind::Page);
+    qCDebug(lcApp) << "replace" << currentRoute() << "with" << name;
+    const Entry old = m_stack.back();
+    m_stack.back() = entry;
+    Q_EMIT replaceRequested(viewFor(entry.route), propertiesFor(entry));
+    Q_EMIT entryRemoved(old.id, {});
+    Q_EMIT depthChanged();
+}
+
+void Navigator::pushNamedAndRemoveAll(const QString &name, const QVariant &argument)
+{
+    Entry entry = makeEntry(name, argument, EntryKind::Page);
+    qCDebug(lcApp) << "reset to" << name;
+    std::vector<Entry> removed;
+    removed.swap(m_stack);
+    m_stack.push_back(entry);
+    for (const Entry &old : removed) {
+        if (old.kind == EntryKind::Sheet)
+            Q_EMIT sheetClosed(old.routeName);
+    }
+    Q_EMIT resetRequested(viewFor(entry.route), propertiesFor(entry));
+    for (const Entry &old : removed)
+        Q_EMIT entryRemoved(old.id, {});
+    Q_EMIT depthChanged();
+}
+
+void Navigator::pop(const QVariant &result)
+{
+    if (m_stack.empty())
+        return;
+    const Entry top = m_stack.back();
+    m_stack.pop_back();
+    if (top.kind == EntryKind::Sheet)
+        Q_EMIT sheetClosed(top.routeName);
+    else
+        Q_EMIT popRequested();
+    Q_EMIT entryRemoved(top.id, result);
+    Q_EMIT depthChanged();
+}
+
+void Navigator::pushSheet(const QString &name)
+{
+    Entry entry = makeEntry(name, {}, EntryKind::Sheet);
+    m_stack.push_back(entry);
+    Q_EMIT sheetRequested(name);
+    Q_EMIT depthChanged();
+}
+
+QCoro::Task<QVariant> Navigator::pushNamedForResult(QString name, QVariant argument)
+{
+    pushNamed(name, argument);
+    const int id = m_stack.back().id;
+    for (;;) {
+        const auto [removedId, result] = co_await qCoro(this, &Navigator::entryRemoved);
+        if (removedId == id)
+            co_return result;
+    }
+}

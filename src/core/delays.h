@@ -1,0 +1,17 @@
+#pragma once
+
+#include <chrono>
+
+/**
+ * The fixed waits of the application in one place. Tests shorten them; nothing
+ * else writes them.
+ */
+struct Delays
+{
+    /** The splash screen's wait before it opens home or sign-in. */
+    static inline std::chrono::milliseconds splashRedirect{6000};
+    /** Type-ahead suggestions after the last keystroke. */
+    static inline std::chrono::milliseconds typeAhead{500};
+    /** The longest gap between two characters of one keyboard-wedge scan. */
+    static inline std::chrono::milliseconds scannerGap{4000};
+};

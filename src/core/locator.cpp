@@ -1,0 +1,7 @@
+#include "locator.h"
+
+Locator &locator()
+{
+    static Locator instance;
+    return instance;
+}

@@ -1,0 +1,50 @@
+#include "apiv1service.h"
+
+#include "app/globalservices.h"
+#include "cookieinterceptor.h"
+#include "core/locator.h"
+#include "custominterceptor.h"
+#include "persistentcookiejar.h"
+
+ApiV1Service::ApiV1Service() : m_client(&locator().get<HttpClient>()) {}
+
+QCoro::Task<ApiResponse> ApiV1Service::getRequest(QString path, QueryParams query)
+{
+    return m_client->send("GET", std::move(path), std::move(query), std::nullopt);
+}
+
+QCoro::Task<ApiResponse> ApiV1Service::postRequest(QString path, std::optional<tavlo::Json> data,
+                                                   std::optional<FormData> formData)
+{
+    if (formData)
+        return m_client->send("POST", std::move(path), {}, std::nullopt, std::move(formData));
+    return m_client->send("POST", std::move(path), {}, std::move(data));
+}
+
+QCoro::Task<ApiResponse> ApiV1Service::putRequest(QString path, tavlo::Json data)
+{
+    return m_client->send("PUT", std::move(path), {}, std::move(data));
+}
+
+QCoro::Task<ApiResponse> ApiV1Service::deleteRequest(QString path)
+{
+    return m_client->send("DELETE", std::move(path), {}, std::nullopt);
+}
+
+PersistentCookieJar &ApiV1Service::getCookieJar()
+{
+    return m_client->cookieJar();
+}
+
+PersistentCookieJar &ApiV1Service::initCookiesManager()
+{
+    m_client->clearInterceptors();
+    auto &jar = getCookieJar();
+    jar.reload();
+    m_client->addInterceptor(std::make_shared<CookieInterceptor>(jar));
+    m_client->addInterceptor(std::make_shared<CustomInterceptor>([](const QString &message) {
+        if (locator().isRegistered<GlobalServices>())
+            locator().get<GlobalServices>().errorSnackBar(message);
+    }));
+    return jar;
+}

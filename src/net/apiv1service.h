@@ -1,0 +1,39 @@
+#pragma once
+
+#include "httpclient.h"
+
+class PersistentCookieJar;
+
+/**
+ * The backend client every service talks through. Instances are stateless and
+ * cheap; all of them share the process's one HttpClient (from the locator).
+ * Each request returns the answer's status and decoded body; a status outside
+ * 200-299 comes back as a failed ApiResponse after the error interceptor ran.
+ */
+class ApiV1Service
+{
+public:
+    ApiV1Service();
+    explicit ApiV1Service(HttpClient &client) : m_client(&client) {}
+
+    QCoro::Task<ApiResponse> getRequest(QString path, QueryParams query = {});
+    QCoro::Task<ApiResponse> postRequest(QString path, std::optional<tavlo::Json> data = std::nullopt,
+                                         std::optional<FormData> formData = std::nullopt);
+    QCoro::Task<ApiResponse> putRequest(QString path, tavlo::Json data);
+    QCoro::Task<ApiResponse> deleteRequest(QString path);
+
+    /** The persistent cookie jar in the temporary directory. */
+    PersistentCookieJar &getCookieJar();
+
+    /**
+     * Rebuilds the interceptor chain: removes every interceptor, opens the jar,
+     * installs the cookie interceptor and then the error interceptor. Calling it
+     * again leaves one chain.
+     */
+    PersistentCookieJar &initCookiesManager();
+
+    [[nodiscard]] HttpClient &client() const { return *m_client; }
+
+private:
+    HttpClient *m_client;
+};

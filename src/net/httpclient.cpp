@@ -1,0 +1,194 @@
+#include "httpclient.h"
+
+#include "core/logging.h"
+#include "core/urlencoding.h"
+#include "persistentcookiejar.h"
+
+#include <QCoroNetworkReply>
+#include <QHttpMultiPart>
+#include <QNetworkAccessManager>
+#include <QNetworkCookie>
+#include <QNetworkCookieJar>
+#include <QNetworkReply>
+#include <QPointer>
+#include <QTimer>
+
+namespace {
+
+// QNetworkAccessManager keeps cookies on its own unless given a jar; cookies
+// are the interceptors' business here, so its jar holds nothing.
+class NoCookieJar final : public QNetworkCookieJar
+{
+public:
+    using QNetworkCookieJar::QNetworkCookieJar;
+    QList<QNetworkCookie> cookiesForUrl(const QUrl &) const override { return {}; }
+    bool setCookiesFromUrl(const QList<QNetworkCookie> &, const QUrl &) override { return false; }
+};
+
+QHttpMultiPart *buildMultipart(const FormData &form, QObject *parent)
+{
+    auto *multipart = new QHttpMultiPart(QHttpMultiPart::FormDataType, parent);
+    auto quoted = [](const QString &text) {
+        QString escaped = text;
+        escaped.replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char('"'), QLatin1String("\\\""));
+        escaped.remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
+        return QLatin1Char('"') + escaped + QLatin1Char('"');
+    };
+    for (const auto &field : form.fields) {
+        QHttpPart part;
+        part.setHeader(QNetworkRequest::ContentDispositionHeader,
+                       QStringLiteral("form-data; name=%1").arg(quoted(field.name)));
+        part.setBody(field.value.toUtf8());
+        multipart->append(part);
+    }
+    for (const auto &file : form.files) {
+        QHttpPart part;
+        part.setHeader(QNetworkRequest::ContentDispositionHeader,
+                       QStringLiteral("form-data; name=%1; filename=%2")
+                           .arg(quoted(file.name), quoted(file.fileName)));
+        part.setHeader(QNetworkRequest::ContentTypeHeader, file.contentType);
+        part.setBody(file.data);
+        multipart->append(part);
+    }
+    return multipart;
+}
+
+} // namespace
+
+HttpClient::HttpClient(Options options, QObject *parent)
+    : QObject(parent), m_options(std::move(options)), m_nam(new QNetworkAccessManager(this))
+{
+    m_nam->setCookieJar(new NoCookieJar(m_nam));
+    m_nam->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
+    if (m_options.cookieDirectory.isEmpty())
+        m_options.cookieDirectory = PersistentCookieJar::defaultDirectory();
+}
+
+HttpClient::~HttpClient() = default;
+
+void HttpClient::setTimeouts(std::chrono::milliseconds connect, std::chrono::milliseconds receive)
+{
+    m_options.connectTimeout = connect;
+    m_options.receiveTimeout = receive;
+}
+
+QString HttpClient::baseUrl() const
+{
+    QString origin = m_options.origin.toString(QUrl::RemovePath | QUrl::RemoveQuery
+                                               | QUrl::RemoveFragment | QUrl::StripTrailingSlash);
+    return origin + m_options.basePath;
+}
+
+PersistentCookieJar &HttpClient::cookieJar()
+{
+    if (!m_jar)
+        m_jar = std::make_unique<PersistentCookieJar>(m_options.cookieDirectory);
+    return *m_jar;
+}
+
+void HttpClient::clearInterceptors()
+{
+    m_interceptors.clear();
+}
+
+void HttpClient::addInterceptor(std::shared_ptr<Interceptor> interceptor)
+{
+    m_interceptors.push_back(std::move(interceptor));
+}
+
+QUrl HttpClient::urlFor(const QString &path, const QueryParams &query) const
+{
+    QString text = baseUrl() + path;
+    if (!query.isEmpty()) {
+        QStringList pairs;
+        for (const auto &[key, value] : query)
+            pairs.append(tavlo::encodeQueryComponent(key) + QLatin1Char('=')
+                         + tavlo::encodeQueryComponent(value));
+        text += (path.contains(QLatin1Char('?')) ? QLatin1Char('&') : QLatin1Char('?'))
+                + pairs.join(QLatin1Char('&'));
+    }
+    return QUrl::fromEncoded(text.toUtf8(), QUrl::TolerantMode);
+}
+
+QCoro::Task<ApiResponse> HttpClient::send(QByteArray method, QString path, QueryParams query,
+                                          std::optional<tavlo::Json> json,
+                                          std::optional<FormData> form)
+{
+    QNetworkRequest request(urlFor(path, query));
+    request.setTransferTimeout(static_cast<int>(m_options.receiveTimeout.count()));
+    QByteArray body;
+    QHttpMultiPart *multipart = nullptr;
+    if (form) {
+        multipart = buildMultipart(*form, nullptr);
+    } else if (json) {
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+        body = QByteArray::fromStdString(json->dump());
+    }
+    // The chain may change while this request is in flight; it runs with the chain it started with.
+    const auto chain = m_interceptors;
+    for (const auto &interceptor : chain)
+        interceptor->onRequest(request);
+
+    qCDebug(lcNet) << method << request.url().toString(QUrl::RemoveQuery);
+
+    QNetworkReply *reply = multipart ? m_nam->sendCustomRequest(request, method, multipart)
+                                     : m_nam->sendCustomRequest(request, method, body);
+    if (multipart)
+        multipart->setParent(reply);
+
+    // Qt has no connect time-out of its own: a timer that the sent request stops.
+    bool connectTimedOut = false;
+    QTimer connectTimer;
+    connectTimer.setSingleShot(true);
+    QObject::connect(&connectTimer, &QTimer::timeout, reply, [&connectTimedOut, reply] {
+        connectTimedOut = true;
+        reply->abort();
+    });
+    QObject::connect(reply, &QNetworkReply::requestSent, &connectTimer, &QTimer::stop);
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, &connectTimer, &QTimer::stop);
+    connectTimer.start(m_options.connectTimeout);
+
+    co_await qCoro(reply).waitForFinished();
+    connectTimer.stop();
+
+    ApiResponse response;
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (status.isValid())
+        response.statusCode = status.toInt();
+    response.rawBody = reply->readAll();
+    if (!response.rawBody.isEmpty()) {
+        response.body = tavlo::Json::parse(response.rawBody.constData(),
+                                           response.rawBody.constData() + response.rawBody.size(),
+                                           nullptr, false);
+        response.bodyIsJson = !response.body.is_discarded();
+        if (!response.bodyIsJson)
+            response.body = nullptr;
+    }
+
+    const auto error = reply->error();
+    if (connectTimedOut) {
+        response.failure = ApiResponse::Failure::ConnectTimeout;
+        response.errorText = QStringLiteral("Connection timed out");
+    } else if (error == QNetworkReply::OperationCanceledError || error == QNetworkReply::TimeoutError) {
+        response.failure = ApiResponse::Failure::ReceiveTimeout;
+        response.errorText = QStringLiteral("Receive timed out");
+    } else if (response.statusCode && (*response.statusCode < 200 || *response.statusCode > 299)) {
+        response.failure = ApiResponse::Failure::Http;
+        response.errorText = QStringLiteral("HTTP %1").arg(*response.statusCode);
+    } else if (error != QNetworkReply::NoError) {
+        response.failure = ApiResponse::Failure::Network;
+        response.errorText = reply->errorString();
+    }
+    if (response.failed())
+        qCDebug(lcNet) << method << request.url().path() << "failed:" << response.errorText;
+
+    if (response.failed()) {
+        for (const auto &interceptor : chain)
+            interceptor->onError(reply, response);
+    } else {
+        for (const auto &interceptor : chain)
+            interceptor->onResponse(*reply, response);
+    }
+    reply->deleteLater();
+    co_return response;
+}

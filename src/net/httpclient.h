@@ -1,0 +1,78 @@
+#pragma once
+
+#include "apiresponse.h"
+#include "formdata.h"
+#include "interceptor.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QUrl>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class QNetworkAccessManager;
+class PersistentCookieJar;
+
+/** Query parameters in the order they are written into the query string. */
+using QueryParams = QList<std::pair<QString, QString>>;
+
+/**
+ * The one HTTP client of the process: base URL, time-outs, the interceptor
+ * chain and the persistent cookie jar. Every request runs on the event loop and
+ * ends as an ApiResponse; nothing here throws.
+ */
+class HttpClient final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(HttpClient)
+
+public:
+    struct Options
+    {
+        QUrl origin;
+        QString basePath = QStringLiteral("/api/v1");
+        std::chrono::milliseconds connectTimeout{5000};
+        std::chrono::milliseconds receiveTimeout{50000};
+        /** Where the persistent cookie jar keeps its files. */
+        QString cookieDirectory;
+    };
+
+    explicit HttpClient(Options options, QObject *parent = nullptr);
+    ~HttpClient() override;
+
+    [[nodiscard]] const Options &options() const { return m_options; }
+    void setTimeouts(std::chrono::milliseconds connect, std::chrono::milliseconds receive);
+
+    [[nodiscard]] QUrl origin() const { return m_options.origin; }
+    /** origin + "/api/v1" as text, without a trailing slash. */
+    [[nodiscard]] QString baseUrl() const;
+
+    /** The persistent jar, opened on first use. */
+    PersistentCookieJar &cookieJar();
+
+    void clearInterceptors();
+    void addInterceptor(std::shared_ptr<Interceptor> interceptor);
+    [[nodiscard]] const std::vector<std::shared_ptr<Interceptor>> &interceptors() const
+    {
+        return m_interceptors;
+    }
+
+    /**
+     * Sends one request to base URL + `path`. A query written into `path` by the
+     * caller is sent as written; `query` is appended URL-encoded.
+     */
+    QCoro::Task<ApiResponse> send(QByteArray method, QString path, QueryParams query,
+                                  std::optional<tavlo::Json> json,
+                                  std::optional<FormData> form = std::nullopt);
+
+    [[nodiscard]] QUrl urlFor(const QString &path, const QueryParams &query) const;
+
+private:
+    Options m_options;
+    QNetworkAccessManager *m_nam = nullptr;
+    std::unique_ptr<PersistentCookieJar> m_jar;
+    std::vector<std::shared_ptr<Interceptor>> m_interceptors;
+};
