@@ -10,6 +10,7 @@ Page {
     property string routeName
     property string screenName
     property var routeArgument
+    readonly property alias logic: splash
 
     background: Rectangle { color: "white" }
 

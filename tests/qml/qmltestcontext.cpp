@@ -1,0 +1,73 @@
+#include "qmltestcontext.h"
+
+#include "app/navigator.h"
+#include "net/httpclient.h"
+#include "net/persistentcookiejar.h"
+
+QmlTestContext::QmlTestContext(QObject *parent)
+    : QObject(parent),
+      m_backend(std::make_unique<FakeBackend>()),
+      m_app(std::make_unique<TestApp>(*m_backend))
+{
+}
+
+QmlTestContext::~QmlTestContext() = default;
+
+QString QmlTestContext::origin() const
+{
+    return m_backend->origin().toString();
+}
+
+void QmlTestContext::reset()
+{
+    // The process-wide objects stay (the QML engine holds on to them); their state is emptied.
+    m_backend->reset();
+    m_app->client().cookieJar().deleteAll();
+    m_app->navigator().pushNamedAndRemoveAll(QStringLiteral("/"));
+    m_app->clearSnacks();
+    m_app->urlLauncher().launched.clear();
+}
+
+void QmlTestContext::onJson(const QString &method, const QString &path, int status, const QString &body)
+{
+    m_backend->onJson(method.toStdString(), path.toStdString(), status,
+                      FakeBackend::Json::parse(body.toStdString()));
+}
+
+void QmlTestContext::queueJson(const QString &method, const QString &path, int status, const QString &body)
+{
+    m_backend->queueJson(method.toStdString(), path.toStdString(), status,
+                         FakeBackend::Json::parse(body.toStdString()));
+}
+
+int QmlTestContext::requestCount(const QString &method, const QString &path) const
+{
+    return static_cast<int>(m_backend->requests(method.toStdString(), path.toStdString()).size());
+}
+
+QString QmlTestContext::lastBody(const QString &method, const QString &path) const
+{
+    const auto matching = m_backend->requests(method.toStdString(), path.toStdString());
+    return matching.empty() ? QString() : QString::fromStdString(matching.back().body);
+}
+
+QStringList QmlTestContext::snackMessages() const
+{
+    QStringList messages;
+    for (const Snack &snack : m_app->snacks())
+        messages.append(snack.message);
+    return messages;
+}
+
+QStringList QmlTestContext::routes() const
+{
+    return m_app->navigator().routeNames();
+}
+
+QStringList QmlTestContext::launchedUrls() const
+{
+    QStringList urls;
+    for (const QUrl &url : m_app->urlLauncher().launched)
+        urls.append(url.toString());
+    return urls;
+}

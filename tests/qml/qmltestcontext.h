@@ -1,0 +1,45 @@
+#pragma once
+
+#include "fakebackend.h"
+#include "testapp.h"
+
+#include <QObject>
+#include <QStringList>
+#include <QVariant>
+
+#include <memory>
+
+/**
+ * What a QML test sees of its surroundings: a fake backend to script, the
+ * snackbars shown, the navigator's routes and the links opened. `reset()`
+ * starts a test afresh (empty backend script, empty cookie jar, a stack of one
+ * screen, no snackbars).
+ */
+class QmlTestContext : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QString origin READ origin CONSTANT)
+
+public:
+    explicit QmlTestContext(QObject *parent = nullptr);
+    ~QmlTestContext() override;
+
+    [[nodiscard]] QString origin() const;
+
+    Q_INVOKABLE void reset();
+    /** Scripts a standing JSON answer; `body` is JSON text. */
+    Q_INVOKABLE void onJson(const QString &method, const QString &path, int status, const QString &body);
+    /** Scripts a one-time JSON answer. */
+    Q_INVOKABLE void queueJson(const QString &method, const QString &path, int status, const QString &body);
+    Q_INVOKABLE int requestCount(const QString &method, const QString &path) const;
+    /** The body of the last request to method and path, "" when there was none. */
+    Q_INVOKABLE QString lastBody(const QString &method, const QString &path) const;
+
+    Q_INVOKABLE QStringList snackMessages() const;
+    Q_INVOKABLE QStringList routes() const;
+    Q_INVOKABLE QStringList launchedUrls() const;
+
+private:
+    std::unique_ptr<FakeBackend> m_backend;
+    std::unique_ptr<TestApp> m_app;
+};
