@@ -610,6 +610,7 @@ ApiServer::ApiServer(Settings settings, Store &store)
     m_http->new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
     m_http->set_payload_max_length(m_settings.maxImageBytes + 64 * 1024);
     m_http->set_keep_alive_max_count(1000);
+    m_http->set_tcp_nodelay(true);  // headers and body go out as separate writes
     m_http->set_read_timeout(30, 0);
     m_http->set_write_timeout(30, 0);
     m_routes = std::make_unique<Routes>(Routes{*this});

@@ -1,0 +1,359 @@
+// Inventory over HTTP: the product form, paging, search, barcode, expiry,
+// pictures, and the isolation of one shop from another.
+#include "testserver.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+using namespace tavlo;
+using namespace tavlo::test;
+using nlohmann::json;
+
+namespace {
+
+class HttpInventory : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        shop = server.addShop("owner@shop.example", "s3cret-pass", "Sharma Stores");
+        ASSERT_EQ(api.login("owner@shop.example", "s3cret-pass").status, 200);
+    }
+
+    std::vector<std::string> names(const Reply &r, const char *key = "inventories")
+    {
+        std::vector<std::string> out;
+        if (!r.body.is_object() || !r.body.contains(key)) {
+            ADD_FAILURE() << "no \"" << key << "\" in " << r.status << " " << r.raw;
+            return out;
+        }
+        for (const json &p : r.body[key])
+            out.push_back(p["name"]);
+        return out;
+    }
+
+    TestServer server;
+    Shop shop;
+    Api api{server.port()};
+};
+
+const std::string kPng = std::string("\x89PNG\r\n\x1A\n", 8) + std::string(100, 'p');
+
+}  // namespace
+
+TEST_F(HttpInventory, CreateReadUpdateDeleteWithTheAppsForm)
+{
+    json form = json::parse(R"({
+        "name": "Tea 250g", "purchasePrice": "59", "sellingPrice": "118", "barCode": "8901030865237",
+        "quantity": "12.5", "hsn": "0902", "id": null, "expiryDate": "2025-03-31T18:30:00.000Z",
+        "GSTRate": "18", "saleSGST": "9.00", "saleCGST": "9.00", "saleIGST": "18.00",
+        "purchaseSGST": "4.50", "purchaseCGST": "4.50", "purchaseIGST": "9.00", "condition": true,
+        "baseSellingPrice": "100.00", "basePurchasePrice": "50.00", "sellerName": "Wagh Traders",
+        "available": true, "GSTincluded": true, "batchNumber": "B7", "mrp": "",
+        "subProducts": []
+    })");
+    Reply created = api.post("/inventory/new", form);
+    ASSERT_EQ(created.status, 201) << created.raw;
+    const json &p = created.body["inventory"];
+    std::string id = p["_id"];
+    EXPECT_EQ(id.size(), 24u);
+    EXPECT_EQ(id.find_first_not_of("0123456789abcdef"), std::string::npos);
+    EXPECT_EQ(p["name"], "Tea 250g");
+    EXPECT_EQ(p["sellingPrice"], 118.0);
+    EXPECT_EQ(p["purchasePrice"], 59.0);
+    EXPECT_TRUE(p["quantity"].is_number());
+    EXPECT_EQ(p["quantity"], 12.5);
+    EXPECT_FALSE(p.contains("mrp")) << "an empty MRP means none";
+    EXPECT_EQ(p["barCode"], "8901030865237");
+    EXPECT_EQ(p["user"], shop.id);
+    EXPECT_EQ(p["__v"], 0);
+    EXPECT_EQ(p["createdAt"], "2025-06-01T00:00:00.000Z");
+    for (const auto &[key, value] : {std::pair{"GSTRate", "18"}, {"saleSGST", "9.00"}, {"saleCGST", "9.00"},
+                                     {"saleIGST", "18.00"}, {"baseSellingPrice", "100.00"}, {"purchaseSGST", "4.50"},
+                                     {"purchaseCGST", "4.50"}, {"purchaseIGST", "9.00"}, {"basePurchasePrice", "50.00"}})
+        EXPECT_EQ(p[key], value) << key << " comes back as the text sent";
+    EXPECT_EQ(p["expiryDate"].get<std::string>().substr(0, 10), "2025-03-31");
+    EXPECT_EQ(p["sellerName"], "Wagh Traders");
+    EXPECT_EQ(p["batchNumber"], "B7");
+    EXPECT_TRUE(p["subProducts"].is_array());
+
+    Reply byId = api.get("/inventory/" + id);
+    ASSERT_EQ(byId.status, 200);
+    EXPECT_EQ(byId.body["inventory"], p);
+
+    // The editor sends the whole form again, now without GST details.
+    json edit = productForm("Tea 500g", "220.50", "3");
+    edit["id"] = id;
+    edit["mrp"] = "230";
+    server.advance(1000);
+    Reply updated = api.put("/update/inventory/" + id, edit);
+    ASSERT_EQ(updated.status, 200) << updated.raw;
+    const json &u = updated.body["inventory"];
+    EXPECT_EQ(u["_id"], id);
+    EXPECT_EQ(u["sellingPrice"], 220.5);
+    EXPECT_EQ(u["quantity"], 3.0);
+    EXPECT_EQ(u["mrp"], 230.0);
+    EXPECT_EQ(u["__v"], 1);
+    EXPECT_EQ(u["createdAt"], p["createdAt"]);
+    EXPECT_FALSE(u.contains("GSTRate"));
+    EXPECT_FALSE(u.contains("barCode"));
+
+    EXPECT_EQ(api.del("/del/inventory/" + id).status, 200);
+    EXPECT_EQ(api.get("/inventory/" + id).status, 404);
+    EXPECT_EQ(api.del("/del/inventory/" + id).status, 404);
+    EXPECT_EQ(api.put("/update/inventory/" + id, edit).status, 404);
+}
+
+TEST_F(HttpInventory, FormTextsThatDoNotParseAre400AndStoreNothing)
+{
+    struct Case {
+        const char *key;
+        json value;
+        const char *message;
+    };
+    const Case cases[] = {
+        {"sellingPrice", "12O", "Selling price is not a number"},
+        {"sellingPrice", "1,499", "Selling price is not a number"},
+        {"sellingPrice", nullptr, "Selling price is required"},
+        {"purchasePrice", "abc", "Purchase price is not a number"},
+        {"quantity", "5 kg", "Quantity is not a number"},
+        {"quantity", "-3", "Quantity cannot be negative"},
+        {"mrp", "₹120", "MRP is not a number"},
+        {"expiryDate", "tomorrow", "Expiry date must be an ISO-8601 date"},
+        {"name", nullptr, "Product name is required"},
+    };
+    std::string id = api.createProduct(productForm("Existing"));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " = " + c.value.dump());
+        json form = productForm("Broken");
+        form[c.key] = c.value;
+        Reply r = api.post("/inventory/new", form);
+        EXPECT_EQ(r.status, 400);
+        EXPECT_NE(r.message().find(c.message), std::string::npos) << r.raw;
+        Reply u = api.put("/update/inventory/" + id, form);
+        EXPECT_EQ(u.status, 400);
+    }
+    Reply list = api.get("/inventory/me?page=1&limit=20");
+    EXPECT_EQ(names(list), std::vector<std::string>{"Existing"});
+    EXPECT_EQ(api.get("/inventory/" + id).body["inventory"]["__v"], 0) << "refused updates changed nothing";
+}
+
+TEST_F(HttpInventory, PagesAreNewestFirstWithoutGapsOrRepeats)
+{
+    std::vector<ProductFields> all;
+    for (int i = 0; i < 45; ++i) {
+        ProductFields f;
+        f.name = "Item " + std::to_string(i);
+        f.sellingPrice = i;
+        all.push_back(f);
+    }
+    server.store().insertProducts(shop.id, all, server.now());
+
+    std::set<std::string> seen;
+    std::vector<std::size_t> sizes;
+    for (int page = 1; page <= 4; ++page) {
+        Reply r = api.get("/inventory/me?page=" + std::to_string(page) + "&limit=20");
+        ASSERT_EQ(r.status, 200);
+        sizes.push_back(r.body["inventories"].size());
+        for (const json &p : r.body["inventories"])
+            EXPECT_TRUE(seen.insert(p["_id"]).second) << "listed twice: " << p["name"];
+    }
+    EXPECT_EQ(sizes, (std::vector<std::size_t>{20, 20, 5, 0}));
+    EXPECT_EQ(seen.size(), 45u);
+    EXPECT_EQ(names(api.get("/inventory/me?page=1&limit=2")), (std::vector<std::string>{"Item 44", "Item 43"}));
+    EXPECT_EQ(api.get("/inventory/me").body["inventories"].size(), 20u) << "page 1 of 20 by default";
+
+    for (const char *query : {"page=0", "page=-1", "page=abc", "limit=0", "limit=101", "limit=2.5", "page=1&limit="}) {
+        SCOPED_TRACE(query);
+        Reply r = api.get(std::string("/inventory/me?") + query);
+        EXPECT_EQ(r.status, 400);
+        EXPECT_FALSE(r.message().empty());
+    }
+}
+
+TEST_F(HttpInventory, KeywordSearchMatchesNameAndBarcode)
+{
+    struct Item {
+        const char *name;
+        const char *barcode;
+    };
+    for (Item it : {Item{"Amul Butter 100g", "8901262010016"}, Item{"Amul Taaza Milk", "8901262150118"},
+                    Item{"Tata Salt", "8904043901015"}, Item{"100% Cotton Towel", "TOWEL_01"},
+                    Item{"Paper Towel", "TOWELX01"}}) {
+        json form = productForm(it.name);
+        form["barCode"] = it.barcode;
+        api.createProduct(form);
+    }
+    auto search = [&](const std::string &keyword) {
+        Reply r = api.get("/inventory/me?keyword=" + httplib::detail::encode_query_param(keyword));
+        EXPECT_EQ(r.status, 200);
+        auto n = names(r);
+        std::sort(n.begin(), n.end());
+        return n;
+    };
+    using V = std::vector<std::string>;
+    EXPECT_EQ(search("amul"), (V{"Amul Butter 100g", "Amul Taaza Milk"})) << "case does not matter";
+    EXPECT_EQ(search("SALT"), (V{"Tata Salt"}));
+    EXPECT_EQ(search("2620100"), (V{"Amul Butter 100g"})) << "part of a barcode";
+    EXPECT_EQ(search("100%"), (V{"100% Cotton Towel"})) << "% is a literal character";
+    EXPECT_EQ(search("TOWEL_"), (V{"100% Cotton Towel"})) << "_ is a literal character";
+    EXPECT_EQ(search("ghee"), V{});
+    EXPECT_EQ(api.get("/inventory/me?keyword=").body["inventories"].size(), 5u) << "an empty keyword pages";
+}
+
+TEST_F(HttpInventory, LookupByBarcode)
+{
+    json form = productForm("Maggi 70g");
+    form["barCode"] = "8901058851830";
+    std::string id = api.createProduct(form);
+    json odd = productForm("Loose rice");
+    odd["barCode"] = "RICE/1 KG";  // a code with a slash and a blank, percent-encoded in the path
+    std::string oddId = api.createProduct(odd);
+
+    Reply r = api.get("/inventory/barcode/8901058851830");
+    ASSERT_EQ(r.status, 200);
+    EXPECT_EQ(r.body["inventory"]["_id"], id);
+    EXPECT_EQ(api.get("/inventory/barcode/RICE%2F1%20KG").body["inventory"]["_id"], oddId);
+    Reply missing = api.get("/inventory/barcode/0000000000000");
+    EXPECT_EQ(missing.status, 404);
+    EXPECT_FALSE(missing.message().empty());
+}
+
+TEST_F(HttpInventory, ExpiringWithinDays)
+{
+    // Today is 2025-06-01 on the test clock.
+    struct Item {
+        const char *name;
+        json expiry;
+    };
+    for (Item it : {Item{"Yesterday", "2025-05-31T18:30:00.000Z"}, Item{"In three days", "2025-06-04"},
+                    Item{"In ten days", "2025-06-11T00:00:00.000Z"}, Item{"Next year", "2026-06-01"},
+                    Item{"Never", nullptr}}) {
+        json form = productForm(it.name);
+        form["expiryDate"] = it.expiry;
+        api.createProduct(form);
+    }
+    auto expiring = [&](const std::string &userId, const std::string &days) {
+        return api.get("/inventory/" + userId + "/expiring/" + days);
+    };
+    using V = std::vector<std::string>;
+    EXPECT_EQ(names(expiring(shop.id, "7"), "expiringItems"), (V{"Yesterday", "In three days"}));
+    EXPECT_EQ(names(expiring(shop.id, "10"), "expiringItems"), (V{"Yesterday", "In three days", "In ten days"}));
+    EXPECT_EQ(names(expiring(shop.id, "0"), "expiringItems"), V{"Yesterday"});
+    server.advance(5 * 24 * 3600'000LL);
+    ASSERT_EQ(api.login("owner@shop.example", "s3cret-pass").status, 200);  // the one-hour token has expired
+    EXPECT_EQ(names(expiring(shop.id, "7"), "expiringItems"), (V{"Yesterday", "In three days", "In ten days"}));
+
+    for (const char *days : {"-1", "seven", "7.5", "99999999"})
+        EXPECT_EQ(expiring(shop.id, days).status, 400) << days;
+    EXPECT_EQ(expiring("0123456789abcdef01234567", "7").status, 404) << "another user id";
+}
+
+TEST_F(HttpInventory, PictureUploadAndItsLimits)
+{
+    std::string id = api.createProduct(productForm("Soap"));
+
+    // The app's image step: only the product id, no picture.
+    Reply none = api.upload({{"inventoryId", id, "", ""}});
+    EXPECT_EQ(none.status, 200) << none.raw;
+    EXPECT_FALSE(none.body["inventory"].contains("image"));
+
+    Reply ok = api.upload({{"inventoryId", id, "", ""}, {"image", kPng, "soap.png", "image/png"}});
+    ASSERT_EQ(ok.status, 200) << ok.raw;
+    std::string url = ok.body["inventory"]["image"];
+    std::string prefix = "http://127.0.0.1:" + std::to_string(server.port()) + "/api/v1/images/";
+    ASSERT_EQ(url.rfind(prefix, 0), 0u) << url;
+    EXPECT_EQ(api.get("/inventory/" + id).body["inventory"]["image"], url);
+
+    httplib::Client plain("127.0.0.1", server.port());
+    auto served = plain.Get(url.substr(url.find("/api/v1")).c_str());
+    ASSERT_TRUE(served);
+    EXPECT_EQ(served->status, 200);
+    EXPECT_EQ(served->body, kPng);
+    EXPECT_EQ(served->get_header_value("Content-Type"), "image/png");
+
+    struct Case {
+        httplib::MultipartFormDataItems items;
+        int status;
+    };
+    const std::string big = std::string("\xFF\xD8\xFF", 3) + std::string(5000, 'j');  // limit here: 4096 bytes
+    const std::string huge(200 * 1024, 'x');                                           // beyond any request limit
+    const Case cases[] = {
+        {{{"inventoryId", id, "", ""}, {"image", big, "big.jpg", "image/jpeg"}}, 413},
+        {{{"inventoryId", id, "", ""}, {"image", huge, "huge.jpg", "image/jpeg"}}, 413},
+        {{{"inventoryId", id, "", ""}, {"image", "#!/bin/sh\necho", "x.png", "image/png"}}, 400},
+        {{{"image", kPng, "soap.png", "image/png"}}, 400},
+        {{{"inventoryId", "0123456789abcdef01234567", "", ""}, {"image", kPng, "a.png", "image/png"}}, 404},
+    };
+    for (const Case &c : cases) {
+        Reply r = api.upload(c.items);
+        EXPECT_EQ(r.status, c.status) << r.raw;
+        EXPECT_FALSE(r.message().empty()) << r.raw;
+    }
+    EXPECT_EQ(api.post("/inventory/image", {{"inventoryId", id}}).status, 400) << "JSON instead of a form";
+    EXPECT_EQ(api.get("/inventory/" + id).body["inventory"]["image"], url) << "refused uploads changed nothing";
+
+    // Deleting the product removes its picture.
+    ASSERT_EQ(api.del("/del/inventory/" + id).status, 200);
+    auto gone = plain.Get(url.substr(url.find("/api/v1")).c_str());
+    ASSERT_TRUE(gone);
+    EXPECT_EQ(gone->status, 404);
+}
+
+TEST_F(HttpInventory, OneShopCannotReadOrChangeAnothersProducts)
+{
+    json form = productForm("Secret recipe masala", "500", "7");
+    form["barCode"] = "SECRET-1";
+    form["expiryDate"] = "2025-06-02";
+    std::string id = api.createProduct(form);
+    ASSERT_EQ(api.upload({{"inventoryId", id, "", ""}, {"image", kPng, "a.png", "image/png"}}).status, 200);
+    Reply before = api.get("/inventory/" + id);
+
+    Shop other = server.addShop("rival@shop.example", "rival-pass", "Rival");
+    Api rival(server.port());
+    ASSERT_EQ(rival.login("rival@shop.example", "rival-pass").status, 200);
+    json edit = productForm("Stolen", "1", "0");
+
+    EXPECT_EQ(rival.get("/inventory/" + id).status, 404);
+    EXPECT_EQ(rival.put("/update/inventory/" + id, edit).status, 404);
+    EXPECT_EQ(rival.del("/del/inventory/" + id).status, 404);
+    EXPECT_EQ(rival.get("/inventory/barcode/SECRET-1").status, 404);
+    EXPECT_EQ(rival.get("/inventory/" + shop.id + "/expiring/30").status, 404);
+    EXPECT_EQ(rival.upload({{"inventoryId", id, "", ""}, {"image", kPng, "b.png", "image/png"}}).status, 404);
+    EXPECT_TRUE(rival.get("/inventory/me?page=1&limit=100").body["inventories"].empty());
+    EXPECT_TRUE(rival.get("/inventory/me?keyword=masala").body["inventories"].empty());
+    EXPECT_TRUE(rival.get("/inventory/" + other.id + "/expiring/30").body["expiringItems"].empty());
+
+    // The rival's own product is invisible the other way round.
+    std::string rivalId = rival.createProduct(productForm("Rival item"));
+    EXPECT_EQ(api.get("/inventory/" + rivalId).status, 404);
+
+    Reply after = api.get("/inventory/" + id);
+    EXPECT_EQ(after.body, before.body) << "nothing of the first shop changed";
+    EXPECT_EQ(api.get("/inventory/me?page=1&limit=100").body["inventories"].size(), 1u);
+}
+
+TEST_F(HttpInventory, EveryInventoryRouteNeedsALogin)
+{
+    Api anonymous(server.port());
+    std::string id = api.createProduct(productForm("Item"));
+    const Reply replies[] = {
+        anonymous.get("/inventory/me?page=1&limit=20"),
+        anonymous.get("/inventory/me?keyword=item"),
+        anonymous.get("/inventory/" + id),
+        anonymous.get("/inventory/barcode/123"),
+        anonymous.get("/inventory/" + shop.id + "/expiring/7"),
+        anonymous.post("/inventory/new", productForm("x")),
+        anonymous.put("/update/inventory/" + id, productForm("x")),
+        anonymous.del("/del/inventory/" + id),
+        anonymous.upload({{"inventoryId", id, "", ""}}),
+        anonymous.get("/pinstatus"),
+        anonymous.post("/verifypin", {{"pin", 1}}),
+        anonymous.get("/get-token"),
+    };
+    for (const Reply &r : replies) {
+        EXPECT_EQ(r.status, 401);
+        EXPECT_FALSE(r.message().empty());
+    }
+    EXPECT_EQ(api.get("/inventory/" + id).status, 200);
+}

@@ -1,0 +1,87 @@
+#!/bin/sh
+# A throw-away PostgreSQL cluster for the server tests and the benchmark.
+#
+#   URL=$(server/tests/pg-cluster.sh start)   # prints the connection URL
+#   export TAVLOPOS_TEST_PG_URL="$URL"
+#   ...
+#   server/tests/pg-cluster.sh stop           # stops it and removes its files
+#
+# The cluster lives in a new temporary directory and listens on 127.0.0.1 on
+# a free port, with a random password. As root it runs as the unprivileged
+# user "nobody" (PostgreSQL refuses to run as root). The directory of the
+# running cluster is remembered in $TAVLOPOS_PG_STATE (default
+# ${TMPDIR:-/tmp}/tavlopos-pg-cluster.$(id -u)), so "stop" needs no argument;
+# "stop DIR" stops a given one. Set PG_BIN to use other PostgreSQL programs.
+set -eu
+
+PG_BIN=${PG_BIN:-/usr/lib/postgresql/15/bin}
+STATE=${TAVLOPOS_PG_STATE:-${TMPDIR:-/tmp}/tavlopos-pg-cluster.$(id -u)}
+
+as_owner() {
+    if [ "$(id -u)" = 0 ]; then
+        runuser -u nobody -- "$@"
+    else
+        "$@"
+    fi
+}
+
+free_port() {
+    python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1]); s.close()'
+}
+
+start() {
+    [ -x "$PG_BIN/initdb" ] || { echo "pg-cluster: $PG_BIN/initdb not found (install postgresql)" >&2; exit 1; }
+    dir=$(mktemp -d "${TMPDIR:-/tmp}/tavlopos-pg.XXXXXX")
+    chmod 700 "$dir"
+    password=$(python3 -c 'import secrets; print(secrets.token_hex(16))')
+    printf '%s\n' "$password" > "$dir/pwfile"
+    if [ "$(id -u)" = 0 ]; then
+        chown -R nobody "$dir"
+    fi
+    as_owner "$PG_BIN/initdb" -D "$dir/data" -U tavlopos --pwfile="$dir/pwfile" \
+        --auth=scram-sha-256 -E UTF8 --locale=C.UTF-8 >"$dir/initdb.log" 2>&1 ||
+        { cat "$dir/initdb.log" >&2; rm -rf "$dir"; exit 1; }
+    rm -f "$dir/pwfile"
+    tries=0
+    while :; do
+        port=$(free_port)
+        if as_owner "$PG_BIN/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 30 \
+            -o "-c listen_addresses=127.0.0.1 -p $port -k $dir -c fsync=off -c synchronous_commit=off -c max_connections=200" \
+            start >/dev/null 2>&1; then
+            break
+        fi
+        tries=$((tries + 1))
+        if [ $tries -ge 5 ]; then
+            cat "$dir/server.log" >&2 || true
+            rm -rf "$dir"
+            exit 1
+        fi
+    done
+    printf '%s\n' "$dir" > "$STATE"
+    url="postgresql://tavlopos:$password@127.0.0.1:$port/postgres"
+    printf '%s\n' "$url" > "$dir/url"
+    echo "$url"
+}
+
+stop() {
+    dir=${1:-}
+    if [ -z "$dir" ]; then
+        [ -f "$STATE" ] || { echo "pg-cluster: no running cluster recorded in $STATE" >&2; exit 0; }
+        dir=$(cat "$STATE")
+        rm -f "$STATE"
+    fi
+    case "$dir" in
+        */tavlopos-pg.*) ;;
+        *) echo "pg-cluster: refusing to remove $dir" >&2; exit 1 ;;
+    esac
+    if [ -d "$dir/data" ]; then
+        as_owner "$PG_BIN/pg_ctl" -D "$dir/data" -m fast -w stop >/dev/null 2>&1 || true
+    fi
+    rm -rf "$dir"
+}
+
+case "${1:-}" in
+    start) start ;;
+    stop) shift; stop "${1:-}" ;;
+    *) echo "usage: $0 start | stop [DIR]" >&2; exit 2 ;;
+esac
