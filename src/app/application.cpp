@@ -4,6 +4,7 @@
 #include "globalservices.h"
 #include "navigator.h"
 #include "net/httpclient.h"
+#include "platform/securestorage.h"
 #include "platform/urllauncher.h"
 #include "state/billing.h"
 #include "state/kotcubit.h"
@@ -24,6 +25,7 @@ void registerServices(const AppConfig &config)
         return std::make_shared<HttpClient>(options);
     });
     registry.registerLazySingleton<UrlLauncher>([] { return std::make_shared<UrlLauncher>(); });
+    registry.registerLazySingleton<SecureStorage>([] { return std::make_shared<KeychainSecureStorage>(); });
     registry.registerLazySingleton<Billing>([] { return std::make_shared<Billing>(); });
     registry.registerLazySingleton<KotCubit>([] { return std::make_shared<KotCubit>(); });
 }

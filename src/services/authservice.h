@@ -1,0 +1,51 @@
+#pragma once
+
+#include "net/apiv1service.h"
+
+#include <QCoroTask>
+#include <QString>
+
+#include <optional>
+
+/**
+ * Sign-in, sign-out and the password change. Stateless; the login itself is
+ * the "token" cookie in the backend client's cookie jar.
+ */
+class AuthService
+{
+public:
+    AuthService() = default;
+    explicit AuthService(ApiV1Service api) : m_api(api) {}
+
+    /**
+     * POST "/login" with {"email", "password"}. A failed request or a status
+     * above 300 gives nothing. Otherwise the login cookie is stored and the
+     * "user" object of the answer is decoded; a user that does not decode
+     * gives nothing too (the cookie stays stored).
+     */
+    QCoro::Task<std::optional<tavlo::Json>> signInRequest(QString email, QString password);
+
+    /** Stores the answer's "token" text as the login cookie; false when there is none. */
+    bool saveCookie(const ApiResponse &response);
+
+    /** Deletes every cookie of the jar. */
+    void signOut();
+    /** The same as signOut(). */
+    void clearCookies();
+
+    enum class PasswordChange {
+        Changed,    ///< the backend accepted the change
+        NotChanged, ///< the backend answered with a status above 300
+        Failed,     ///< the request failed (the error interceptor showed the server's message)
+    };
+
+    /**
+     * PUT "/password/update" with {"oldPassword", "newPassword",
+     * "confirmPassword"}, all texts.
+     */
+    QCoro::Task<PasswordChange> PasswordChangeRequest(QString oldPassword, QString newPassword,
+                                                      QString confirmPassword);
+
+private:
+    ApiV1Service m_api;
+};
