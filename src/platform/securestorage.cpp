@@ -4,6 +4,7 @@
 
 #include <QCoroSignal>
 #include <QScopedPointer>
+#include <QStandardPaths>
 #include <QTimer>
 
 #include <qt6keychain/keychain.h>
@@ -37,6 +38,11 @@ SecureStorage::Status statusOf(const QKeychain::Job &job)
 }
 
 } // namespace
+
+QString KeychainSecureStorage::defaultService()
+{
+    return QStandardPaths::isTestModeEnabled() ? QStringLiteral("TavloPOS-test") : QStringLiteral("TavloPOS");
+}
 
 KeychainSecureStorage::KeychainSecureStorage(QString service) : m_service(std::move(service)) {}
 

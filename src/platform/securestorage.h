@@ -47,7 +47,13 @@ class KeychainSecureStorage final : public SecureStorage
 {
 public:
     /** Entries are stored under `service` (one namespace per application). */
-    explicit KeychainSecureStorage(QString service = QStringLiteral("TavloPOS"));
+    explicit KeychainSecureStorage(QString service = defaultService());
+
+    /**
+     * "TavloPOS"; "TavloPOS-test" while QStandardPaths' test mode is on, so
+     * that tests never touch the user's saved accounts.
+     */
+    [[nodiscard]] static QString defaultService();
 
     [[nodiscard]] QString service() const { return m_service; }
 
