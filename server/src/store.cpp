@@ -7,11 +7,9 @@
 namespace tavlo {
 namespace {
 
-// Schema versions, applied in order. Types are chosen so that the same text
-// works on SQLite and on PostgreSQL.
-const char *const kMigrations[] = {
-    // 1: shops, login tokens, products, pictures
-    R"sql(
+// Schema version 1. "{SEQ}" is the dialect's auto-numbered integer key
+// (stable, unlike SQLite's implicit rowid, so the search index can refer to it).
+const char *const kSchema1 = R"sql(
 CREATE TABLE shops (
     id TEXT PRIMARY KEY,
     email TEXT NOT NULL UNIQUE,
@@ -35,7 +33,8 @@ CREATE TABLE tokens (
 );
 CREATE INDEX tokens_expiry ON tokens(expires_at);
 CREATE TABLE products (
-    id TEXT PRIMARY KEY,
+    {SEQ},
+    id TEXT NOT NULL UNIQUE,
     shop_id TEXT NOT NULL REFERENCES shops(id) ON DELETE CASCADE,
     name TEXT NOT NULL,
     barcode TEXT,
@@ -66,7 +65,7 @@ CREATE TABLE products (
     version BIGINT NOT NULL
 );
 CREATE INDEX products_page ON products(shop_id, created_at, id);
-CREATE INDEX products_barcode ON products(shop_id, barcode);
+CREATE INDEX products_barcode ON products(shop_id, barcode, created_at, id);
 CREATE INDEX products_expiry ON products(shop_id, expiry_date);
 CREATE TABLE images (
     id TEXT PRIMARY KEY,
@@ -77,8 +76,51 @@ CREATE TABLE images (
     created_at BIGINT NOT NULL
 );
 CREATE INDEX images_product ON images(product_id);
-)sql",
-};
+)sql";
+
+// Substring search over name and barcode without reading every product.
+// SQLite: an FTS5 trigram index kept in step by triggers.
+const char *const kSqliteSearchIndex = R"sql(
+CREATE VIRTUAL TABLE products_fts USING fts5(
+    name, barcode, content='products', content_rowid='seq', tokenize='trigram');
+CREATE TRIGGER products_fts_insert AFTER INSERT ON products BEGIN
+    INSERT INTO products_fts(rowid, name, barcode) VALUES (new.seq, new.name, new.barcode);
+END;
+CREATE TRIGGER products_fts_delete AFTER DELETE ON products BEGIN
+    INSERT INTO products_fts(products_fts, rowid, name, barcode) VALUES ('delete', old.seq, old.name, old.barcode);
+END;
+CREATE TRIGGER products_fts_update AFTER UPDATE OF name, barcode ON products BEGIN
+    INSERT INTO products_fts(products_fts, rowid, name, barcode) VALUES ('delete', old.seq, old.name, old.barcode);
+    INSERT INTO products_fts(rowid, name, barcode) VALUES (new.seq, new.name, new.barcode);
+END;
+)sql";
+
+// PostgreSQL: trigram indexes from pg_trgm, which ILIKE uses. pg_trgm is a
+// trusted extension (a database owner may create it); where it cannot be
+// created the search still works, by reading the shop's products.
+const char *const kPostgresSearchIndex = R"sql(
+DO $$
+BEGIN
+    CREATE EXTENSION IF NOT EXISTS pg_trgm;
+EXCEPTION WHEN OTHERS THEN
+    RAISE NOTICE 'pg_trgm is not available: keyword search reads every product of a shop';
+END $$;
+DO $$
+BEGIN
+    IF EXISTS (SELECT 1 FROM pg_extension WHERE extname = 'pg_trgm') THEN
+        EXECUTE 'CREATE INDEX products_name_trgm ON products USING gin (name gin_trgm_ops)';
+        EXECUTE 'CREATE INDEX products_barcode_trgm ON products USING gin (barcode gin_trgm_ops)';
+    END IF;
+END $$;
+)sql";
+
+std::vector<std::string> migrations(Dialect d)
+{
+    std::string schema1 = kSchema1;
+    schema1.replace(schema1.find("{SEQ}"), 5,
+                    d == Dialect::Sqlite ? "seq INTEGER PRIMARY KEY" : "seq BIGSERIAL PRIMARY KEY");
+    return {schema1 + (d == Dialect::Sqlite ? kSqliteSearchIndex : kPostgresSearchIndex)};
+}
 
 constexpr const char *kProductColumns =
     "id, shop_id, name, barcode, selling_price, purchase_price, quantity, mrp, hsn, "
@@ -217,7 +259,8 @@ void Store::migrate()
 {
     auto lease = m_db->acquire();
     lease->script("CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)");
-    const int target = static_cast<int>(std::size(kMigrations));
+    const auto steps = migrations(m_db->dialect());
+    const int target = static_cast<int>(steps.size());
     lease->begin();
     try {
         // Several instances may start together on one PostgreSQL database:
@@ -227,7 +270,7 @@ void Store::migrate()
         auto rows = lease->query("SELECT COALESCE(MAX(version), 0) FROM schema_version");
         int current = rows.empty() ? 0 : static_cast<int>(rows[0].integer(0));
         for (int v = current; v < target; ++v) {
-            lease->script(kMigrations[v]);
+            lease->script(steps[static_cast<std::size_t>(v)]);
             lease->exec("INSERT INTO schema_version (version) VALUES (?)", {static_cast<std::int64_t>(v + 1)});
         }
         lease->commit();
@@ -319,21 +362,51 @@ void Store::removeExpiredTokens(std::int64_t now)
 std::vector<Product> Store::productsPage(const std::string &shopId, std::int64_t offset, std::int64_t limit)
 {
     auto lease = m_db->acquire();
+    // The inner query walks the index alone to skip the earlier pages; only
+    // the rows of this page are read in full.
     return products(lease->query(std::string("SELECT ") + kProductColumns +
-                                     " FROM products WHERE shop_id = ? ORDER BY created_at DESC, id DESC "
-                                     "LIMIT ? OFFSET ?",
+                                     " FROM products WHERE id IN (SELECT id FROM products WHERE shop_id = ? "
+                                     "ORDER BY created_at DESC, id DESC LIMIT ? OFFSET ?) "
+                                     "ORDER BY created_at DESC, id DESC",
                                  {shopId, limit, offset}));
 }
 
 std::vector<Product> Store::searchProducts(const std::string &shopId, const std::string &keyword, std::int64_t limit)
 {
+    auto lease = m_db->acquire();
+    const std::string order = " ORDER BY created_at DESC, id DESC LIMIT ?";
+    if (m_db->dialect() == Dialect::Sqlite && keyword.size() >= 3) {
+        // A trigram phrase matches the keyword as a substring, ignoring case;
+        // % and _ are plain characters here. Quotes are doubled inside the phrase.
+        std::string phrase = "\"";
+        for (char c : keyword) {
+            if (c == '"')
+                phrase += '"';
+            phrase += c;
+        }
+        phrase += '"';
+        // CROSS JOIN keeps the matches as the outer loop: a rare keyword
+        // then reads only its few products.
+        std::string cols;
+        for (std::string_view rest = kProductColumns; !rest.empty();) {
+            auto comma = rest.find(", ");
+            cols += "p." + std::string(rest.substr(0, comma));
+            if (comma == std::string_view::npos)
+                break;
+            cols += ", ";
+            rest.remove_prefix(comma + 2);
+        }
+        return products(lease->query("SELECT " + cols +
+                                         " FROM (SELECT rowid AS r FROM products_fts WHERE products_fts MATCH ?) AS m "
+                                         "CROSS JOIN products AS p ON p.seq = m.r WHERE p.shop_id = ? "
+                                         "ORDER BY p.created_at DESC, p.id DESC LIMIT ?",
+                                     {phrase, shopId, limit}));
+    }
+    // Shorter keywords (and PostgreSQL, where ILIKE uses the trigram indexes).
     const char *like = m_db->dialect() == Dialect::Postgres ? "ILIKE" : "LIKE";  // SQLite's LIKE ignores case
     std::string pattern = likePattern(keyword);
-    auto lease = m_db->acquire();
-    return products(lease->query(std::string("SELECT ") + kProductColumns +
-                                     " FROM products WHERE shop_id = ? AND (name " + like +
-                                     " ? ESCAPE '\\' OR barcode " + like +
-                                     " ? ESCAPE '\\') ORDER BY created_at DESC, id DESC LIMIT ?",
+    return products(lease->query(std::string("SELECT ") + kProductColumns + " FROM products WHERE shop_id = ? AND (name " +
+                                     like + " ? ESCAPE '\\' OR barcode " + like + " ? ESCAPE '\\')" + order,
                                  {shopId, pattern, pattern, limit}));
 }
 

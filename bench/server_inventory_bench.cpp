@@ -1,0 +1,264 @@
+// Inventory endpoints of the reference server under concurrent load on
+// loopback: first page, a later page, keyword searches and barcode look-ups
+// over a shop with many products. Reports throughput and p50/p99 latency.
+//
+//   tavlopos-server-bench [--backend sqlite|postgres] [--products 100000]
+//                         [--connections 16] [--requests 4000] [--seconds 20]
+//
+// PostgreSQL needs TAVLOPOS_BENCH_PG_URL (or TAVLOPOS_TEST_PG_URL): the
+// benchmark creates a database of its own there and drops it at the end.
+// Every run is bounded: at most --requests requests and --seconds seconds per
+// scenario.
+#include "app.h"
+#include "crypto.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <random>
+#include <thread>
+
+#include <unistd.h>
+
+using namespace tavlo;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+struct Options {
+    std::string backend = "sqlite";
+    int products = 100000;
+    int connections = 16;
+    int requests = 4000;
+    int seconds = 20;
+};
+
+const char *const kBrands[] = {"Amul", "Tata", "Britannia", "Parle", "Haldiram", "Nestle", "Dabur", "Patanjali",
+                               "MTR", "Everest", "Fortune", "Aashirvaad", "Godrej", "Himalaya", "Lijjat", "Bikaji",
+                               "Catch", "Saffola", "Kissan", "Priya"};
+const char *const kItems[] = {
+    "Butter", "Ghee", "Paneer", "Milk", "Curd", "Cheese", "Salt", "Sugar", "Tea", "Coffee", "Biscuits", "Rusk",
+    "Namkeen", "Bhujia", "Noodles", "Pasta", "Atta", "Maida", "Besan", "Sooji", "Rice", "Poha", "Dal", "Rajma",
+    "Chana", "Masala", "Haldi", "Mirch", "Jeera", "Hing", "Pickle", "Papad", "Jam", "Ketchup", "Honey", "Oil",
+    "Soap", "Shampoo", "Toothpaste", "Detergent", "Agarbatti", "Candle", "Chips", "Chocolate", "Juice", "Water",
+    "Soda", "Vinegar", "Sauce", "Cornflakes"};
+const char *const kSizes[] = {"50g", "100g", "200g", "250g", "500g", "1kg", "2kg", "5kg", "500ml", "1L"};
+
+std::vector<ProductFields> makeProducts(int n)
+{
+    std::vector<ProductFields> out;
+    out.reserve(static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) {
+        ProductFields f;
+        // One product in 10,000 carries a rare word, for the rare-keyword search.
+        std::string rare = i % 10000 == 1234 ? " Kesar" : "";
+        f.name = std::string(kBrands[i % 20]) + " " + kItems[(i / 20) % 50] + rare + " " + kSizes[(i / 1000) % 10] +
+                 " #" + std::to_string(i);
+        char code[16];
+        std::snprintf(code, sizeof code, "89%011d", i);
+        f.barCode = code;
+        f.sellingPrice = 10 + i % 500;
+        f.purchasePrice = f.sellingPrice * 0.85;
+        f.quantity = i % 300;
+        f.gst = {"18", "1.53", "3.05", "1.53", "16.95", "1.14", "2.29", "1.14", "12.71"};
+        if (i % 7 == 0)
+            f.expiryDate = "2026-0" + std::to_string(1 + i % 9) + "-15";
+        out.push_back(std::move(f));
+    }
+    return out;
+}
+
+struct Result {
+    std::string name;
+    std::size_t count = 0;
+    std::size_t errors = 0;
+    double seconds = 0;
+    double p50 = 0, p99 = 0, max = 0;  // ms
+};
+
+Result runScenario(const std::string &name, int port, const std::string &token, const Options &o,
+                   const std::function<std::string(std::mt19937 &)> &path)
+{
+    std::atomic<int> issued{0};
+    std::atomic<std::size_t> errors{0};
+    std::vector<std::vector<double>> latencies(static_cast<std::size_t>(o.connections));
+    auto deadline = Clock::now() + std::chrono::seconds(o.seconds);
+    auto start = Clock::now();
+    std::vector<std::thread> threads;
+    for (int t = 0; t < o.connections; ++t) {
+        threads.emplace_back([&, t] {
+            httplib::Client client("127.0.0.1", port);
+            client.set_keep_alive(true);
+            client.set_tcp_nodelay(true);
+            httplib::Headers headers{{"Cookie", "token=" + token}};
+            std::mt19937 rng(static_cast<unsigned>(t * 7919 + 1));
+            auto &mine = latencies[static_cast<std::size_t>(t)];
+            while (issued.fetch_add(1) < o.requests && Clock::now() < deadline) {
+                std::string p = path(rng);
+                auto t0 = Clock::now();
+                auto res = client.Get(p.c_str(), headers);
+                auto t1 = Clock::now();
+                if (!res || res->status != 200)
+                    errors.fetch_add(1);
+                mine.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+            }
+        });
+    }
+    for (auto &th : threads)
+        th.join();
+    Result r;
+    r.name = name;
+    r.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    std::vector<double> all;
+    for (auto &v : latencies)
+        all.insert(all.end(), v.begin(), v.end());
+    std::sort(all.begin(), all.end());
+    r.count = all.size();
+    r.errors = errors.load();
+    if (!all.empty()) {
+        r.p50 = all[all.size() / 2];
+        r.p99 = all[std::min(all.size() - 1, all.size() * 99 / 100)];
+        r.max = all.back();
+    }
+    return r;
+}
+
+std::string withDatabase(const std::string &url, const std::string &name)
+{
+    auto scheme = url.find("://");
+    auto slash = url.find('/', scheme == std::string::npos ? 0 : scheme + 3);
+    auto query = url.find('?');
+    std::string base = slash == std::string::npos ? url.substr(0, query) : url.substr(0, slash);
+    return base + "/" + name + (query == std::string::npos ? "" : url.substr(query));
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    Options o;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        std::string k = argv[i], v = argv[i + 1];
+        if (k == "--backend")
+            o.backend = v;
+        else if (k == "--products")
+            o.products = std::clamp(std::atoi(v.c_str()), 1, 1000000);
+        else if (k == "--connections")
+            o.connections = std::clamp(std::atoi(v.c_str()), 1, 256);
+        else if (k == "--requests")
+            o.requests = std::clamp(std::atoi(v.c_str()), 1, 1000000);
+        else if (k == "--seconds")
+            o.seconds = std::clamp(std::atoi(v.c_str()), 1, 600);
+        else {
+            std::cerr << "unknown option " << k << "\n";
+            return 2;
+        }
+    }
+    initCrypto();
+    Settings settings;
+    settings.port = 0;
+    settings.threads = std::max(32, o.connections + 4);
+    settings.hashCost = HashCost::minimum();
+    std::string tmpl = (std::filesystem::temp_directory_path() / "tavlopos-bench.XXXXXX").string();
+    if (!mkdtemp(tmpl.data()))
+        return 1;
+    settings.dataDir = tmpl;
+
+    std::string adminUrl, dbName;
+    if (o.backend == "postgres") {
+        const char *url = std::getenv("TAVLOPOS_BENCH_PG_URL");
+        if (!url || !*url)
+            url = std::getenv("TAVLOPOS_TEST_PG_URL");
+        if (!url || !*url) {
+            std::cerr << "set TAVLOPOS_BENCH_PG_URL (server/tests/pg-cluster.sh start prints one)\n";
+            return 2;
+        }
+        adminUrl = url;
+        dbName = "tavlopos_bench_" + std::to_string(getpid());
+        openPostgres(adminUrl, 1)->acquire()->script("CREATE DATABASE " + dbName);
+        settings.databaseUrl = withDatabase(adminUrl, dbName);
+    } else if (o.backend != "sqlite") {
+        std::cerr << "--backend is sqlite or postgres\n";
+        return 2;
+    }
+
+    int rc = 0;
+    {
+        auto store = openStore(settings);
+        Shop shop;
+        shop.email = "bench@shop.example";
+        shop.passwordHash = hashSecret("bench-password", settings.hashCost);
+        shop.createdAt = shop.updatedAt = settings.now();
+        shop = store->createShop(shop);
+        auto t0 = Clock::now();
+        store->insertProducts(shop.id, makeProducts(o.products), settings.now());
+        if (store->database().dialect() == Dialect::Postgres)
+            store->database().acquire()->script("ANALYZE");
+        std::cerr << "inserted " << o.products << " products in "
+                  << std::chrono::duration<double>(Clock::now() - t0).count() << " s\n";
+
+        ApiServer server(settings, *store);
+        int port = server.bind();
+        std::thread serving([&] { server.run(); });
+        while (!server.isRunning())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+
+        httplib::Client login("127.0.0.1", port);
+        auto r = login.Post("/api/v1/login", R"({"email":"bench@shop.example","password":"bench-password"})",
+                            "application/json");
+        std::string token = r ? nlohmann::json::parse(r->body, nullptr, false).value("token", "") : "";
+        if (token.empty()) {
+            std::cerr << "login failed\n";
+            rc = 1;
+        } else {
+            const int pages = std::max(1, o.products / 20);
+            const int laterPage = std::max(1, pages / 2);
+            std::vector<std::pair<std::string, std::function<std::string(std::mt19937 &)>>> scenarios = {
+                {"first page (page 1, limit 20)", [](std::mt19937 &) { return "/api/v1/inventory/me?page=1&limit=20"; }},
+                {"later page (page " + std::to_string(laterPage) + ", limit 20)",
+                 [laterPage](std::mt19937 &) {
+                     return "/api/v1/inventory/me?page=" + std::to_string(laterPage) + "&limit=20";
+                 }},
+                {"keyword search, common words",
+                 [](std::mt19937 &rng) {
+                     return std::string("/api/v1/inventory/me?keyword=") + kItems[rng() % 50];
+                 }},
+                {"keyword search, rare word", [](std::mt19937 &) { return "/api/v1/inventory/me?keyword=kesar"; }},
+                {"barcode look-up",
+                 [&o](std::mt19937 &rng) {
+                     char code[16];
+                     std::snprintf(code, sizeof code, "89%011d", static_cast<int>(rng() % static_cast<unsigned>(o.products)));
+                     return std::string("/api/v1/inventory/barcode/") + code;
+                 }},
+            };
+            std::printf("backend %s, %d products, %d connections, up to %d requests or %d s per scenario\n",
+                        o.backend.c_str(), o.products, o.connections, o.requests, o.seconds);
+            std::printf("| %-34s | %8s | %9s | %8s | %8s | %8s | %6s |\n", "scenario", "requests", "req/s",
+                        "p50 ms", "p99 ms", "max ms", "errors");
+            std::printf("|%s|%s|%s|%s|%s|%s|%s|\n", std::string(36, '-').c_str(), std::string(10, '-').c_str(),
+                        std::string(11, '-').c_str(), std::string(10, '-').c_str(), std::string(10, '-').c_str(),
+                        std::string(10, '-').c_str(), std::string(8, '-').c_str());
+            for (auto &[name, path] : scenarios) {
+                Options warm = o;
+                warm.requests = std::min(200, o.requests);
+                runScenario(name, port, token, warm, path);
+                Result res = runScenario(name, port, token, o, path);
+                std::printf("| %-34s | %8zu | %9.0f | %8.2f | %8.2f | %8.2f | %6zu |\n", res.name.c_str(), res.count,
+                            static_cast<double>(res.count) / res.seconds, res.p50, res.p99, res.max, res.errors);
+                std::fflush(stdout);
+                if (res.errors)
+                    rc = 1;
+            }
+        }
+        server.stop();
+        serving.join();
+    }
+    if (!dbName.empty())
+        openPostgres(adminUrl, 1)->acquire()->script("DROP DATABASE IF EXISTS " + dbName + " WITH (FORCE)");
+    std::filesystem::remove_all(settings.dataDir);
+    return rc;
+}
