@@ -125,7 +125,7 @@ void Navigator::pushReplacementNamed(const QString &name, const QVariant &argume
     const Entry old = m_stack.back();
     m_stack.back() = entry;
     Q_EMIT replaceRequested(viewFor(entry.route), propertiesFor(entry));
-    Q_EMIT entryRemoved(old.id, {});
+    removed(old, {});
     Q_EMIT depthChanged();
 }
 
@@ -133,16 +133,16 @@ void Navigator::pushNamedAndRemoveAll(const QString &name, const QVariant &argum
 {
     Entry entry = makeEntry(name, argument, EntryKind::Page);
     qCDebug(lcApp) << "reset to" << name;
-    std::vector<Entry> removed;
-    removed.swap(m_stack);
+    std::vector<Entry> previous;
+    previous.swap(m_stack);
     m_stack.push_back(entry);
-    for (const Entry &old : removed) {
+    for (const Entry &old : previous) {
         if (old.kind == EntryKind::Sheet)
             Q_EMIT sheetClosed(old.routeName);
     }
     Q_EMIT resetRequested(viewFor(entry.route), propertiesFor(entry));
-    for (const Entry &old : removed)
-        Q_EMIT entryRemoved(old.id, {});
+    for (const Entry &old : previous)
+        removed(old, {});
     Q_EMIT depthChanged();
 }
 
@@ -156,7 +156,7 @@ void Navigator::pop(const QVariant &result)
         Q_EMIT sheetClosed(top.routeName);
     else
         Q_EMIT popRequested();
-    Q_EMIT entryRemoved(top.id, result);
+    removed(top, result);
     Q_EMIT depthChanged();
 }
 
@@ -168,13 +168,22 @@ void Navigator::pushSheet(const QString &name)
     Q_EMIT depthChanged();
 }
 
+void Navigator::removed(const Entry &entry, const QVariant &result)
+{
+    Q_EMIT entryRemoved(entry.id, result);
+    if (auto it = m_awaited.find(entry.id); it != m_awaited.end()) {
+        const auto waiting = it->second;
+        m_awaited.erase(it);
+        waiting->finish(result);
+    }
+}
+
 QCoro::Task<QVariant> Navigator::pushNamedForResult(QString name, QVariant argument)
 {
     pushNamed(name, argument);
-    const int id = m_stack.back().id;
-    for (;;) {
-        const auto [removedId, result] = co_await qCoro(this, &Navigator::entryRemoved);
-        if (removedId == id)
-            co_return result;
-    }
+    auto result = std::make_shared<RouteResult>();
+    m_awaited[m_stack.back().id] = result;
+    if (!result->finished)
+        co_await qCoro(result.get(), &RouteResult::done);
+    co_return result->value;
 }

@@ -7,7 +7,28 @@
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
+#include <map>
+#include <memory>
 #include <vector>
+
+/** Carries the result of one pushed route to the coroutine awaiting it. */
+class RouteResult final : public QObject
+{
+    Q_OBJECT
+public:
+    bool finished = false;
+    QVariant value;
+    void finish(const QVariant &result)
+    {
+        if (finished)
+            return;
+        finished = true;
+        value = result;
+        Q_EMIT done();
+    }
+Q_SIGNALS:
+    void done();
+};
 
 /** One row of the route table: the screen a route name opens. */
 struct Route
@@ -88,8 +109,10 @@ Q_SIGNALS:
 
 private:
     Entry makeEntry(const QString &name, const QVariant &argument, EntryKind kind);
+    void removed(const Entry &entry, const QVariant &result);
     [[nodiscard]] static QVariantMap propertiesFor(const Entry &entry);
 
     std::vector<Entry> m_stack;
+    std::map<int, std::shared_ptr<RouteResult>> m_awaited;
     int m_nextId = 1;
 };

@@ -82,6 +82,8 @@ struct FakeBackend::Impl
             }
         }
         recorded.body = req.body;
+        for (const auto &[name, file] : req.files)
+            recorded.parts[name] = Request::Part{file.filename, file.content_type, file.content};
 
         Handler handler;
         {

@@ -40,6 +40,14 @@ public:
         std::multimap<std::string, std::string> headers; ///< lower-case names
         std::map<std::string, std::string> cookies;
         std::string body;
+        /** The parts of a multipart/form-data body, by name. */
+        struct Part
+        {
+            std::string fileName;
+            std::string contentType;
+            std::string content;
+        };
+        std::map<std::string, Part> parts;
         bool scripted = true;
 
         [[nodiscard]] Json json() const { return Json::parse(body, nullptr, false); }

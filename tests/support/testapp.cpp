@@ -5,6 +5,7 @@
 #include "core/locator.h"
 #include "net/httpclient.h"
 
+#include <QLoggingCategory>
 #include <QStandardPaths>
 
 #include <arpa/inet.h>
@@ -31,6 +32,8 @@ TestApp::TestApp(const FakeBackend &backend, const QString &cookieDirectory, boo
 void TestApp::wire(const FakeBackend &backend, bool mountScreen)
 {
     QStandardPaths::setTestModeEnabled(true);
+    if (qEnvironmentVariableIsEmpty("QT_LOGGING_RULES"))
+        QLoggingCategory::setFilterRules(QStringLiteral("tavlopos.*.debug=false"));
     locator().reset();
     AppConfig config;
     config.backendOrigin = backend.origin();

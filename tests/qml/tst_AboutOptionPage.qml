@@ -1,0 +1,76 @@
+import QtQuick
+import QtTest
+import TavloPOS
+import TavloPOS.Test
+import TavloPOS.Core as Core
+
+// The about view and its two text pages.
+TestCase {
+    id: testCase
+    name: "AboutOptionPage"
+    when: windowShown
+    width: 800
+    height: 600
+
+    Component {
+        id: pageComponent
+        AboutOptionPage { width: 800; height: 600 }
+    }
+
+    function init() {
+        TestContext.reset()
+    }
+
+    function test_entries_and_back() {
+        Core.GlobalServices.navigator.pushNamed("about")
+        const page = createTemporaryObject(pageComponent, testCase)
+        compare(findChild(page, "appBarTitle").text, "About")
+        compare(findChild(page, "termsEntry").contentItem.children[0].text, "Terms of Service")
+        compare(findChild(page, "privacyEntry").contentItem.children[0].text, "Privacy Policy")
+        mouseClick(findChild(page, "appBarBack"))
+        compare(TestContext.routes(), ["/"])
+    }
+
+    function test_terms() {
+        const page = createTemporaryObject(pageComponent, testCase)
+        mouseClick(findChild(page, "termsEntry"))
+        compare(page.logic.shown, Core.AboutOptionPage.TermsAndConditions)
+        const terms = findChild(page, "termsAndConditionsPage")
+        verify(terms)
+        compare(findChild(terms, "appBarTitle").text, "Terms And Conditions")
+        const text = findChild(terms, "termsText").text
+        verify(text.indexOf("ORVEL mobile application provided by Lorvane Solutions Private Limited") > 0)
+        const headings = ["App Usage:", "Intellectual Property:", "Limitation of Liability:", "User Responsibilities:",
+                          "Modification of Terms:", "Termination:", "Governing Law and Jurisdiction:"]
+        let last = -1
+        for (const heading of headings) {
+            const at = text.indexOf(heading)
+            verify(at > last, heading)
+            last = at
+        }
+        verify(text.indexOf("laws of India") > 0)
+        verify(text.indexOf(Core.AppInfo.supportEmail) > last)
+        mouseClick(findChild(terms, "appBarBack"))
+        compare(page.logic.shown, Core.AboutOptionPage.Options)
+        compare(TestContext.routes(), ["/"])
+    }
+
+    function test_privacy() {
+        const page = createTemporaryObject(pageComponent, testCase)
+        mouseClick(findChild(page, "privacyEntry"))
+        const privacy = findChild(page, "privacyPolicyPage")
+        verify(privacy)
+        compare(findChild(privacy, "appBarTitle").text, "Privacy Policy")
+        const expected = ["1. Information Collection:", "2. Use of Collected Information:", "3. Data Sharing:",
+                          "4. Data Security:", "5. Data Retention:", "6. User Rights:",
+                          "7. California Privacy Rights:", "8. Changes to the Privacy Policy:"]
+        for (let i = 0; i < expected.length; ++i) {
+            const heading = findChild(privacy, "privacyHeading_" + i)
+            compare(heading.text, expected[i])
+            verify(heading.font.bold)
+        }
+        verify(findChild(privacy, "privacyContact").text.indexOf(Core.AppInfo.supportEmail) > 0)
+        mouseClick(findChild(privacy, "appBarBack"))
+        compare(page.logic.shown, Core.AboutOptionPage.Options)
+    }
+}
