@@ -22,9 +22,11 @@ Page {
         objectName: "splashLogo"
         anchors.centerIn: parent
         source: "qrc:/assets/icon/TavloPos.svg"
+        // The logo is drawn 700 by 200; narrow windows get it scaled down.
         width: Math.min(700, root.width * 0.9)
-        height: width * sourceSize.height / Math.max(1, sourceSize.width)
-        sourceSize.width: 700
+        height: width * 2 / 7
+        sourceSize.width: width
+        sourceSize.height: height
         fillMode: Image.PreserveAspectFit
     }
 
@@ -50,6 +52,7 @@ Page {
             objectName: "updateDialogText"
             text: "A new version of TavloPOS is available.\nPlease update to the latest version."
             wrapMode: Text.Wrap
+            leftPadding: 8
             font.pixelSize: 15
         }
         footer: DialogButtonBox {
@@ -58,8 +61,15 @@ Page {
                 objectName: "updateButton"
                 text: "Update"
                 flat: true
-                palette.buttonText: Theme.accent
                 DialogButtonBox.buttonRole: DialogButtonBox.ActionRole
+                contentItem: Text {
+                    text: "Update"
+                    color: Theme.accent
+                    font.pixelSize: 16
+                    font.bold: true
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                }
                 onClicked: splash.openProductPage()
             }
         }

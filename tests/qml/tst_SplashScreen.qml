@@ -31,6 +31,7 @@ TestCase {
         verify(logo)
         tryCompare(logo, "status", Image.Ready)
         verify(logo.width <= 700)
+        verify(logo.paintedWidth > 0 && logo.paintedHeight > 0)
     }
 
     function test_update_prompt_for_another_version() {

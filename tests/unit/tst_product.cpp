@@ -6,6 +6,27 @@
 
 using tavlo::Json;
 
+class TestProduct : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void fromMap_data();
+    void fromMap();
+    void fromMapFullItem();
+    void toMapForBilling_data();
+    void toMapForBilling();
+    void billingFormRoundTrip_data();
+    void billingFormRoundTrip();
+    void subProduct_data();
+    void subProduct();
+    void formFromMap_data();
+    void formFromMap();
+    void formToMap_data();
+    void formToMap();
+    void formLoadAndSave();
+};
+
 namespace {
 
 Json parse(const QString &text)
@@ -40,27 +61,6 @@ Json plainItem()
 
 } // namespace
 
-class TestProduct : public QObject
-{
-    Q_OBJECT
-
-private Q_SLOTS:
-    void fromMap_data();
-    void fromMap();
-    void fromMapFullItem();
-    void toMapForBilling_data();
-    void toMapForBilling();
-    void billingFormRoundTrip_data();
-    void billingFormRoundTrip();
-    void subProduct_data();
-    void subProduct();
-    void formFromMap_data();
-    void formFromMap();
-    void formToMap_data();
-    void formToMap();
-    void formLoadAndSave();
-};
-
 void TestProduct::fromMap_data()
 {
     // Each row changes the GST item: `set` members are written over it (null included),
@@ -86,21 +86,20 @@ void TestProduct::fromMap_data()
     QTest::newRow("selling price decimal text")
         << R"({"sellingPrice": "106.2"})" << QStringList{} << true << "" << 106.2 << 40.0 << "18"
         << expiry << "2.0";
-    QTest::newRow("selling price word fails") << R"({"sellingPrice": "abc"})" << QStringList{}
-                                              << false << "sellingPrice" << 0.0 << 0.0 << ""
-                                              << QDate() << "";
-    QTest::newRow("selling price flag fails") << R"({"sellingPrice": true})" << QStringList{}
-                                              << false << "sellingPrice" << 0.0 << 0.0 << ""
-                                              << QDate() << "";
-    QTest::newRow("selling price absent is 0")
-        << "{}" << QStringList{"sellingPrice"} << true << "" << 0.0 << 40.0 << "18" << expiry
-        << "2.0";
-    QTest::newRow("purchase price word fails") << R"({"purchasePrice": "n/a"})" << QStringList{}
-                                               << false << "purchasePrice" << 0.0 << 0.0 << ""
-                                               << QDate() << "";
+    QTest::newRow("selling price word fails")
+        << R"({"sellingPrice": "abc"})" << QStringList{} << false << "sellingPrice" << 0.0 << 0.0
+        << "" << QDate() << "";
+    QTest::newRow("selling price flag fails")
+        << R"({"sellingPrice": true})" << QStringList{} << false << "sellingPrice" << 0.0 << 0.0
+        << "" << QDate() << "";
+    QTest::newRow("selling price absent is 0") << "{}" << QStringList{"sellingPrice"} << true << ""
+                                               << 0.0 << 40.0 << "18" << expiry << "2.0";
+    QTest::newRow("purchase price word fails")
+        << R"({"purchasePrice": "n/a"})" << QStringList{} << false << "purchasePrice" << 0.0 << 0.0
+        << "" << QDate() << "";
     // Stock: a JSON number only.
-    QTest::newRow("quantity absent is 0") << "{}" << QStringList{"quantity"} << true << ""
-                                          << 118.0 << 0.0 << "18" << expiry << "2.0";
+    QTest::newRow("quantity absent is 0")
+        << "{}" << QStringList{"quantity"} << true << "" << 118.0 << 0.0 << "18" << expiry << "2.0";
     QTest::newRow("quantity decimal") << R"({"quantity": 2.5})" << QStringList{} << true << ""
                                       << 118.0 << 2.5 << "18" << expiry << "2.0";
     QTest::newRow("quantity text fails") << R"({"quantity": "5"})" << QStringList{} << false
@@ -108,67 +107,65 @@ void TestProduct::fromMap_data()
     // Texts must be texts.
     QTest::newRow("name number fails") << R"({"name": 12})" << QStringList{} << false << "name"
                                        << 0.0 << 0.0 << "" << QDate() << "";
-    QTest::newRow("barcode number fails") << R"({"barCode": 8901234567890})" << QStringList{}
-                                          << false << "barCode" << 0.0 << 0.0 << "" << QDate()
-                                          << "";
+    QTest::newRow("barcode number fails")
+        << R"({"barCode": 8901234567890})" << QStringList{} << false << "barCode" << 0.0 << 0.0
+        << "" << QDate() << "";
     QTest::newRow("batch list fails") << R"({"batchNumber": ["B1"]})" << QStringList{} << false
                                       << "batchNumber" << 0.0 << 0.0 << "" << QDate() << "";
-    QTest::newRow("null texts pass") << R"({"name": null, "hsn": null, "image": null})"
-                                     << QStringList{} << true << "" << 118.0 << 40.0 << "18"
-                                     << expiry << "2.0";
+    QTest::newRow("null texts pass")
+        << R"({"name": null, "hsn": null, "image": null})" << QStringList{} << true << "" << 118.0
+        << 40.0 << "18" << expiry << "2.0";
     // Creation time: required ISO-8601 text.
     QTest::newRow("createdAt missing fails") << "{}" << QStringList{"createdAt"} << false
                                              << "createdAt" << 0.0 << 0.0 << "" << QDate() << "";
-    QTest::newRow("createdAt malformed fails") << R"({"createdAt": "29/02/2024"})"
-                                               << QStringList{} << false << "createdAt" << 0.0
-                                               << 0.0 << "" << QDate() << "";
-    QTest::newRow("createdAt number fails") << R"({"createdAt": 1709183411})" << QStringList{}
-                                            << false << "createdAt" << 0.0 << 0.0 << ""
-                                            << QDate() << "";
+    QTest::newRow("createdAt malformed fails")
+        << R"({"createdAt": "29/02/2024"})" << QStringList{} << false << "createdAt" << 0.0 << 0.0
+        << "" << QDate() << "";
+    QTest::newRow("createdAt number fails")
+        << R"({"createdAt": 1709183411})" << QStringList{} << false << "createdAt" << 0.0 << 0.0
+        << "" << QDate() << "";
     // MRP and version.
-    QTest::newRow("mrp text fails") << R"({"mrp": "125"})" << QStringList{} << false << "mrp"
-                                    << 0.0 << 0.0 << "" << QDate() << "";
-    QTest::newRow("version decimal fails") << R"({"__v": 1.5})" << QStringList{} << false
-                                           << "__v" << 0.0 << 0.0 << "" << QDate() << "";
+    QTest::newRow("mrp text fails") << R"({"mrp": "125"})" << QStringList{} << false << "mrp" << 0.0
+                                    << 0.0 << "" << QDate() << "";
+    QTest::newRow("version decimal fails") << R"({"__v": 1.5})" << QStringList{} << false << "__v"
+                                           << 0.0 << 0.0 << "" << QDate() << "";
     QTest::newRow("version text fails") << R"({"__v": "0"})" << QStringList{} << false << "__v"
                                         << 0.0 << 0.0 << "" << QDate() << "";
     // Tax texts keep the text form.
-    QTest::newRow("gst rate absent is null text")
-        << "{}" << QStringList{"GSTRate"} << true << "" << 118.0 << 40.0 << "null" << expiry
-        << "2.0";
+    QTest::newRow("gst rate absent is null text") << "{}" << QStringList{"GSTRate"} << true << ""
+                                                  << 118.0 << 40.0 << "null" << expiry << "2.0";
     QTest::newRow("gst rate number") << R"({"GSTRate": 5.5})" << QStringList{} << true << ""
                                      << 118.0 << 40.0 << "5.5" << expiry << "2.0";
     QTest::newRow("gst rate integer") << R"({"GSTRate": 12})" << QStringList{} << true << ""
                                       << 118.0 << 40.0 << "12" << expiry << "2.0";
     // Quantity chosen for an order.
-    QTest::newRow("to be sold integer becomes decimal") << R"({"quantityToBeSold": 2})"
-                                                        << QStringList{} << true << "" << 118.0
-                                                        << 40.0 << "18" << expiry << "2.0";
-    QTest::newRow("to be sold decimal") << R"({"quantityToBeSold": 1.2346})" << QStringList{}
-                                        << true << "" << 118.0 << 40.0 << "18" << expiry
-                                        << "1.2346";
+    QTest::newRow("to be sold integer becomes decimal")
+        << R"({"quantityToBeSold": 2})" << QStringList{} << true << "" << 118.0 << 40.0 << "18"
+        << expiry << "2.0";
+    QTest::newRow("to be sold decimal")
+        << R"({"quantityToBeSold": 1.2346})" << QStringList{} << true << "" << 118.0 << 40.0 << "18"
+        << expiry << "1.2346";
     QTest::newRow("to be sold null") << R"({"quantityToBeSold": null})" << QStringList{} << true
                                      << "" << 118.0 << 40.0 << "18" << expiry << "none";
-    QTest::newRow("to be sold text fails") << R"({"quantityToBeSold": "2"})" << QStringList{}
-                                           << false << "quantityToBeSold" << 0.0 << 0.0 << ""
-                                           << QDate() << "";
+    QTest::newRow("to be sold text fails")
+        << R"({"quantityToBeSold": "2"})" << QStringList{} << false << "quantityToBeSold" << 0.0
+        << 0.0 << "" << QDate() << "";
     // Expiry date: first 10 characters, YYYY-MM-DD.
-    QTest::newRow("expiry time part ignored") << R"({"expiryDate": "2025-03-31T18:30:00.000Z"})"
-                                              << QStringList{} << true << "" << 118.0 << 40.0
-                                              << "18" << expiry << "2.0";
-    QTest::newRow("expiry date only") << R"({"expiryDate": "2026-01-09"})" << QStringList{}
-                                      << true << "" << 118.0 << 40.0 << "18" << QDate(2026, 1, 9)
-                                      << "2.0";
+    QTest::newRow("expiry time part ignored")
+        << R"({"expiryDate": "2025-03-31T18:30:00.000Z"})" << QStringList{} << true << "" << 118.0
+        << 40.0 << "18" << expiry << "2.0";
+    QTest::newRow("expiry date only") << R"({"expiryDate": "2026-01-09"})" << QStringList{} << true
+                                      << "" << 118.0 << 40.0 << "18" << QDate(2026, 1, 9) << "2.0";
     QTest::newRow("expiry null") << R"({"expiryDate": null})" << QStringList{} << true << ""
                                  << 118.0 << 40.0 << "18" << QDate() << "2.0";
     QTest::newRow("expiry absent") << "{}" << QStringList{"expiryDate"} << true << "" << 118.0
                                    << 40.0 << "18" << QDate() << "2.0";
-    QTest::newRow("expiry short fails") << R"({"expiryDate": "2025-3-31"})" << QStringList{}
-                                        << false << "expiryDate" << 0.0 << 0.0 << "" << QDate()
-                                        << "";
-    QTest::newRow("expiry not a date fails") << R"({"expiryDate": "31-03-2025"})"
-                                             << QStringList{} << false << "expiryDate" << 0.0
-                                             << 0.0 << "" << QDate() << "";
+    QTest::newRow("expiry short fails")
+        << R"({"expiryDate": "2025-3-31"})" << QStringList{} << false << "expiryDate" << 0.0 << 0.0
+        << "" << QDate() << "";
+    QTest::newRow("expiry not a date fails")
+        << R"({"expiryDate": "31-03-2025"})" << QStringList{} << false << "expiryDate" << 0.0 << 0.0
+        << "" << QDate() << "";
 }
 
 void TestProduct::fromMap()
@@ -187,8 +184,7 @@ void TestProduct::fromMap()
     const auto product = Product::fromMap(json, &error);
     QCOMPARE(product.has_value(), ok);
     if (!ok) {
-        QVERIFY2(error.contains(QLatin1Char('"') + errorKey + QLatin1Char('"')),
-                 qPrintable(error));
+        QVERIFY2(error.contains(QLatin1Char('"') + errorKey + QLatin1Char('"')), qPrintable(error));
         return;
     }
     QVERIFY(error.isEmpty());
@@ -234,10 +230,10 @@ void TestProduct::fromMapFullItem()
     QVERIFY(plain);
     QVERIFY(!plain->barCode && !plain->image && !plain->hsn && !plain->mrp);
     QVERIFY(!plain->quantityToBeSold && !plain->expiryDate && !plain->batchNumber);
-    for (const QString *tax : {&plain->GSTRate, &plain->saleCGST, &plain->saleIGST,
-                               &plain->saleSGST, &plain->baseSellingPrice, &plain->purchaseCGST,
-                               &plain->purchaseIGST, &plain->purchaseSGST,
-                               &plain->basePurchasePrice, &plain->sellerName})
+    for (const QString *tax :
+         {&plain->GSTRate, &plain->saleCGST, &plain->saleIGST, &plain->saleSGST,
+          &plain->baseSellingPrice, &plain->purchaseCGST, &plain->purchaseIGST,
+          &plain->purchaseSGST, &plain->basePurchasePrice, &plain->sellerName})
         QCOMPARE(*tax, QStringLiteral("null"));
 
     QString error;
@@ -318,7 +314,8 @@ void TestProduct::subProduct_data()
     QTest::addColumn<bool>("ok");
     QTest::addColumn<QString>("encoded");
     QTest::newRow("component") << R"({"inventoryId": "p9", "quantity": 2, "name": "Sugar 1kg"})"
-                               << true << R"({"name":"Sugar 1kg","inventoryId":"p9","quantity":2.0})";
+                               << true
+                               << R"({"name":"Sugar 1kg","inventoryId":"p9","quantity":2.0})";
     QTest::newRow("decimal quantity, null name")
         << R"({"name": null, "inventoryId": null, "quantity": 0.25})" << true
         << R"({"name":null,"inventoryId":null,"quantity":0.25})";
@@ -347,22 +344,22 @@ void TestProduct::formFromMap_data()
     QTest::addColumn<bool>("ok");
     QTest::addColumn<QString>("errorKey");
     QTest::newRow("gst item") << "{}" << QStringList{} << true << "";
-    QTest::newRow("subProducts missing fails") << "{}" << QStringList{"subProducts"} << false
-                                               << "subProducts";
-    QTest::newRow("subProducts null fails") << R"({"subProducts": null})" << QStringList{}
-                                            << false << "subProducts";
-    QTest::newRow("subProducts object fails") << R"({"subProducts": {}})" << QStringList{}
-                                              << false << "subProducts";
-    QTest::newRow("bad component fails") << R"({"subProducts": [{"quantity": "1"}]})"
-                                         << QStringList{} << false << "subProducts";
+    QTest::newRow("subProducts missing fails")
+        << "{}" << QStringList{"subProducts"} << false << "subProducts";
+    QTest::newRow("subProducts null fails")
+        << R"({"subProducts": null})" << QStringList{} << false << "subProducts";
+    QTest::newRow("subProducts object fails")
+        << R"({"subProducts": {}})" << QStringList{} << false << "subProducts";
+    QTest::newRow("bad component fails")
+        << R"({"subProducts": [{"quantity": "1"}]})" << QStringList{} << false << "subProducts";
     QTest::newRow("name number fails") << R"({"name": 5})" << QStringList{} << false << "name";
-    QTest::newRow("available text fails") << R"({"available": "yes"})" << QStringList{} << false
-                                          << "available";
-    QTest::newRow("GSTincluded text fails") << R"({"GSTincluded": "true"})" << QStringList{}
-                                            << false << "GSTincluded";
+    QTest::newRow("available text fails")
+        << R"({"available": "yes"})" << QStringList{} << false << "available";
+    QTest::newRow("GSTincluded text fails")
+        << R"({"GSTincluded": "true"})" << QStringList{} << false << "GSTincluded";
     QTest::newRow("unit number fails") << R"({"unit": 1})" << QStringList{} << false << "unit";
-    QTest::newRow("expiry short fails") << R"({"expiryDate": "2025"})" << QStringList{} << false
-                                        << "expiryDate";
+    QTest::newRow("expiry short fails")
+        << R"({"expiryDate": "2025"})" << QStringList{} << false << "expiryDate";
 }
 
 void TestProduct::formFromMap()

@@ -1,0 +1,233 @@
+import QtQuick
+import QtQuick.Controls
+import TavloPOS
+
+// A read-only date field that opens a date picker on tap. The date shows as
+// day/month/year without leading zeros (5/3/2025). The picker opens at the
+// shown date, or today, and offers the days from `firstDate` to `lastDate`
+// (defaults: 365 days before now, and now). "OK" shows the date and emits
+// `picked(date)`; cancelling changes nothing. `validate()` and `save()` give
+// the validator and `saved` the shown date.
+Column {
+    id: control
+
+    property string label
+    property string hintText
+    property var value                      // the current date given by the screen, or undefined
+    property date firstDate: new Date(Date.now() - 365 * 24 * 3600 * 1000)
+    property date lastDate: new Date()
+    property var validator: null
+    property string errorText
+    // What the field shows: the last pick, else `value`.
+    readonly property var shownDate: _chosen !== undefined ? _chosen : value
+    readonly property string dateText: shownDate ? control._format(shownDate) : ""
+    readonly property alias dialog: dialog
+    property var _chosen: undefined
+
+    signal picked(date date)
+    signal saved(var date)
+
+    function validate() {
+        errorText = validator ? (validator(shownDate) || "") : ""
+        return errorText === ""
+    }
+    function save() { saved(shownDate) }
+    function open() { dialog.openAt(shownDate ? shownDate : new Date()) }
+
+    function _format(d) { return d.getDate() + "/" + (d.getMonth() + 1) + "/" + d.getFullYear() }
+    function _dayNumber(d) { return d.getFullYear() * 10000 + d.getMonth() * 100 + d.getDate() }
+    function _choosable(d) {
+        const n = _dayNumber(d)
+        return n >= _dayNumber(firstDate) && n <= _dayNumber(lastDate)
+    }
+
+    objectName: "customDatePicker"
+    spacing: 6
+    width: Math.min(400, parent ? parent.width : 400)
+    onValueChanged: _chosen = undefined
+
+    Text {
+        visible: control.label !== ""
+        text: control.label
+        font.family: Theme.fontFamily
+        font.pixelSize: 16
+        font.bold: true
+        color: Theme.text
+    }
+
+    TextField {
+        id: field
+        objectName: "customDatePickerField"
+        width: parent.width
+        readOnly: true
+        text: control.dateText
+        placeholderText: control.hintText
+        placeholderTextColor: Theme.mutedText
+        font.family: Theme.fontFamily
+        font.pixelSize: 15
+        leftPadding: 14
+        topPadding: 12
+        bottomPadding: 12
+        background: Rectangle {
+            radius: Theme.radius
+            color: "white"
+            border.width: 1
+            border.color: control.errorText !== "" ? Theme.error : "#9CA3AF"
+        }
+        Text {
+            anchors.right: parent.right
+            anchors.rightMargin: 14
+            anchors.verticalCenter: parent.verticalCenter
+            text: "\u{1F4C5}"
+            font.pixelSize: 16
+            color: Theme.mutedText
+        }
+        TapHandler { onTapped: control.open() }
+    }
+
+    Text {
+        objectName: "customDatePickerError"
+        visible: control.errorText !== ""
+        text: control.errorText
+        color: Theme.error
+        font.pixelSize: 12
+    }
+
+    Dialog {
+        id: dialog
+        objectName: "customDatePickerDialog"
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        modal: true
+        padding: 16
+        property int month: 0
+        property int year: 2000
+        property date pending: new Date()
+
+        function openAt(d) {
+            pending = d
+            month = d.getMonth()
+            year = d.getFullYear()
+            open()
+        }
+        function moveMonth(step) {
+            const m = month + step
+            year += Math.floor(m / 12)
+            month = ((m % 12) + 12) % 12
+        }
+
+        background: Rectangle { color: "white"; radius: 16 }
+        header: Rectangle {
+            implicitHeight: 72
+            color: Theme.accent
+            radius: 16
+            Rectangle { anchors.bottom: parent.bottom; width: parent.width; height: 16; color: Theme.accent }
+            Text {
+                objectName: "customDatePickerHeading"
+                anchors.left: parent.left
+                anchors.leftMargin: 20
+                anchors.verticalCenter: parent.verticalCenter
+                text: Qt.formatDate(dialog.pending, "ddd, d MMM yyyy")
+                color: "white"
+                font.pixelSize: 22
+                font.bold: true
+            }
+        }
+        contentItem: Column {
+            spacing: 8
+            Row {
+                width: grid.width
+                ToolButton {
+                    objectName: "customDatePickerPrevious"
+                    text: "\u2039"
+                    font.pixelSize: 22
+                    onClicked: dialog.moveMonth(-1)
+                }
+                Text {
+                    width: parent.width - 2 * 48
+                    height: 40
+                    text: Qt.locale("en_US").standaloneMonthName(dialog.month) + " " + dialog.year
+                    font.pixelSize: 16
+                    font.bold: true
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                }
+                ToolButton {
+                    objectName: "customDatePickerNext"
+                    text: "\u203A"
+                    font.pixelSize: 22
+                    onClicked: dialog.moveMonth(1)
+                }
+            }
+            DayOfWeekRow {
+                width: grid.width
+                locale: grid.locale
+                delegate: Text {
+                    text: model.shortName
+                    color: Theme.mutedText
+                    horizontalAlignment: Text.AlignHCenter
+                    font.pixelSize: 13
+                }
+            }
+            MonthGrid {
+                id: grid
+                objectName: "customDatePickerGrid"
+                width: 7 * 44
+                month: dialog.month
+                year: dialog.year
+                locale: Qt.locale("en_US")
+                delegate: Item {
+                    id: day
+                    readonly property var cell: model
+                    readonly property bool inMonth: cell.month === grid.month
+                    readonly property bool choosable: inMonth && control._choosable(cell.date)
+                    readonly property bool chosen: control._dayNumber(cell.date) === control._dayNumber(dialog.pending)
+                    objectName: inMonth ? "day_" + cell.day : ""
+                    implicitWidth: 44
+                    implicitHeight: 40
+                    Rectangle {
+                        anchors.centerIn: parent
+                        width: 36
+                        height: 36
+                        radius: 18
+                        color: day.chosen && day.inMonth ? Theme.accent : "transparent"
+                        border.width: day.cell.today && !day.chosen ? 1 : 0
+                        border.color: Theme.accent
+                    }
+                    Text {
+                        anchors.centerIn: parent
+                        text: day.cell.day
+                        font.pixelSize: 14
+                        color: !day.inMonth ? "transparent"
+                             : day.chosen ? "white" : (day.choosable ? Theme.text : "#C0C4CC")
+                    }
+                }
+                onClicked: function(date) {
+                    if (date.getMonth() === grid.month && control._choosable(date))
+                        dialog.pending = date
+                }
+            }
+        }
+        footer: DialogButtonBox {
+            background: Item {}
+            Button {
+                objectName: "customDatePickerCancel"
+                text: "Cancel"
+                flat: true
+                palette.buttonText: Theme.accent
+                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+            }
+            Button {
+                objectName: "customDatePickerOk"
+                text: "OK"
+                flat: true
+                palette.buttonText: Theme.accent
+                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+            }
+        }
+        onAccepted: {
+            control._chosen = dialog.pending
+            control.picked(dialog.pending)
+        }
+    }
+}
