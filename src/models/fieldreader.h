@@ -47,7 +47,8 @@ public:
     QString text(const char *key, const QString &whenAbsent);
     /** A JSON number or a numeric text; `whenAbsent` when absent; anything else fails. */
     double numberOrNumericText(const char *key, double whenAbsent);
-    /** The text form parsed as a number; a missing key fails (a null fails too: "null" is no number). */
+    /** The text form parsed as a number; a missing key fails (a null fails too: "null" is no
+     * number). */
     double requiredNumberFromText(const char *key);
     /** A JSON number; `whenAbsent` when absent; anything else fails. */
     double number(const char *key, double whenAbsent);
@@ -67,7 +68,8 @@ public:
      * malformed text fails.
      */
     std::optional<QDate> dateOrNull(const char *key);
-    /** When present and not null/"null", the text form must parse as a number; the value is not kept. */
+    /** When present and not null/"null", the text form must parse as a number; the value is not
+     * kept. */
     void checkNumberIfPresent(const char *key);
 
     /**

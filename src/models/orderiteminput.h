@@ -56,11 +56,13 @@ public:
     /** Purchase form: "price", "discount" (0), "quantity", "product" (its "_id"). Never fails. */
     [[nodiscard]] tavlo::Json toPurchaseMap() const;
 
-    /** Sales-return form: "price", "quantity", "product" (its "_id"), "_id". Fails without a product. */
+    /** Sales-return form: "price", "quantity", "product" (its "_id"), "_id". Fails without a
+     * product. */
     [[nodiscard]] std::optional<tavlo::Json> toSaleReturnMap(QString *error = nullptr) const;
 
     /** An independent copy made through the copy form and decoded again (product included). */
-    [[nodiscard]] std::shared_ptr<OrderItemInput> copyThroughCopyForm(QString *error = nullptr) const;
+    [[nodiscard]] std::shared_ptr<OrderItemInput>
+    copyThroughCopyForm(QString *error = nullptr) const;
 
 private:
     [[nodiscard]] std::optional<tavlo::Json> saleLikeMap(bool wholeProduct, QString *error) const;

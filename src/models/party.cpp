@@ -47,8 +47,8 @@ Json Party::toMap() const
     map["phoneNumber"] = jsonText(phoneNumber);
     map["_id"] = jsonText(_id);
     map["type"] = jsonText(type);
-    map["createdAt"] = createdAt && createdAt->isValid() ? jsonText(createdAt->toIso8601())
-                                                         : Json(nullptr);
+    map["createdAt"] =
+        createdAt && createdAt->isValid() ? jsonText(createdAt->toIso8601()) : Json(nullptr);
     map["modeOfPayment"] = jsonText(modeOfPayment);
     map["amount"] = tavlo::jsonNumber(total);
     map["total"] = tavlo::jsonNumber(total);

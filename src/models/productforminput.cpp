@@ -48,12 +48,13 @@ std::optional<ProductFormInput> ProductFormInput::fromMap(const Json &json, QStr
     f.unit = r.text("unit", QString(QLatin1String("")));
     f.GSTincluded = r.flagOrNull("GSTincluded");
     QList<SubProduct> subProducts;
-    r.forEachInList("subProducts", true, [&subProducts](const Json &element, QString *elementError) {
-        auto sub = SubProduct::fromMap(element, elementError);
-        if (sub)
-            subProducts.append(*sub);
-        return sub.has_value();
-    });
+    r.forEachInList("subProducts", true,
+                    [&subProducts](const Json &element, QString *elementError) {
+                        auto sub = SubProduct::fromMap(element, elementError);
+                        if (sub)
+                            subProducts.append(*sub);
+                        return sub.has_value();
+                    });
     f.subProducts = subProducts;
     if (r.failed()) {
         tavlo::setError(error, r.error());
