@@ -17,6 +17,7 @@ ApplicationWindow {
     palette.highlight: Theme.accent
 
     readonly property var navigator: Core.GlobalServices.navigator
+    readonly property alias loaderSheet: loaderSheet
 
     StackView {
         id: stack

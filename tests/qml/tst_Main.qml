@@ -1,0 +1,79 @@
+import QtQuick
+import QtQuick.Controls
+import QtTest
+import TavloPOS
+import TavloPOS.Core as Core
+import TavloPOS.Test
+
+// The window: the stack follows the navigator; snackbars and the loader show over it.
+TestCase {
+    id: testCase
+    name: "Main"
+    when: windowShown
+
+    Component {
+        id: mainComponent
+        Main { visible: true }
+    }
+
+    property var window
+
+    function init() {
+        TestContext.onJson("GET", "/api/v1/version/latest/tavloPos", 500, "{}")
+        window = createTemporaryObject(mainComponent, testCase)
+        TestContext.reset()
+        TestContext.onJson("GET", "/api/v1/version/latest/tavloPos", 500, "{}")
+    }
+
+    function stack() { return findChild(window.contentItem, "stackView") }
+
+    function test_stack_follows_the_navigator() {
+        const nav = Core.GlobalServices.navigator
+        tryCompare(stack(), "depth", 1)
+        compare(stack().currentItem.screenName, "SplashScreen")
+
+        nav.pushNamed("/reports_page")
+        tryCompare(stack(), "depth", 2)
+        compare(stack().currentItem.objectName, "notBuiltPage")
+        compare(findChild(stack().currentItem, "notBuiltText").text, "ReportsPage is not built yet.")
+
+        nav.pushNamed("/forgotPassword")
+        tryCompare(stack(), "depth", 3)
+        compare(stack().currentItem.objectName, "splashScreen")
+
+        nav.pop()
+        nav.pushReplacementNamed("/expense")
+        tryCompare(stack(), "depth", 2)
+        compare(stack().currentItem.routeName, "/expense")
+
+        nav.pushNamedAndRemoveAll("/sign-in")
+        tryCompare(stack(), "depth", 1)
+        compare(stack().currentItem.routeName, "/sign-in")
+    }
+
+    function test_snackbar_shows_the_message_in_colour() {
+        Core.GlobalServices.errorSnackBar("Product not found")
+        const bar = findChild(window.contentItem, "snackBar")
+        tryCompare(bar, "visible", true)
+        compare(findChild(bar, "snackBarText").text, "Product not found")
+        compare(findChild(bar, "snackBarText").color, Qt.color("white"))
+        verify(bar.color.r > 0.9 && bar.color.g < 0.4)
+        Core.GlobalServices.infoSnackBar("Quantity not available")
+        mouseClick(bar) // a tap moves on to the next one
+        compare(findChild(bar, "snackBarText").text, "Quantity not available")
+        verify(Qt.colorEqual(bar.color, "#F57C00"))
+    }
+
+    function test_loader_is_modal_until_popped() {
+        Core.GlobalServices.showBottomSheetLoader()
+        const sheet = window.loaderSheet
+        verify(sheet)
+        tryCompare(sheet, "opened", true)
+        keyClick(Qt.Key_Escape)
+        mouseClick(window.contentItem, 10, 10)
+        verify(sheet.opened)
+        Core.GlobalServices.navigator.pop()
+        tryCompare(sheet, "visible", false)
+        compare(stack().depth, 1)
+    }
+}
