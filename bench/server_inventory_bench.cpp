@@ -197,7 +197,7 @@ int main(int argc, char **argv)
         auto t0 = Clock::now();
         store->insertProducts(shop.id, makeProducts(o.products), settings.now());
         if (store->database().dialect() == Dialect::Postgres)
-            store->database().acquire()->script("ANALYZE");
+            store->database().acquire()->script("VACUUM ANALYZE");  // what autovacuum does soon after a bulk load
         std::cerr << "inserted " << o.products << " products in "
                   << std::chrono::duration<double>(Clock::now() - t0).count() << " s\n";
 

@@ -385,8 +385,9 @@ std::vector<Product> Store::searchProducts(const std::string &shopId, const std:
             phrase += c;
         }
         phrase += '"';
-        // CROSS JOIN keeps the matches as the outer loop: a rare keyword
-        // then reads only its few products.
+        // The match index is the outer loop, read newest first (rowid is the
+        // insertion number), so that a rare keyword reads only its few
+        // products and a common one stops after the first few matches.
         std::string cols;
         for (std::string_view rest = kProductColumns; !rest.empty();) {
             auto comma = rest.find(", ");
@@ -397,9 +398,8 @@ std::vector<Product> Store::searchProducts(const std::string &shopId, const std:
             rest.remove_prefix(comma + 2);
         }
         return products(lease->query("SELECT " + cols +
-                                         " FROM (SELECT rowid AS r FROM products_fts WHERE products_fts MATCH ?) AS m "
-                                         "CROSS JOIN products AS p ON p.seq = m.r WHERE p.shop_id = ? "
-                                         "ORDER BY p.created_at DESC, p.id DESC LIMIT ?",
+                                         " FROM products_fts AS f CROSS JOIN products AS p ON p.seq = f.rowid "
+                                         "WHERE products_fts MATCH ? AND p.shop_id = ? ORDER BY f.rowid DESC LIMIT ?",
                                      {phrase, shopId, limit}));
     }
     // Shorter keywords (and PostgreSQL, where ILIKE uses the trigram indexes).

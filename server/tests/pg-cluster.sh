@@ -7,7 +7,7 @@
 #   server/tests/pg-cluster.sh stop           # stops it and removes its files
 #
 # The cluster lives in a new temporary directory and listens on 127.0.0.1 on
-# a free port, with a random password. As root it runs as the unprivileged
+# a free port (20000-59999), with a random password. As root it runs as the unprivileged
 # user "nobody" (PostgreSQL refuses to run as root). The directory of the
 # running cluster is remembered in $TAVLOPOS_PG_STATE (default
 # ${TMPDIR:-/tmp}/tavlopos-pg-cluster.$(id -u)), so "stop" needs no argument;
@@ -25,15 +25,17 @@ as_owner() {
     fi
 }
 
-free_port() {
-    python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1]); s.close()'
+# A random port from 20000-59999; when it is taken, the start fails and the
+# next try takes another.
+random_port() {
+    echo $((20000 + $(od -An -tu2 -N2 /dev/urandom | tr -d ' ') % 40000))
 }
 
 start() {
     [ -x "$PG_BIN/initdb" ] || { echo "pg-cluster: $PG_BIN/initdb not found (install postgresql)" >&2; exit 1; }
     dir=$(mktemp -d "${TMPDIR:-/tmp}/tavlopos-pg.XXXXXX")
     chmod 700 "$dir"
-    password=$(python3 -c 'import secrets; print(secrets.token_hex(16))')
+    password=$(od -An -tx1 -N16 /dev/urandom | tr -d ' \n')
     printf '%s\n' "$password" > "$dir/pwfile"
     if [ "$(id -u)" = 0 ]; then
         chown -R nobody "$dir"
@@ -44,14 +46,14 @@ start() {
     rm -f "$dir/pwfile"
     tries=0
     while :; do
-        port=$(free_port)
+        port=$(random_port)
         if as_owner "$PG_BIN/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -t 30 \
             -o "-c listen_addresses=127.0.0.1 -p $port -k $dir -c fsync=off -c synchronous_commit=off -c max_connections=200" \
             start >/dev/null 2>&1; then
             break
         fi
         tries=$((tries + 1))
-        if [ $tries -ge 5 ]; then
+        if [ $tries -ge 8 ]; then
             cat "$dir/server.log" >&2 || true
             rm -rf "$dir"
             exit 1

@@ -1,0 +1,315 @@
+// The tavlopos-server program itself: seed-demo, add-shop, serve (port 0,
+// loopback rule, clean stop on SIGTERM) and https.
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char **environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+struct Child {
+    pid_t pid = -1;
+    int in = -1, out = -1, err = -1;
+};
+
+Child spawnServer(const std::vector<std::string> &args)
+{
+    int in[2], out[2], err[2];
+    if (pipe(in) || pipe(out) || pipe(err))
+        throw std::runtime_error("pipe");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+    for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]})
+        posix_spawn_file_actions_addclose(&actions, fd);
+    std::vector<std::string> all{TAVLOPOS_SERVER_BIN};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char *> argv;
+    for (auto &a : all)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    Child c;
+    if (posix_spawn(&c.pid, TAVLOPOS_SERVER_BIN, &actions, nullptr, argv.data(), environ) != 0)
+        throw std::runtime_error("spawn failed");
+    posix_spawn_file_actions_destroy(&actions);
+    close(in[0]);
+    close(out[1]);
+    close(err[1]);
+    c.in = in[1];
+    c.out = out[0];
+    c.err = err[0];
+    return c;
+}
+
+// Reads what is available from fd until a newline or EOF; empty on time-out.
+std::string readLine(int fd, int timeoutMs = 20000)
+{
+    std::string line;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (std::chrono::steady_clock::now() < deadline) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, 50) <= 0)
+            continue;
+        char ch;
+        if (read(fd, &ch, 1) != 1)
+            break;
+        if (ch == '\n')
+            return line;
+        line += ch;
+    }
+    return line;
+}
+
+std::string readAll(int fd)
+{
+    std::string s;
+    char buf[4096];
+    ssize_t n;
+    while ((n = read(fd, buf, sizeof buf)) > 0)
+        s.append(buf, static_cast<std::size_t>(n));
+    return s;
+}
+
+int waitExit(pid_t pid)
+{
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+struct Outcome {
+    int code;
+    std::string out, err;
+};
+
+// Runs a command to its end with the given standard input.
+Outcome run(const std::vector<std::string> &args, const std::string &input = "")
+{
+    Child c = spawnServer(args);
+    if (!input.empty() && write(c.in, input.data(), input.size()) != static_cast<ssize_t>(input.size()))
+        ADD_FAILURE() << "short write";
+    close(c.in);
+    Outcome r;
+    r.out = readAll(c.out);
+    r.err = readAll(c.err);
+    close(c.out);
+    close(c.err);
+    r.code = waitExit(c.pid);
+    return r;
+}
+
+/** A running `serve`; stopped with SIGTERM on destruction. */
+class Served {
+public:
+    explicit Served(const std::vector<std::string> &extra)
+    {
+        std::vector<std::string> args{"serve", "--port", "0"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        m_child = spawnServer(args);
+        close(m_child.in);
+        firstLine = readLine(m_child.out);
+        std::smatch m;
+        if (std::regex_match(firstLine, m, std::regex(R"(listening on 127\.0\.0\.1:(\d+))")))
+            port = std::stoi(m[1]);
+    }
+    ~Served()
+    {
+        if (m_child.pid > 0 && exitCode < 0)
+            stop();
+        close(m_child.out);
+        close(m_child.err);
+    }
+    int stop()
+    {
+        kill(m_child.pid, SIGTERM);
+        exitCode = waitExit(m_child.pid);
+        return exitCode;
+    }
+
+    std::string firstLine;
+    int port = 0;
+    int exitCode = -1;
+
+private:
+    Child m_child;
+};
+
+class Cli : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string tmpl = (fs::temp_directory_path() / "tavlopos-cli.XXXXXX").string();
+        ASSERT_TRUE(mkdtemp(tmpl.data()));
+        dir = tmpl;
+        dataDir = dir + "/data";
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    std::string dir, dataDir;
+};
+
+TEST_F(Cli, SeedDemoIsIdempotentAndKeepsThePasswordForTheOwnerOnly)
+{
+    Outcome first = run({"seed-demo", "--data-dir", dataDir});
+    ASSERT_EQ(first.code, 0) << first.err;
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(first.out, m, std::regex("email: (\\S+)\npassword: (\\S+)\n"))) << first.out;
+    std::string email = m[1], password = m[2];
+    EXPECT_GE(password.size(), 12u);
+
+    fs::path file = fs::path(dataDir) / "demo-password.txt";
+    EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(fs::status(dataDir).permissions() & fs::perms::all, fs::perms::owner_all);
+
+    Outcome second = run({"seed-demo", "--data-dir", dataDir});
+    ASSERT_EQ(second.code, 0) << second.err;
+    EXPECT_EQ(second.out, first.out) << "the same shop and password";
+
+    Served server({"--data-dir", dataDir});
+    ASSERT_NE(server.port, 0) << server.firstLine;
+    httplib::Client client("127.0.0.1", server.port);
+    auto login = client.Post("/api/v1/login", json{{"email", email}, {"password", password}}.dump(), "application/json");
+    ASSERT_TRUE(login);
+    ASSERT_EQ(login->status, 200) << login->body;
+    std::string token = json::parse(login->body)["token"];
+    auto page = client.Get("/api/v1/inventory/me?page=1&limit=20", {{"Cookie", "token=" + token}});
+    ASSERT_TRUE(page);
+    EXPECT_FALSE(json::parse(page->body)["inventories"].empty()) << "the demo shop has products";
+    EXPECT_EQ(server.stop(), 0) << "SIGTERM ends the server cleanly";
+}
+
+TEST_F(Cli, AddShopReadsThePasswordFromStandardInput)
+{
+    std::vector<std::string> add{"add-shop", "--data-dir", dataDir, "--email", "Kirana@Shop.Example",
+                                 "--business-name", "Kirana", "--phone", "9812345678"};
+    Outcome created = run(add, "correct horse battery\n");
+    ASSERT_EQ(created.code, 0) << created.err;
+    EXPECT_NE(created.out.find("kirana@shop.example"), std::string::npos);
+
+    struct Refused {
+        std::vector<std::string> args;
+        std::string input;
+        int code;
+        const char *says;
+    };
+    const Refused refused[] = {
+        {add, "another password\n", 1, "exists already"},
+        {{"add-shop", "--data-dir", dataDir, "--email", "b@shop.example"}, "short\n", 2, "at least 8"},
+        {{"add-shop", "--data-dir", dataDir, "--email", "b@shop.example"}, "", 1, "no password"},
+        {{"add-shop", "--data-dir", dataDir}, "long enough pass\n", 2, "--email"},
+        {{"add-shop", "--data-dir", dataDir, "--email", "b@shop.example", "--password", "x"}, "long enough pass\n", 2,
+         "unknown option --password"},
+    };
+    for (const Refused &r : refused) {
+        Outcome got = run(r.args, r.input);
+        EXPECT_EQ(got.code, r.code) << got.err;
+        EXPECT_NE(got.err.find(r.says), std::string::npos) << got.err;
+    }
+
+    Served server({"--data-dir", dataDir});
+    httplib::Client client("127.0.0.1", server.port);
+    auto login = client.Post("/api/v1/login", R"({"email":"kirana@shop.example","password":"correct horse battery"})",
+                             "application/json");
+    ASSERT_TRUE(login);
+    EXPECT_EQ(login->status, 200);
+    EXPECT_EQ(json::parse(login->body)["user"]["phoneNumber"], 9812345678LL);
+}
+
+TEST_F(Cli, ServeRefusesPlainHttpBeyondLoopbackAndBadSettings)
+{
+    struct Case {
+        std::vector<std::string> args;
+        const char *says;
+    };
+    const Case cases[] = {
+        {{"serve", "--data-dir", dataDir, "--listen", "0.0.0.0"}, "loopback"},
+        {{"serve", "--data-dir", dataDir, "--port", "http"}, "whole number"},
+        {{"serve", "--data-dir", dataDir, "--tls-cert", "/nonexistent.pem"}, "together"},
+        {{"serve", "--data-dir", dataDir, "--database-url", "postgresql://127.0.0.1:1/none?connect_timeout=2"},
+         "postgres connect"},
+        {{"serve", "--bogus"}, "unknown option"},
+    };
+    for (const Case &c : cases) {
+        Outcome r = run(c.args);
+        EXPECT_NE(r.code, 0);
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    }
+}
+
+// A self-signed certificate for 127.0.0.1, written as PEM files.
+void writeCertificate(const std::string &certPath, const std::string &keyPath)
+{
+    EVP_PKEY *key = EVP_EC_gen("P-256");
+    ASSERT_NE(key, nullptr);
+    X509 *cert = X509_new();
+    X509_set_version(cert, 2);
+    ASN1_INTEGER_set(X509_get_serialNumber(cert), 1);
+    X509_gmtime_adj(X509_getm_notBefore(cert), 0);
+    X509_gmtime_adj(X509_getm_notAfter(cert), 3600);
+    X509_set_pubkey(cert, key);
+    X509_NAME *name = X509_get_subject_name(cert);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char *>("127.0.0.1"), -1, -1, 0);
+    X509_set_issuer_name(cert, name);
+    ASSERT_GT(X509_sign(cert, key, EVP_sha256()), 0);
+    FILE *f = std::fopen(certPath.c_str(), "w");
+    PEM_write_X509(f, cert);
+    std::fclose(f);
+    f = std::fopen(keyPath.c_str(), "w");
+    PEM_write_PrivateKey(f, key, nullptr, nullptr, 0, nullptr, nullptr);
+    std::fclose(f);
+    X509_free(cert);
+    EVP_PKEY_free(key);
+}
+
+TEST_F(Cli, ServesHttpsWithACertificate)
+{
+    std::string cert = dir + "/cert.pem", key = dir + "/key.pem";
+    writeCertificate(cert, key);
+    Outcome added = run({"add-shop", "--data-dir", dataDir, "--email", "tls@shop.example"}, "tls-password\n");
+    ASSERT_EQ(added.code, 0) << added.err;
+
+    Served server({"--data-dir", dataDir, "--tls-cert", cert, "--tls-key", key});
+    ASSERT_NE(server.port, 0) << server.firstLine;
+    httplib::SSLClient tls("127.0.0.1", server.port);
+    tls.enable_server_certificate_verification(false);
+    auto version = tls.Get("/api/v1/version/latest/tavloPos");
+    ASSERT_TRUE(version);
+    EXPECT_EQ(version->status, 200);
+    auto login = tls.Post("/api/v1/login", R"({"email":"tls@shop.example","password":"tls-password"})", "application/json");
+    ASSERT_TRUE(login);
+    EXPECT_NE(login->get_header_value("Set-Cookie").find("Secure"), std::string::npos);
+
+    httplib::Client plain("127.0.0.1", server.port);
+    plain.set_connection_timeout(2);
+    plain.set_read_timeout(2);
+    auto refused = plain.Get("/api/v1/version/latest/tavloPos");
+    EXPECT_TRUE(!refused || refused->status != 200) << "no plain http on the https port";
+}
+
+}  // namespace
