@@ -9,6 +9,7 @@ TestCase {
     id: testCase
     name: "AboutOptionPage"
     when: windowShown
+    visible: true // TestCase is hidden by default; the views must receive input
     width: 800
     height: 600
 
@@ -35,6 +36,7 @@ TestCase {
         const page = createTemporaryObject(pageComponent, testCase)
         mouseClick(findChild(page, "termsEntry"))
         compare(page.logic.shown, Core.AboutOptionPage.TermsAndConditions)
+        tryCompare(page.innerStack, "busy", false)
         const terms = findChild(page, "termsAndConditionsPage")
         verify(terms)
         compare(findChild(terms, "appBarTitle").text, "Terms And Conditions")
@@ -58,6 +60,7 @@ TestCase {
     function test_privacy() {
         const page = createTemporaryObject(pageComponent, testCase)
         mouseClick(findChild(page, "privacyEntry"))
+        tryCompare(page.innerStack, "busy", false)
         const privacy = findChild(page, "privacyPolicyPage")
         verify(privacy)
         compare(findChild(privacy, "appBarTitle").text, "Privacy Policy")

@@ -9,6 +9,7 @@ TestCase {
     id: testCase
     name: "ChangePassword"
     when: windowShown
+    visible: true // TestCase is hidden by default; the views must receive input
     width: 800
     height: 600
 

@@ -8,6 +8,7 @@ TestCase {
     id: testCase
     name: "Controls"
     when: windowShown
+    visible: true // TestCase is hidden by default; the views must receive input
     width: 800
     height: 700
 

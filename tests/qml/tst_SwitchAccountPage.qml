@@ -10,6 +10,7 @@ TestCase {
     id: testCase
     name: "SwitchAccountPage"
     when: windowShown
+    visible: true // TestCase is hidden by default; the views must receive input
     width: 800
     height: 600
 
