@@ -119,7 +119,12 @@ std::vector<std::string> migrations(Dialect d)
     std::string schema1 = kSchema1;
     schema1.replace(schema1.find("{SEQ}"), 5,
                     d == Dialect::Sqlite ? "seq INTEGER PRIMARY KEY" : "seq BIGSERIAL PRIMARY KEY");
-    return {schema1 + (d == Dialect::Sqlite ? kSqliteSearchIndex : kPostgresSearchIndex)};
+    return {
+        schema1 + (d == Dialect::Sqlite ? kSqliteSearchIndex : kPostgresSearchIndex),
+        // 2: a counter of product insertions and deletions per shop, which
+        // tells whether a remembered page position is still exact.
+        "ALTER TABLE shops ADD COLUMN inventory_version BIGINT NOT NULL DEFAULT 0",
+    };
 }
 
 constexpr const char *kProductColumns =
@@ -142,8 +147,11 @@ Value opt(const std::optional<double> &d)
     return d ? Value(*d) : Value();
 }
 
-Product productFromRow(const Row &r)
+// Reads the product columns of kProductColumns, starting at column base.
+Product productFromRow(const Row &row, std::size_t base = 0)
 {
+    Row r;
+    r.cells.assign(row.cells.begin() + static_cast<long>(base), row.cells.end());
     Product p;
     p.id = r.text(0);
     p.shopId = r.text(1);
@@ -172,12 +180,12 @@ Product productFromRow(const Row &r)
     return p;
 }
 
-std::vector<Product> products(std::vector<Row> rows)
+std::vector<Product> products(std::vector<Row> rows, std::size_t base = 0)
 {
     std::vector<Product> out;
     out.reserve(rows.size());
     for (const Row &r : rows)
-        out.push_back(productFromRow(r));
+        out.push_back(productFromRow(r, base));
     return out;
 }
 
@@ -254,6 +262,11 @@ std::string likePattern(const std::string &keyword)
 }  // namespace
 
 Store::Store(std::unique_ptr<Database> db) : m_db(std::move(db)) {}
+
+void Store::bumpInventoryVersion(Connection &c, const std::string &shopId)
+{
+    c.exec("UPDATE shops SET inventory_version = inventory_version + 1 WHERE id = ?", {shopId});
+}
 
 void Store::migrate()
 {
@@ -359,16 +372,64 @@ void Store::removeExpiredTokens(std::int64_t now)
     lease->exec("DELETE FROM tokens WHERE expires_at <= ?", {now});
 }
 
+// Pages are numbered by position (page and limit), which costs a walk over
+// every earlier product. So the store remembers, per shop and position, the
+// key of the product just before it, together with the shop's inventory
+// version. While that version is unchanged (no product added or removed),
+// the page is read from that key on: the next page while scrolling, or the
+// same page again, costs as little as the first. A changed version falls back
+// to counting. The version is read in the same statement as the products, so
+// both come from one snapshot.
 std::vector<Product> Store::productsPage(const std::string &shopId, std::int64_t offset, std::int64_t limit)
 {
+    const std::string version = "(SELECT inventory_version FROM shops WHERE id = ?)";
+    const std::string order = " ORDER BY created_at DESC, id DESC";
     auto lease = m_db->acquire();
-    // The inner query walks the index alone to skip the earlier pages; only
-    // the rows of this page are read in full.
-    return products(lease->query(std::string("SELECT ") + kProductColumns +
-                                     " FROM products WHERE id IN (SELECT id FROM products WHERE shop_id = ? "
-                                     "ORDER BY created_at DESC, id DESC LIMIT ? OFFSET ?) "
-                                     "ORDER BY created_at DESC, id DESC",
-                                 {shopId, limit, offset}));
+    auto remember = [&](std::int64_t position, std::int64_t v, const Product &before) {
+        std::lock_guard lock(m_cursorMutex);
+        if (m_cursors.size() >= kMaxCursors)
+            m_cursors.clear();  // simple bound; the entries are cheap to find again
+        m_cursors[{shopId, position}] = PageCursor{v, before.createdAt, before.id};
+    };
+    if (offset > 0) {
+        std::optional<PageCursor> cursor;
+        {
+            std::lock_guard lock(m_cursorMutex);
+            if (auto it = m_cursors.find({shopId, offset}); it != m_cursors.end())
+                cursor = it->second;
+        }
+        if (cursor) {
+            auto rows = lease->query("SELECT " + version + ", " + kProductColumns +
+                                         " FROM products WHERE shop_id = ? AND (created_at < ? OR "
+                                         "(created_at = ? AND id < ?))" + order + " LIMIT ?",
+                                     {shopId, shopId, cursor->createdAt, cursor->createdAt, cursor->id, limit});
+            if (!rows.empty() && rows[0].integer(0) == cursor->version) {
+                auto page = products(std::move(rows), 1);
+                if (static_cast<std::int64_t>(page.size()) == limit)
+                    remember(offset + limit, cursor->version, page.back());
+                return page;
+            }
+        }
+    }
+    // Count: the inner query walks the index alone to skip the earlier
+    // products, one more than asked so that the product before the page is known.
+    std::int64_t skip = offset > 0 ? offset - 1 : 0;
+    std::int64_t take = offset > 0 ? limit + 1 : limit;
+    auto rows = lease->query("SELECT " + version + ", " + kProductColumns +
+                                 " FROM products WHERE id IN (SELECT id FROM products WHERE shop_id = ?" + order +
+                                 " LIMIT ? OFFSET ?)" + order,
+                             {shopId, shopId, take, skip});
+    if (rows.empty())
+        return {};
+    std::int64_t v = rows[0].integer(0);
+    auto page = products(std::move(rows), 1);
+    if (offset > 0) {
+        remember(offset, v, page.front());
+        page.erase(page.begin());
+    }
+    if (static_cast<std::int64_t>(page.size()) == limit)
+        remember(offset + limit, v, page.back());
+    return page;
 }
 
 std::vector<Product> Store::searchProducts(const std::string &shopId, const std::string &keyword, std::int64_t limit)
@@ -454,8 +515,10 @@ Product Store::insertProduct(const std::string &shopId, const ProductFields &fie
     params.insert(params.end(), v.begin(), v.end());
     params.push_back(now);
     params.push_back(now);
-    auto lease = m_db->acquire();
-    lease->exec(insertProductSql(), params);
+    m_db->transaction([&](Connection &c) {
+        c.exec(insertProductSql(), params);
+        bumpInventoryVersion(c, shopId);
+    });
     return p;
 }
 
@@ -473,6 +536,7 @@ void Store::insertProducts(const std::string &shopId, const std::vector<ProductF
             c.exec(sql, params);
             ++t;  // distinct creation times keep the listing order stable
         }
+        bumpInventoryVersion(c, shopId);
     });
 }
 
@@ -501,7 +565,10 @@ bool Store::deleteProduct(const std::string &shopId, const std::string &id)
 {
     return m_db->transaction([&](Connection &c) {
         c.exec("DELETE FROM images WHERE shop_id = ? AND product_id = ?", {shopId, id});
-        return c.exec("DELETE FROM products WHERE shop_id = ? AND id = ?", {shopId, id}) > 0;
+        if (c.exec("DELETE FROM products WHERE shop_id = ? AND id = ?", {shopId, id}) == 0)
+            return false;
+        bumpInventoryVersion(c, shopId);
+        return true;
     });
 }
 

@@ -4,7 +4,9 @@
 #include "product.h"
 
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -89,7 +91,19 @@ public:
     [[nodiscard]] std::optional<StoredImage> image(const std::string &imageId);
 
 private:
+    static void bumpInventoryVersion(Connection &c, const std::string &shopId);
+
+    /** The product just before a page position, valid while the shop's inventory version holds. */
+    struct PageCursor {
+        std::int64_t version;
+        std::int64_t createdAt;
+        std::string id;
+    };
+    static constexpr std::size_t kMaxCursors = 50000;
+
     std::unique_ptr<Database> m_db;
+    std::mutex m_cursorMutex;
+    std::map<std::pair<std::string, std::int64_t>, PageCursor> m_cursors;
 };
 
 }  // namespace tavlo

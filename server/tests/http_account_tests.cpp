@@ -246,5 +246,5 @@ TEST(HttpAccounts, MigrationsRunOnceAndAgainWithoutHarm)
 {
     TestServer server;
     server.store().migrate();
-    EXPECT_EQ(server.store().schemaVersion(), 1);
+    EXPECT_EQ(server.store().schemaVersion(), 2);
 }

@@ -171,6 +171,63 @@ TEST_F(HttpInventory, PagesAreNewestFirstWithoutGapsOrRepeats)
     }
 }
 
+TEST_F(HttpInventory, PagesStayExactWhileProductsComeAndGo)
+{
+    std::vector<ProductFields> all;
+    for (int i = 0; i < 45; ++i) {
+        ProductFields f;
+        f.name = "Item " + std::to_string(i);
+        all.push_back(f);
+    }
+    server.store().insertProducts(shop.id, all, server.now());
+    auto ids = [&](const std::string &query) {
+        std::vector<std::string> out;
+        Reply r = api.get("/inventory/me?" + query);
+        EXPECT_EQ(r.status, 200) << r.raw;
+        for (const json &p : r.body["inventories"])
+            out.push_back(p["_id"]);
+        return out;
+    };
+    // What page k of 10 must be: a slice of the whole list, read in one go.
+    auto expectPagesMatchTheWholeList = [&](const char *when) {
+        SCOPED_TRACE(when);
+        std::vector<std::string> whole = ids("page=1&limit=100");
+        for (int page = 1; page <= 6; ++page) {
+            std::size_t from = std::min(whole.size(), static_cast<std::size_t>((page - 1) * 10));
+            std::size_t to = std::min(whole.size(), from + 10);
+            std::vector<std::string> expected(whole.begin() + static_cast<long>(from),
+                                              whole.begin() + static_cast<long>(to));
+            EXPECT_EQ(ids("page=" + std::to_string(page) + "&limit=10"), expected) << "page " << page;
+            EXPECT_EQ(ids("page=" + std::to_string(page) + "&limit=10"), expected) << "page " << page << " again";
+        }
+    };
+    expectPagesMatchTheWholeList("at first");
+    server.advance(1000);
+    api.createProduct(productForm("Newest"));
+    expectPagesMatchTheWholeList("after a product was added");
+    auto pageTwo = ids("page=2&limit=10");
+    ASSERT_EQ(pageTwo.size(), 10u);
+    std::string onPageTwo = pageTwo[3];
+    ASSERT_EQ(api.del("/del/inventory/" + onPageTwo).status, 200);
+    expectPagesMatchTheWholeList("after a product was deleted");
+    auto pageThree = ids("page=3&limit=10");
+    ASSERT_FALSE(pageThree.empty());
+    ASSERT_EQ(api.put("/update/inventory/" + pageThree[0], productForm("Renamed")).status, 200);
+    expectPagesMatchTheWholeList("after a product was changed");
+
+    // A second server instance on the same database adds and deletes.
+    auto other = server.openSecondStore();
+    server.advance(1000);
+    ProductFields f;
+    f.name = "From another instance";
+    other->insertProduct(shop.id, f, server.now());
+    expectPagesMatchTheWholeList("after another instance added a product");
+    auto pageFour = ids("page=4&limit=10");
+    ASSERT_EQ(pageFour.size(), 10u);
+    ASSERT_TRUE(other->deleteProduct(shop.id, pageFour[9]));
+    expectPagesMatchTheWholeList("after another instance deleted a product");
+}
+
 TEST_F(HttpInventory, KeywordSearchMatchesNameAndBarcode)
 {
     struct Item {

@@ -69,6 +69,13 @@ TestServer::~TestServer()
     std::filesystem::remove_all(m_tempDir, ec);
 }
 
+std::unique_ptr<Store> TestServer::openSecondStore() const
+{
+    if (testRun().backend == Backend::Postgres)
+        return std::make_unique<Store>(openPostgres(testRun().postgresUrl, 2));
+    return openStore(m_settings);
+}
+
 Shop TestServer::addShop(const std::string &email, const std::string &password, const std::string &name)
 {
     Shop shop;

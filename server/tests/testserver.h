@@ -55,6 +55,8 @@ public:
     [[nodiscard]] const Settings &settings() const { return m_settings; }
     [[nodiscard]] std::int64_t now() const { return m_clock->load(); }
     void advance(std::int64_t ms) { m_clock->fetch_add(ms); }
+    /** Another store on the same database, as a second server instance would open it. */
+    std::unique_ptr<Store> openSecondStore() const;
     /** Creates a shop directly in the store. */
     Shop addShop(const std::string &email, const std::string &password, const std::string &name = "Shop");
 
