@@ -33,7 +33,7 @@ struct Options {
     std::string backend = "sqlite";
     int products = 100000;
     int connections = 16;
-    int requests = 4000;
+    int requests = 4000;  // per scenario
     int seconds = 20;
 };
 
@@ -81,7 +81,7 @@ struct Result {
 };
 
 Result runScenario(const std::string &name, int port, const std::string &token, const Options &o,
-                   const std::function<std::string(std::mt19937 &)> &path)
+                   const std::function<std::string(std::mt19937 &)> &path, unsigned seed)
 {
     std::atomic<int> issued{0};
     std::atomic<std::size_t> errors{0};
@@ -95,7 +95,7 @@ Result runScenario(const std::string &name, int port, const std::string &token, 
             client.set_keep_alive(true);
             client.set_tcp_nodelay(true);
             httplib::Headers headers{{"Cookie", "token=" + token}};
-            std::mt19937 rng(static_cast<unsigned>(t * 7919 + 1));
+            std::mt19937 rng(seed * 104729u + static_cast<unsigned>(t) * 7919u + 1u);
             auto &mine = latencies[static_cast<std::size_t>(t)];
             while (issued.fetch_add(1) < o.requests && Clock::now() < deadline) {
                 std::string p = path(rng);
@@ -219,9 +219,16 @@ int main(int argc, char **argv)
             const int laterPage = std::max(1, pages / 2);
             std::vector<std::pair<std::string, std::function<std::string(std::mt19937 &)>>> scenarios = {
                 {"first page (page 1, limit 20)", [](std::mt19937 &) { return "/api/v1/inventory/me?page=1&limit=20"; }},
-                {"later page (page " + std::to_string(laterPage) + ", limit 20)",
+                {"later page " + std::to_string(laterPage) + ", repeated",
                  [laterPage](std::mt19937 &) {
                      return "/api/v1/inventory/me?page=" + std::to_string(laterPage) + "&limit=20";
+                 }},
+                // Random deep pages: mostly first visits, which count their way
+                // through the earlier products.
+                {"later pages, random (first visits)",
+                 [pages](std::mt19937 &rng) {
+                     int page = pages / 4 + static_cast<int>(rng() % static_cast<unsigned>(std::max(1, pages / 2)));
+                     return "/api/v1/inventory/me?page=" + std::to_string(page) + "&limit=20";
                  }},
                 {"keyword search, common words",
                  [](std::mt19937 &rng) {
@@ -245,8 +252,8 @@ int main(int argc, char **argv)
             for (auto &[name, path] : scenarios) {
                 Options warm = o;
                 warm.requests = std::min(200, o.requests);
-                runScenario(name, port, token, warm, path);
-                Result res = runScenario(name, port, token, o, path);
+                runScenario(name, port, token, warm, path, 1);  // other random choices than the run itself
+                Result res = runScenario(name, port, token, o, path, 2);
                 std::printf("| %-34s | %8zu | %9.0f | %8.2f | %8.2f | %8.2f | %6zu |\n", res.name.c_str(), res.count,
                             static_cast<double>(res.count) / res.seconds, res.p50, res.p99, res.max, res.errors);
                 std::fflush(stdout);

@@ -400,8 +400,8 @@ std::vector<Product> Store::productsPage(const std::string &shopId, std::int64_t
         }
         if (cursor) {
             auto rows = lease->query("SELECT " + version + ", " + kProductColumns +
-                                         " FROM products WHERE shop_id = ? AND (created_at < ? OR "
-                                         "(created_at = ? AND id < ?))" + order + " LIMIT ?",
+                                         " FROM products WHERE shop_id = ? AND created_at <= ? AND "
+                                         "(created_at < ? OR id < ?)" + order + " LIMIT ?",  // a range of the index
                                      {shopId, shopId, cursor->createdAt, cursor->createdAt, cursor->id, limit});
             if (!rows.empty() && rows[0].integer(0) == cursor->version) {
                 auto page = products(std::move(rows), 1);
