@@ -9,6 +9,8 @@
 #include <iostream>
 #include <mutex>
 
+#include <sys/socket.h>
+
 namespace tavlo {
 
 using nlohmann::json;
@@ -611,6 +613,13 @@ ApiServer::ApiServer(Settings settings, Store &store)
     m_http->set_payload_max_length(m_settings.maxImageBytes + 64 * 1024);
     m_http->set_keep_alive_max_count(1000);
     m_http->set_tcp_nodelay(true);  // headers and body go out as separate writes
+    // SO_REUSEADDR only: the library's default, SO_REUSEPORT, would let a
+    // second server start on a port already in use and share its clients.
+    m_http->set_socket_options([this](socket_t sock) {
+        int yes = 1;
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        m_listenSocket = sock;
+    });
     m_http->set_read_timeout(30, 0);
     m_http->set_write_timeout(30, 0);
     m_routes = std::make_unique<Routes>(Routes{*this});
@@ -632,6 +641,11 @@ int ApiServer::bind()
     } else if (!m_http->bind_to_port(m_settings.listen, port)) {
         throw std::runtime_error("cannot listen on " + m_settings.listen + " port " + std::to_string(port));
     }
+    // The library listens with a backlog of 5; many terminals connecting at
+    // once would then wait for a SYN retransmission (a second). Listening
+    // again only raises the backlog.
+    if (m_listenSocket >= 0)
+        ::listen(m_listenSocket, SOMAXCONN);
     return port;
 }
 

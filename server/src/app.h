@@ -41,6 +41,7 @@ private:
     AttemptLimiter m_pinLimiter;
     std::unique_ptr<httplib::Server> m_http;
     std::unique_ptr<Routes> m_routes;
+    int m_listenSocket = -1;
 };
 
 }  // namespace tavlo

@@ -260,6 +260,13 @@ TEST_F(Cli, ServeRefusesPlainHttpBeyondLoopbackAndBadSettings)
         EXPECT_NE(r.code, 0);
         EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
     }
+
+    // A port in use is an error, not a second server sharing it.
+    Served first({"--data-dir", dataDir});
+    ASSERT_NE(first.port, 0);
+    Outcome second = run({"serve", "--data-dir", dataDir + "2", "--port", std::to_string(first.port)});
+    EXPECT_EQ(second.code, 1);
+    EXPECT_NE(second.err.find("cannot listen"), std::string::npos) << second.err;
 }
 
 // A self-signed certificate for 127.0.0.1, written as PEM files.
