@@ -1,5 +1,7 @@
 #include "fieldreader.h"
 
+#include "core/logging.h"
+
 #include <limits>
 
 namespace tavlo {
@@ -45,8 +47,10 @@ FieldReader::FieldReader(const Json &object, const char *record)
 
 void FieldReader::fail(const QString &message)
 {
-    if (m_error.isEmpty())
-        m_error = QStringLiteral("%1: %2").arg(QLatin1String(m_record), message);
+    if (!m_error.isEmpty())
+        return;
+    m_error = QStringLiteral("%1: %2").arg(QLatin1String(m_record), message);
+    qCDebug(lcModels) << "decode failed:" << m_error;
 }
 
 void FieldReader::failNested(const char *key, const QString &nestedError)
