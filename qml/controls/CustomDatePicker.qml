@@ -74,13 +74,22 @@ Column {
             border.width: 1
             border.color: control.errorText !== "" ? Theme.error : "#9CA3AF"
         }
-        Text {
+        // A small calendar mark.
+        Rectangle {
             anchors.right: parent.right
             anchors.rightMargin: 14
             anchors.verticalCenter: parent.verticalCenter
-            text: "\u{1F4C5}"
-            font.pixelSize: 16
-            color: Theme.mutedText
+            width: 18
+            height: 16
+            radius: 3
+            color: "transparent"
+            border.width: 1.5
+            border.color: Theme.mutedText
+            Rectangle { width: parent.width; height: 4; radius: 2; color: Theme.mutedText }
+            Grid {
+                x: 3; y: 6; columns: 3; spacing: 2
+                Repeater { model: 6; Rectangle { width: 2.5; height: 2.5; color: Theme.mutedText } }
+            }
         }
         TapHandler { onTapped: control.open() }
     }

@@ -2,6 +2,7 @@
 
 #include "app/globalservices.h"
 #include "core/locator.h"
+#include "models/user.h"
 
 #include <QPointer>
 
@@ -12,6 +13,9 @@ std::optional<QString> emailOf(const QVariant &user)
 {
     if (!user.isValid() || user.isNull())
         return std::nullopt;
+    if (user.metaType() == QMetaType::fromType<User>())
+        return user.value<User>().email.value_or(QString());
+    // A map with "email" (a user handed over from QML).
     const QVariantMap map = user.toMap();
     if (map.isEmpty())
         return std::nullopt;

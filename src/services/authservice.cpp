@@ -1,39 +1,11 @@
 #include "authservice.h"
 
-#include "core/datetime.h"
 #include "core/logging.h"
 #include "net/httpclient.h"
 #include "net/logincookie.h"
 #include "net/persistentcookiejar.h"
 
-namespace {
-
-/** The checks of the user record's decoding: key types and the two required dates. */
-bool decodesAsUser(const tavlo::Json &user)
-{
-    if (!user.is_object())
-        return false;
-    const auto textOrNull = [&](const char *key) {
-        const auto it = user.find(key);
-        return it == user.end() || it->is_null() || it->is_string();
-    };
-    const auto integerOrNull = [&](const char *key) {
-        const auto it = user.find(key);
-        return it == user.end() || it->is_null() || it->is_number_integer();
-    };
-    const auto isoDate = [&](const char *key) {
-        const auto it = user.find(key);
-        return it != user.end() && it->is_string()
-               && tavlo::DateTime::parse(QString::fromStdString(it->get<std::string>())).has_value();
-    };
-    return textOrNull("email") && textOrNull("password") && textOrNull("businessName")
-           && textOrNull("businessType") && integerOrNull("phoneNumber") && textOrNull("_id")
-           && isoDate("createdAt") && isoDate("updatedAt") && integerOrNull("__v") && textOrNull("taxFile");
-}
-
-} // namespace
-
-QCoro::Task<std::optional<tavlo::Json>> AuthService::signInRequest(QString email, QString password)
+QCoro::Task<std::optional<User>> AuthService::signInRequest(QString email, QString password)
 {
     tavlo::Json body = tavlo::Json::object();
     body["email"] = email.toStdString();
@@ -48,11 +20,13 @@ QCoro::Task<std::optional<tavlo::Json>> AuthService::signInRequest(QString email
         co_return std::nullopt;
     }
     const auto &answer = response.body;
-    if (!answer.is_object() || !answer.contains("user") || !decodesAsUser(answer["user"])) {
-        qCInfo(lcServices) << "sign-in answer with a user that does not decode";
-        co_return std::nullopt;
-    }
-    co_return answer["user"];
+    QString error;
+    std::optional<User> user = answer.is_object() && answer.contains("user")
+                                   ? User::fromMap(answer["user"], &error)
+                                   : std::nullopt;
+    if (!user)
+        qCInfo(lcServices) << "sign-in answer with a user that does not decode:" << error;
+    co_return user;
 }
 
 bool AuthService::saveCookie(const ApiResponse &response)

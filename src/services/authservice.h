@@ -1,5 +1,6 @@
 #pragma once
 
+#include "models/user.h"
 #include "net/apiv1service.h"
 
 #include <QCoroTask>
@@ -20,10 +21,10 @@ public:
     /**
      * POST "/login" with {"email", "password"}. A failed request or a status
      * above 300 gives nothing. Otherwise the login cookie is stored and the
-     * "user" object of the answer is decoded; a user that does not decode
-     * gives nothing too (the cookie stays stored).
+     * "user" object of the answer is decoded (User::fromMap); a user that
+     * does not decode gives nothing too (the cookie stays stored).
      */
-    QCoro::Task<std::optional<tavlo::Json>> signInRequest(QString email, QString password);
+    QCoro::Task<std::optional<User>> signInRequest(QString email, QString password);
 
     /** Stores the answer's "token" text as the login cookie; false when there is none. */
     bool saveCookie(const ApiResponse &response);

@@ -23,19 +23,19 @@ QCoro::Task<> AuthCubit::signIn(QString email, QString password)
 {
     QPointer<AuthCubit> self(this);
     emitState(AuthLoading{});
-    // The service and the store are copied: the request finishes even when the screen closes.
+    // Copies: what was started finishes (the account is saved) even when the screen closed meanwhile.
     AuthService service = m_service;
-    const std::optional<tavlo::Json> user = co_await service.signInRequest(email, password);
-    if (!self)
-        co_return;
+    AccountStore accounts = m_accounts;
+    const std::optional<User> user = co_await service.signInRequest(email, password);
     if (!user) {
-        emitState(AuthError{});
+        if (self)
+            emitState(AuthError{});
         co_return;
     }
-    co_await saveAccount(email, password);
-    if (!self)
-        co_return;
-    emitState(SignInSucces{});
+    if (!co_await accounts.saveAccount(email, password))
+        qCWarning(lcState) << "signed in, but the account could not be saved";
+    if (self)
+        emitState(SignInSucces{});
 }
 
 QCoro::Task<bool> AuthCubit::saveAccount(QString email, QString password)

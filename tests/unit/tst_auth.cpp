@@ -2,6 +2,7 @@
 #include "core/locator.h"
 #include "fakebackend.h"
 #include "memorysecurestorage.h"
+#include "models/user.h"
 #include "net/apiv1service.h"
 #include "net/httpclient.h"
 #include "net/logincookie.h"
@@ -37,9 +38,11 @@ private Q_SLOTS:
     void cleanup();
 
     void signInStoresCookieAndAccount();
+    void signInRequestDecodesUser();
     void signInFails_data();
     void signInFails();
     void signingInTwiceKeepsOneAccount();
+    void closedScreenStillSavesAccount();
     void accountListSkipsKeysWithoutAt();
     void accountListKeepsStoreOrder();
     void signInWithoutKeyring();
@@ -159,6 +162,22 @@ void TestAuth::signInStoresCookieAndAccount()
     QVERIFY(m_app->snacks().isEmpty());
 }
 
+void TestAuth::signInRequestDecodesUser()
+{
+    m_backend->on("POST", "/api/v1/login", loginOk("t-9"));
+    const std::optional<User> user =
+        QCoro::waitFor(AuthService().signInRequest(QStringLiteral("shop@example.com"), QStringLiteral("pw")));
+    QVERIFY(user);
+    QCOMPARE(user->email, std::optional<QString>(QStringLiteral("shop@example.com")));
+    QCOMPARE(user->businessName, std::optional<QString>(QStringLiteral("Sharma Stores")));
+    QCOMPARE(user->phoneNumber, std::optional<qint64>(9876543210));
+    QCOMPARE(user->GstIN, QStringLiteral("27ABCDE1234F1Z5"));
+    QCOMPARE(user->dlNum, QStringLiteral("null"));
+    QCOMPARE(storedToken(m_app->client()), QStringLiteral("t-9"));
+    // Signing in is the cubit's business: the service alone saves no account.
+    QCOMPARE(m_storage->writes, 0);
+}
+
 void TestAuth::signInFails_data()
 {
     QTest::addColumn<int>("status");
@@ -213,6 +232,16 @@ void TestAuth::signingInTwiceKeepsOneAccount()
     QCOMPARE(savedEmails(), (QStringList{QStringLiteral("first@example.com"), QStringLiteral("shop@example.com")}));
     QCOMPARE(savedPassword(QStringLiteral("shop@example.com")), QStringLiteral("new-pass"));
     QCOMPARE(savedPassword(QStringLiteral("first@example.com")), QStringLiteral("one-pass"));
+}
+
+void TestAuth::closedScreenStillSavesAccount()
+{
+    m_backend->on("POST", "/api/v1/login", loginOk().after(std::chrono::milliseconds(200)));
+    auto *cubit = new AuthCubit;
+    cubit->signIn(QStringLiteral("shop@example.com"), QStringLiteral("s3cret-pass"));
+    delete cubit; // the screen closed while the request was in flight
+    QTRY_COMPARE(savedEmails(), QStringList{QStringLiteral("shop@example.com")});
+    QVERIFY(hasLoginCookie(m_app->client()));
 }
 
 void TestAuth::accountListSkipsKeysWithoutAt()
@@ -483,6 +512,13 @@ void TestAuth::changePasswordEmailField()
     page.setUser(QVariant());
     QVERIFY(!page.emailReadOnly());
     QCOMPARE(page.email(), QString());
+
+    // The route argument of the home screen: a User.
+    const std::optional<User> user = User::fromMap(validUser());
+    QVERIFY(user);
+    page.setUser(QVariant::fromValue(*user));
+    QVERIFY(page.emailReadOnly());
+    QCOMPARE(page.email(), QStringLiteral("shop@example.com"));
 }
 
 QTEST_GUILESS_MAIN(TestAuth)
