@@ -18,6 +18,7 @@ ApplicationWindow {
 
     readonly property var navigator: Core.GlobalServices.navigator
     readonly property alias loaderSheet: loaderSheet
+    readonly property alias pinDialog: pinDialog
 
     StackView {
         id: stack
@@ -35,14 +36,29 @@ ApplicationWindow {
         parent: Overlay.overlay
     }
 
+    PinDialog {
+        id: pinDialog
+        parent: Overlay.overlay
+    }
+
     Connections {
         target: window.navigator
         function onPushRequested(view, properties) { stack.push(view, properties) }
         function onReplaceRequested(view, properties) { stack.replace(view, properties) }
         function onResetRequested(view, properties) { stack.clear(); stack.push(view, properties) }
         function onPopRequested() { stack.pop() }
-        function onSheetRequested(name) { if (name === "loader") loaderSheet.open() }
-        function onSheetClosed(name) { if (name === "loader") loaderSheet.close() }
+        function onSheetRequested(name) {
+            if (name === "loader")
+                loaderSheet.open()
+            else if (name === "pin-dialog")
+                pinDialog.open()
+        }
+        function onSheetClosed(name) {
+            if (name === "loader")
+                loaderSheet.close()
+            else if (name === "pin-dialog")
+                pinDialog.close()
+        }
     }
 
     Connections {

@@ -181,6 +181,17 @@ void Navigator::removed(const Entry &entry, const QVariant &result)
 QCoro::Task<QVariant> Navigator::pushNamedForResult(QString name, QVariant argument)
 {
     pushNamed(name, argument);
+    return awaitTop();
+}
+
+QCoro::Task<QVariant> Navigator::pushSheetForResult(QString name)
+{
+    pushSheet(name);
+    return awaitTop();
+}
+
+QCoro::Task<QVariant> Navigator::awaitTop()
+{
     auto result = std::make_shared<RouteResult>();
     m_awaited[m_stack.back().id] = result;
     if (!result->finished)

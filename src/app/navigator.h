@@ -86,8 +86,10 @@ public:
     /** Pushes a route and waits until it is popped; gives the popped result. */
     QCoro::Task<QVariant> pushNamedForResult(QString name, QVariant argument = {});
 
-    /** Opens a modal sheet (e.g. "loader") on top of the current screen. */
+    /** Opens a modal sheet or dialog (e.g. "loader") on top of the current screen. */
     void pushSheet(const QString &name);
+    /** Opens a modal sheet or dialog and waits until it is popped; gives the popped result. */
+    QCoro::Task<QVariant> pushSheetForResult(QString name);
 
     [[nodiscard]] int depth() const { return static_cast<int>(m_stack.size()); }
     [[nodiscard]] bool hasScreen() const { return !m_stack.empty(); }
@@ -110,6 +112,8 @@ Q_SIGNALS:
 private:
     Entry makeEntry(const QString &name, const QVariant &argument, EntryKind kind);
     void removed(const Entry &entry, const QVariant &result);
+    /** Waits until the top entry leaves the stack. */
+    QCoro::Task<QVariant> awaitTop();
     [[nodiscard]] static QVariantMap propertiesFor(const Entry &entry);
 
     std::vector<Entry> m_stack;

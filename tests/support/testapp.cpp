@@ -4,6 +4,7 @@
 #include "app/navigator.h"
 #include "core/locator.h"
 #include "net/httpclient.h"
+#include "platform/preferences.h"
 
 #include <QLoggingCategory>
 #include <QStandardPaths>
@@ -46,6 +47,11 @@ void TestApp::wire(const FakeBackend &backend, bool mountScreen)
         options.cookieDirectory = cookieDirectory;
         return std::make_shared<HttpClient>(options);
     });
+    // Preferences live in a file of this test's own.
+    m_settingsDir = std::make_unique<QTemporaryDir>();
+    const QString preferencesFile = m_settingsDir->filePath(QStringLiteral("preferences.ini"));
+    locator().registerLazySingleton<Preferences>(
+        [preferencesFile] { return std::make_shared<Preferences>(preferencesFile); });
     m_launcher = std::make_shared<RecordingUrlLauncher>();
     locator().registerInstance<UrlLauncher>(m_launcher);
 

@@ -74,6 +74,7 @@ private:
     void wire(const FakeBackend &backend, bool mountScreen);
 
     std::unique_ptr<QTemporaryDir> m_tempDir;
+    std::unique_ptr<QTemporaryDir> m_settingsDir;
     QString m_cookieDirectory;
     std::shared_ptr<RecordingUrlLauncher> m_launcher;
     QList<Snack> m_snacks;

@@ -1,0 +1,51 @@
+import QtQuick
+import TavloPOS
+
+// One tile of the home grid: a 200 by 100 picture on a coloured card with
+// rounded corners, its label centred below.
+Item {
+    id: card
+    property string label
+    property url picture
+    property color cardColor
+    signal tapped()
+    signal longPressed()
+
+    implicitWidth: 200
+    implicitHeight: 166
+
+    Rectangle {
+        id: face
+        anchors.top: parent.top
+        anchors.horizontalCenter: parent.horizontalCenter
+        width: Math.min(parent.width - 8, 220)
+        height: width / 2 + 20
+        radius: 12
+        color: card.cardColor
+        scale: area.pressed ? 0.97 : 1
+        Image {
+            anchors.centerIn: parent
+            width: Math.min(200, parent.width - 16)
+            height: width / 2
+            source: card.picture
+            sourceSize.width: 400
+            fillMode: Image.PreserveAspectFit
+        }
+    }
+    Text {
+        objectName: "homeCardLabel"
+        anchors.top: face.bottom
+        anchors.topMargin: 8
+        anchors.horizontalCenter: parent.horizontalCenter
+        text: card.label
+        font.pixelSize: 16
+        font.bold: true
+        color: Theme.text
+    }
+    MouseArea {
+        id: area
+        anchors.fill: parent
+        onClicked: card.tapped()
+        onPressAndHold: card.longPressed()
+    }
+}

@@ -1,0 +1,151 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import TavloPOS
+import TavloPOS.Core as Core
+
+// "Preferences": five rows on one card, each stored the moment it changes,
+// and a "PIN lock" row that opens the PIN settings.
+Page {
+    id: root
+    objectName: "defaultPreferences"
+    property string routeName
+    property string screenName
+    property var routeArgument
+    readonly property alias logic: prefs
+
+    background: Rectangle { color: Theme.surface }
+    header: AppBar {
+        title: "Preferences"
+        background: Theme.surface
+        onBackClicked: Core.GlobalServices.navigator.pop()
+    }
+
+    Core.DefaultPreferences { id: prefs }
+
+    component Row2: RowLayout {
+        id: row
+        property string title
+        property string explanation
+        default property alias control: holder.data
+        width: parent ? parent.width : 0
+        spacing: 16
+        ColumnLayout {
+            Layout.fillWidth: true
+            Layout.topMargin: 14
+            Layout.bottomMargin: 14
+            spacing: 4
+            Text {
+                Layout.fillWidth: true
+                text: row.title
+                font.pixelSize: 16
+                font.bold: true
+                wrapMode: Text.Wrap
+            }
+            Text {
+                Layout.fillWidth: true
+                text: row.explanation
+                color: Theme.mutedText
+                font.pixelSize: 13
+                wrapMode: Text.Wrap
+            }
+        }
+        Item {
+            id: holder
+            Layout.preferredWidth: childrenRect.width
+            Layout.preferredHeight: childrenRect.height
+        }
+    }
+
+    component Divider: Rectangle {
+        width: parent ? parent.width : 0
+        height: 1
+        color: Theme.divider
+    }
+
+    Flickable {
+        anchors.fill: parent
+        contentHeight: card.height + 32
+        Rectangle {
+            id: card
+            x: 16
+            y: 16
+            width: Math.min(parent.width - 32, 760)
+            height: column.implicitHeight + 16
+            radius: 12
+            color: "white"
+            border.color: Theme.divider
+            Column {
+                id: column
+                x: 16
+                y: 8
+                width: parent.width - 32
+                Row2 {
+                    title: "Share invoice before sale"
+                    explanation: "You can share invoice before saving order at checkout"
+                    Switch {
+                        objectName: "shareSwitch"
+                        checked: prefs.shareButton
+                        onToggled: prefs.shareButton = checked
+                    }
+                }
+                Divider {}
+                Row2 {
+                    title: "Barcode button"
+                    explanation: "You will get a barcode button which will open your camera and you can scan product barcode to fetch them"
+                    Switch {
+                        objectName: "barcodeSwitch"
+                        checked: prefs.barcodeButton
+                        onToggled: prefs.barcodeButton = checked
+                    }
+                }
+                Divider {}
+                Row2 {
+                    title: "Skip pending orders"
+                    explanation: "You will be redirected to checkout after swiping in Sale page"
+                    Switch {
+                        objectName: "pendingSwitch"
+                        checked: prefs.pendingOrders
+                        onToggled: prefs.pendingOrders = checked
+                    }
+                }
+                Divider {}
+                Row2 {
+                    title: "Default bill size"
+                    explanation: "Select which type of bill you want to print in checkout"
+                    ComboBox {
+                        objectName: "billSizeBox"
+                        width: 140
+                        model: prefs.billSizes
+                        currentIndex: prefs.billSizes.indexOf(prefs.defaultBill)
+                        displayText: currentIndex < 0 ? "select" : currentText
+                        onActivated: index => prefs.defaultBill = prefs.billSizes[index]
+                    }
+                }
+                Divider {}
+                Row2 {
+                    title: "Default kot bill size"
+                    explanation: "Select which type of bill you want to print in kot"
+                    ComboBox {
+                        objectName: "kotSizeBox"
+                        width: 140
+                        model: prefs.kotSizes
+                        currentIndex: prefs.kotSizes.indexOf(prefs.kotSize)
+                        displayText: currentIndex < 0 ? "select" : currentText
+                        onActivated: index => prefs.kotSize = prefs.kotSizes[index]
+                    }
+                }
+                Divider {}
+                Row2 {
+                    title: "PIN lock"
+                    explanation: "Set, change or remove the six-digit PIN that protects edits, deletions and these preferences"
+                    Button {
+                        objectName: "pinLockButton"
+                        text: "Open"
+                        onClicked: prefs.openPinLock()
+                    }
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "state/homecubit.h"
+
+#include <QObject>
+#include <QQmlParserStatus>
+#include <QVariant>
+#include <QtQml/qqmlregistration.h>
+
+#include <QCoroTask>
+
+/**
+ * The hub after sign-in: loads the shop, writes the screen-option defaults,
+ * and opens every area from its tiles, cards and drawer.
+ */
+class HomePage : public QObject, public QQmlParserStatus
+{
+    Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
+    QML_ELEMENT
+    Q_DISABLE_COPY_MOVE(HomePage)
+    Q_PROPERTY(bool loaded READ loaded NOTIFY stateChanged)
+    Q_PROPERTY(QString businessName READ businessName NOTIFY stateChanged)
+    Q_PROPERTY(QString email READ email NOTIFY stateChanged)
+
+public:
+    explicit HomePage(QObject *parent = nullptr);
+
+    /** Starts loading the user and writes the missing preference flags. */
+    Q_INVOKABLE void open();
+
+    [[nodiscard]] bool loaded() const { return m_cubit.kind() == HomeCubit::Kind::Render; }
+    [[nodiscard]] QString businessName() const;
+    [[nodiscard]] QString email() const;
+    [[nodiscard]] HomeCubit &cubit() { return m_cubit; }
+
+    // Tiles
+    Q_INVOKABLE void openProducts();
+    Q_INVOKABLE void openParty();
+    Q_INVOKABLE void openExpense();
+    Q_INVOKABLE void openReports();
+    // "Create Invoice" cards
+    Q_INVOKABLE void openPurchase();
+    Q_INVOKABLE void openSale();
+    Q_INVOKABLE void openSaleReturn();
+    // Drawer
+    Q_INVOKABLE void openSwitchAccount();
+    Q_INVOKABLE void openEstimates();
+    Q_INVOKABLE void openPreferences();
+    QCoro::Task<> openPreferencesTask();
+    Q_INVOKABLE void openChangePassword();
+    QCoro::Task<> openChangePasswordTask();
+    Q_INVOKABLE void openAbout();
+    Q_INVOKABLE void logout();
+
+    void classBegin() override {}
+    void componentComplete() override { open(); }
+
+Q_SIGNALS:
+    void stateChanged();
+    /** The drawer is to close (the password screen it opened has closed). */
+    void closeDrawerRequested();
+
+private:
+    void push(const QString &route, const QVariant &argument = {});
+
+    HomeCubit m_cubit;
+    bool m_opened = false;
+};

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "models/user.h"
+
+#include <QObject>
+
+#include <QCoroTask>
+
+#include <variant>
+
+/** Nothing loaded yet. */
+struct HomeInitial
+{
+};
+
+/** The signed-in shop is loaded. */
+struct HomeRender
+{
+    User user;
+};
+
+using HomeState = std::variant<HomeInitial, HomeRender>;
+
+/** Loads the signed-in shop for the home screen. */
+class HomeCubit final : public QObject
+{
+    Q_OBJECT
+    Q_DISABLE_COPY_MOVE(HomeCubit)
+
+public:
+    enum class Kind { Initial, Render };
+    Q_ENUM(Kind)
+
+    explicit HomeCubit(QObject *parent = nullptr) : QObject(parent) {}
+
+    [[nodiscard]] const HomeState &state() const { return m_state; }
+    [[nodiscard]] Kind kind() const { return std::holds_alternative<HomeRender>(m_state) ? Kind::Render : Kind::Initial; }
+    /** The loaded user, when there is one. */
+    [[nodiscard]] const User *user() const;
+
+    /** Loads the current user; a failure leaves the state as it was. */
+    QCoro::Task<> currentUser();
+
+Q_SIGNALS:
+    void stateChanged();
+
+private:
+    HomeState m_state;
+};
