@@ -18,6 +18,7 @@ private Q_SLOTS:
     void lineForms();
     void fromMap_data();
     void fromMap();
+    void nestedErrorNamesThePath();
     void fromMapForParty_data();
     void fromMapForParty();
     void toMapForCopy();
@@ -398,6 +399,17 @@ void TestOrder::fromMap()
     QCOMPARE(order->reciverName, QStringLiteral("Ravi"));
     QCOMPARE(order->gst, QStringLiteral("27ABCDE1234F1Z5"));
     QCOMPARE(order->tableNo, QStringLiteral("4"));
+}
+
+void TestOrder::nestedErrorNamesThePath()
+{
+    Json json = storedOrder();
+    json["orderItems"].push_back(json["orderItems"][0]);
+    json["orderItems"][1]["product"].erase("createdAt");
+    QString error;
+    QVERIFY(!Order::fromMap(json, &error));
+    QCOMPARE(error, QStringLiteral(R"(Order: "orderItems"[1]: OrderItemInput: "product": )"
+                                   R"(Product: "createdAt" is required)"));
 }
 
 void TestOrder::fromMapForParty_data()
