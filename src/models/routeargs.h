@@ -6,6 +6,7 @@
 
 #include <QMetaType>
 #include <QString>
+#include <QVariant>
 
 #include <memory>
 #include <optional>
