@@ -9,7 +9,9 @@
 #include <iostream>
 #include <mutex>
 
+#include <fcntl.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 namespace tavlo {
 
@@ -178,10 +180,18 @@ std::unique_ptr<Store> openStore(const Settings &settings)
         else if (settings.databaseUrl.rfind("sqlite:", 0) == 0)
             path = settings.databaseUrl.substr(7);
         if (path.empty()) {
-            std::filesystem::create_directories(settings.dataDir);
-            std::filesystem::permissions(settings.dataDir, std::filesystem::perms::owner_all,
-                                         std::filesystem::perm_options::replace);
+            // A new data directory is for the owner only; an existing one is left as it is.
+            if (std::filesystem::create_directories(settings.dataDir))
+                std::filesystem::permissions(settings.dataDir, std::filesystem::perms::owner_all,
+                                             std::filesystem::perm_options::replace);
             path = settings.dataDir + "/tavlopos.sqlite3";
+        }
+        // The file holds password hashes: create it readable by the owner only
+        // (SQLite gives its -wal and -shm files the same mode).
+        if (!std::filesystem::exists(path)) {
+            int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+            if (fd >= 0)
+                ::close(fd);
         }
         db = openSqlite(path, connections);
     }
@@ -224,7 +234,7 @@ struct ApiServer::Routes {
         });
     }
 
-    Shop requireShop(const httplib::Request &req) const
+    static std::string requestToken(const httplib::Request &req)
     {
         std::string token = cookieValue(req, "token");
         if (token.empty()) {
@@ -232,6 +242,12 @@ struct ApiServer::Routes {
             if (auth.rfind("Bearer ", 0) == 0)
                 token = auth.substr(7);
         }
+        return token;
+    }
+
+    Shop requireShop(const httplib::Request &req) const
+    {
+        std::string token = requestToken(req);
         if (token.empty() || token.size() > 200)
             throw HttpError{401, "Please log in"};
         auto shopId = s.m_store.shopForToken(tokenDigest(token), s.m_settings.now());
@@ -328,6 +344,8 @@ struct ApiServer::Routes {
         if (newPassword != confirm)
             throw HttpError{400, "Password not matched"};
         s.m_store.setPasswordHash(shop.id, hashSecret(newPassword, s.m_settings.hashCost), s.m_settings.now());
+        // Other devices signed in with the old password must sign in again.
+        s.m_store.removeTokensExcept(shop.id, tokenDigest(requestToken(req)));
         sendJson(res, 200, ojson{{"message", "Password changed"}});
     }
 

@@ -380,6 +380,12 @@ void Store::removeExpiredTokens(std::int64_t now)
 // same page again, costs as little as the first. A changed version falls back
 // to counting. The version is read in the same statement as the products, so
 // both come from one snapshot.
+void Store::removeTokensExcept(const std::string &shopId, const std::string &keepDigest)
+{
+    auto lease = m_db->acquire();
+    lease->exec("DELETE FROM tokens WHERE shop_id = ? AND digest <> ?", {shopId, keepDigest});
+}
+
 std::vector<Product> Store::productsPage(const std::string &shopId, std::int64_t offset, std::int64_t limit)
 {
     const std::string version = "(SELECT inventory_version FROM shops WHERE id = ?)";

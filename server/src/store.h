@@ -68,6 +68,8 @@ public:
     void addToken(const std::string &digest, const std::string &shopId, std::int64_t expiresAt);
     [[nodiscard]] std::optional<std::string> shopForToken(const std::string &digest, std::int64_t now);
     void removeExpiredTokens(std::int64_t now);
+    /** Signs out every other device of the shop. */
+    void removeTokensExcept(const std::string &shopId, const std::string &keepDigest);
 
     // Products
     [[nodiscard]] std::vector<Product> productsPage(const std::string &shopId, std::int64_t offset, std::int64_t limit);

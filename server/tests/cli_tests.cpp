@@ -186,6 +186,8 @@ TEST_F(Cli, SeedDemoIsIdempotentAndKeepsThePasswordForTheOwnerOnly)
     fs::path file = fs::path(dataDir) / "demo-password.txt";
     EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_EQ(fs::status(dataDir).permissions() & fs::perms::all, fs::perms::owner_all);
+    EXPECT_EQ(fs::status(fs::path(dataDir) / "tavlopos.sqlite3").permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
 
     Outcome second = run({"seed-demo", "--data-dir", dataDir});
     ASSERT_EQ(second.code, 0) << second.err;

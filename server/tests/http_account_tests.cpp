@@ -192,6 +192,8 @@ TEST(HttpAccounts, PasswordUpdate)
     server.addShop(kEmail, kPassword);
     Api api(server.port());
     ASSERT_EQ(api.login(kEmail, kPassword).status, 200);
+    Api otherDevice(server.port());
+    ASSERT_EQ(otherDevice.login(kEmail, kPassword).status, 200);
 
     struct Case {
         const char *oldPassword, *newPassword, *confirm;
@@ -211,6 +213,8 @@ TEST(HttpAccounts, PasswordUpdate)
     Reply ok = api.put("/password/update",
                        {{"oldPassword", kPassword}, {"newPassword", "12345678"}, {"confirmPassword", "12345678"}});
     EXPECT_EQ(ok.status, 200) << ok.raw;
+    EXPECT_EQ(api.get("/me").status, 200) << "the device that changed it stays signed in";
+    EXPECT_EQ(otherDevice.get("/me").status, 401) << "other devices sign in again";
     Api other(server.port());
     EXPECT_EQ(other.login(kEmail, kPassword).status, 401);
     EXPECT_EQ(other.login(kEmail, "12345678").status, 200);
