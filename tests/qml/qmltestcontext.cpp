@@ -3,6 +3,8 @@
 #include "app/navigator.h"
 #include "net/httpclient.h"
 #include "net/persistentcookiejar.h"
+#include "platform/preferences.h"
+#include "core/locator.h"
 
 QmlTestContext::QmlTestContext(QObject *parent)
     : QObject(parent),
@@ -26,6 +28,7 @@ void QmlTestContext::reset()
     m_app->navigator().pushNamedAndRemoveAll(QStringLiteral("/"));
     m_app->clearSnacks();
     m_app->urlLauncher().launched.clear();
+    locator().get<Preferences>().clear();
 }
 
 void QmlTestContext::onJson(const QString &method, const QString &path, int status, const QString &body)
