@@ -1,5 +1,8 @@
 #include "app/application.h"
+#include "app/globalservices.h"
 #include "app/qmlplugins.h"
+#include "app/selftest.h"
+#include "core/locator.h"
 #include "core/logging.h"
 
 #include <QGuiApplication>
@@ -15,10 +18,12 @@ namespace {
 int g_warnings = 0;
 QtMessageHandler g_previousHandler = nullptr;
 
-// In a self-test every warning counts: broken QML must fail the run.
+// In a self-test every warning of Qt and QML counts: broken QML must fail the
+// run. Our own categories report expected conditions (no backend, no keyring).
 void countingHandler(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
-    if (type == QtWarningMsg || type == QtCriticalMsg || type == QtFatalMsg)
+    const bool ours = context.category && QByteArray(context.category).startsWith("tavlopos.");
+    if (!ours && (type == QtWarningMsg || type == QtCriticalMsg || type == QtFatalMsg))
         ++g_warnings;
     g_previousHandler(type, context, message);
 }
@@ -31,7 +36,7 @@ void printHelp()
               "  --whatsapp-base URL    WhatsApp click-to-chat base address\n"
               "  --support-email ADDR   support e-mail shown on the about pages\n"
               "  --config FILE          config file (INI) with the same settings\n"
-              "  --self-test            start offscreen-capable, open the first screen, quit\n"
+              "  --self-test            open every screen once, then quit (non-zero on warnings)\n"
               "Environment: TAVLOPOS_BACKEND_ORIGIN, TAVLOPOS_PRODUCT_PAGE,\n"
               "TAVLOPOS_WHATSAPP_BASE, TAVLOPOS_SUPPORT_EMAIL, TAVLOPOS_CONFIG.");
 }
@@ -73,12 +78,8 @@ int main(int argc, char *argv[])
             Application::shutdown();
             return 1;
         }
-        if (selfTest) {
-            QTimer::singleShot(1500, &app, [] {
-                qCInfo(lcApp) << "self-test finished with" << g_warnings << "warnings";
-                QCoreApplication::exit(g_warnings == 0 ? 0 : 1);
-            });
-        }
+        if (selfTest)
+            SelfTest::start(*locator().get<GlobalServices>().navigator(), g_warnings);
         exitCode = QGuiApplication::exec();
     }
     Application::shutdown();
