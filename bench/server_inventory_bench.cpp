@@ -29,24 +29,30 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-struct Options {
+struct Options
+{
     std::string backend = "sqlite";
     int products = 100000;
     int connections = 16;
-    int requests = 4000;  // per scenario
+    int requests = 4000; // per scenario
     int seconds = 20;
 };
 
-const char *const kBrands[] = {"Amul", "Tata", "Britannia", "Parle", "Haldiram", "Nestle", "Dabur", "Patanjali",
-                               "MTR", "Everest", "Fortune", "Aashirvaad", "Godrej", "Himalaya", "Lijjat", "Bikaji",
-                               "Catch", "Saffola", "Kissan", "Priya"};
+const char *const kBrands[] = {"Amul",    "Tata",       "Britannia", "Parle",    "Haldiram",
+                               "Nestle",  "Dabur",      "Patanjali", "MTR",      "Everest",
+                               "Fortune", "Aashirvaad", "Godrej",    "Himalaya", "Lijjat",
+                               "Bikaji",  "Catch",      "Saffola",   "Kissan",   "Priya"};
 const char *const kItems[] = {
-    "Butter", "Ghee", "Paneer", "Milk", "Curd", "Cheese", "Salt", "Sugar", "Tea", "Coffee", "Biscuits", "Rusk",
-    "Namkeen", "Bhujia", "Noodles", "Pasta", "Atta", "Maida", "Besan", "Sooji", "Rice", "Poha", "Dal", "Rajma",
-    "Chana", "Masala", "Haldi", "Mirch", "Jeera", "Hing", "Pickle", "Papad", "Jam", "Ketchup", "Honey", "Oil",
-    "Soap", "Shampoo", "Toothpaste", "Detergent", "Agarbatti", "Candle", "Chips", "Chocolate", "Juice", "Water",
-    "Soda", "Vinegar", "Sauce", "Cornflakes"};
-const char *const kSizes[] = {"50g", "100g", "200g", "250g", "500g", "1kg", "2kg", "5kg", "500ml", "1L"};
+    "Butter",    "Ghee",      "Paneer",  "Milk",       "Curd",      "Cheese",    "Salt",
+    "Sugar",     "Tea",       "Coffee",  "Biscuits",   "Rusk",      "Namkeen",   "Bhujia",
+    "Noodles",   "Pasta",     "Atta",    "Maida",      "Besan",     "Sooji",     "Rice",
+    "Poha",      "Dal",       "Rajma",   "Chana",      "Masala",    "Haldi",     "Mirch",
+    "Jeera",     "Hing",      "Pickle",  "Papad",      "Jam",       "Ketchup",   "Honey",
+    "Oil",       "Soap",      "Shampoo", "Toothpaste", "Detergent", "Agarbatti", "Candle",
+    "Chips",     "Chocolate", "Juice",   "Water",      "Soda",      "Vinegar",   "Sauce",
+    "Cornflakes"};
+const char *const kSizes[] = {"50g", "100g", "200g", "250g",  "500g",
+                              "1kg", "2kg",  "5kg",  "500ml", "1L"};
 
 std::vector<ProductFields> makeProducts(int n)
 {
@@ -56,8 +62,8 @@ std::vector<ProductFields> makeProducts(int n)
         ProductFields f;
         // One product in 10,000 carries a rare word, for the rare-keyword search.
         std::string rare = i % 10000 == 1234 ? " Kesar" : "";
-        f.name = std::string(kBrands[i % 20]) + " " + kItems[(i / 20) % 50] + rare + " " + kSizes[(i / 1000) % 10] +
-                 " #" + std::to_string(i);
+        f.name = std::string(kBrands[i % 20]) + " " + kItems[(i / 20) % 50] + rare + " " +
+                 kSizes[(i / 1000) % 10] + " #" + std::to_string(i);
         char code[16];
         std::snprintf(code, sizeof code, "89%011d", i);
         f.barCode = code;
@@ -72,12 +78,13 @@ std::vector<ProductFields> makeProducts(int n)
     return out;
 }
 
-struct Result {
+struct Result
+{
     std::string name;
     std::size_t count = 0;
     std::size_t errors = 0;
     double seconds = 0;
-    double p50 = 0, p99 = 0, max = 0;  // ms
+    double p50 = 0, p99 = 0, max = 0; // ms
 };
 
 Result runScenario(const std::string &name, int port, const std::string &token, const Options &o,
@@ -136,7 +143,7 @@ std::string withDatabase(const std::string &url, const std::string &name)
     return base + "/" + name + (query == std::string::npos ? "" : url.substr(query));
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -174,7 +181,8 @@ int main(int argc, char **argv)
         if (!url || !*url)
             url = std::getenv("TAVLOPOS_TEST_PG_URL");
         if (!url || !*url) {
-            std::cerr << "set TAVLOPOS_BENCH_PG_URL (server/tests/pg-cluster.sh start prints one)\n";
+            std::cerr
+                << "set TAVLOPOS_BENCH_PG_URL (server/tests/pg-cluster.sh start prints one)\n";
             return 2;
         }
         adminUrl = url;
@@ -197,7 +205,8 @@ int main(int argc, char **argv)
         auto t0 = Clock::now();
         store->insertProducts(shop.id, makeProducts(o.products), settings.now());
         if (store->database().dialect() == Dialect::Postgres)
-            store->database().acquire()->script("VACUUM ANALYZE");  // what autovacuum does soon after a bulk load
+            store->database().acquire()->script(
+                "VACUUM ANALYZE"); // what autovacuum does soon after a bulk load
         std::cerr << "inserted " << o.products << " products in "
                   << std::chrono::duration<double>(Clock::now() - t0).count() << " s\n";
 
@@ -208,54 +217,72 @@ int main(int argc, char **argv)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
 
         httplib::Client login("127.0.0.1", port);
-        auto r = login.Post("/api/v1/login", R"({"email":"bench@shop.example","password":"bench-password"})",
+        auto r = login.Post("/api/v1/login",
+                            R"({"email":"bench@shop.example","password":"bench-password"})",
                             "application/json");
-        std::string token = r ? nlohmann::json::parse(r->body, nullptr, false).value("token", "") : "";
+        std::string token =
+            r ? nlohmann::json::parse(r->body, nullptr, false).value("token", "") : "";
         if (token.empty()) {
             std::cerr << "login failed\n";
             rc = 1;
         } else {
             const int pages = std::max(1, o.products / 20);
             const int laterPage = std::max(1, pages / 2);
-            std::vector<std::pair<std::string, std::function<std::string(std::mt19937 &)>>> scenarios = {
-                {"first page (page 1, limit 20)", [](std::mt19937 &) { return "/api/v1/inventory/me?page=1&limit=20"; }},
-                {"later page " + std::to_string(laterPage) + ", repeated",
-                 [laterPage](std::mt19937 &) {
-                     return "/api/v1/inventory/me?page=" + std::to_string(laterPage) + "&limit=20";
-                 }},
-                // Random deep pages: mostly first visits, which count their way
-                // through the earlier products.
-                {"later pages, random (first visits)",
-                 [pages](std::mt19937 &rng) {
-                     int page = pages / 4 + static_cast<int>(rng() % static_cast<unsigned>(std::max(1, pages / 2)));
-                     return "/api/v1/inventory/me?page=" + std::to_string(page) + "&limit=20";
-                 }},
-                {"keyword search, common words",
-                 [](std::mt19937 &rng) {
-                     return std::string("/api/v1/inventory/me?keyword=") + kItems[rng() % 50];
-                 }},
-                {"keyword search, rare word", [](std::mt19937 &) { return "/api/v1/inventory/me?keyword=kesar"; }},
-                {"barcode look-up",
-                 [&o](std::mt19937 &rng) {
-                     char code[16];
-                     std::snprintf(code, sizeof code, "89%011d", static_cast<int>(rng() % static_cast<unsigned>(o.products)));
-                     return std::string("/api/v1/inventory/barcode/") + code;
-                 }},
-            };
-            std::printf("backend %s, %d products, %d connections, up to %d requests or %d s per scenario\n",
-                        o.backend.c_str(), o.products, o.connections, o.requests, o.seconds);
-            std::printf("| %-34s | %8s | %9s | %8s | %8s | %8s | %6s |\n", "scenario", "requests", "req/s",
-                        "p50 ms", "p99 ms", "max ms", "errors");
-            std::printf("|%s|%s|%s|%s|%s|%s|%s|\n", std::string(36, '-').c_str(), std::string(10, '-').c_str(),
-                        std::string(11, '-').c_str(), std::string(10, '-').c_str(), std::string(10, '-').c_str(),
+            std::vector<std::pair<std::string, std::function<std::string(std::mt19937 &)>>>
+                scenarios = {
+                    {"first page (page 1, limit 20)",
+                     [](std::mt19937 &) {
+                         return "/api/v1/inventory/me?page=1&limit=20";
+                     }},
+                    {"later page " + std::to_string(laterPage) + ", repeated",
+                     [laterPage](std::mt19937 &) {
+                         return "/api/v1/inventory/me?page=" + std::to_string(laterPage) +
+                                "&limit=20";
+                     }},
+                    // Random deep pages: mostly first visits, which count their way
+                    // through the earlier products.
+                    {"later pages, random (first visits)",
+                     [pages](std::mt19937 &rng) {
+                         int page =
+                             pages / 4 + static_cast<int>(
+                                             rng() % static_cast<unsigned>(std::max(1, pages / 2)));
+                         return "/api/v1/inventory/me?page=" + std::to_string(page) + "&limit=20";
+                     }},
+                    {"keyword search, common words",
+                     [](std::mt19937 &rng) {
+                         return std::string("/api/v1/inventory/me?keyword=") + kItems[rng() % 50];
+                     }},
+                    {"keyword search, rare word",
+                     [](std::mt19937 &) {
+                         return "/api/v1/inventory/me?keyword=kesar";
+                     }},
+                    {"barcode look-up",
+                     [&o](std::mt19937 &rng) {
+                         char code[16];
+                         std::snprintf(code, sizeof code, "89%011d",
+                                       static_cast<int>(rng() % static_cast<unsigned>(o.products)));
+                         return std::string("/api/v1/inventory/barcode/") + code;
+                     }},
+                };
+            std::printf(
+                "backend %s, %d products, %d connections, up to %d requests or %d s per scenario\n",
+                o.backend.c_str(), o.products, o.connections, o.requests, o.seconds);
+            std::printf("| %-34s | %8s | %9s | %8s | %8s | %8s | %6s |\n", "scenario", "requests",
+                        "req/s", "p50 ms", "p99 ms", "max ms", "errors");
+            std::printf("|%s|%s|%s|%s|%s|%s|%s|\n", std::string(36, '-').c_str(),
+                        std::string(10, '-').c_str(), std::string(11, '-').c_str(),
+                        std::string(10, '-').c_str(), std::string(10, '-').c_str(),
                         std::string(10, '-').c_str(), std::string(8, '-').c_str());
             for (auto &[name, path] : scenarios) {
                 Options warm = o;
                 warm.requests = std::min(200, o.requests);
-                runScenario(name, port, token, warm, path, 1);  // other random choices than the run itself
+                runScenario(name, port, token, warm, path,
+                            1); // other random choices than the run itself
                 Result res = runScenario(name, port, token, o, path, 2);
-                std::printf("| %-34s | %8zu | %9.0f | %8.2f | %8.2f | %8.2f | %6zu |\n", res.name.c_str(), res.count,
-                            static_cast<double>(res.count) / res.seconds, res.p50, res.p99, res.max, res.errors);
+                std::printf("| %-34s | %8zu | %9.0f | %8.2f | %8.2f | %8.2f | %6zu |\n",
+                            res.name.c_str(), res.count,
+                            static_cast<double>(res.count) / res.seconds, res.p50, res.p99, res.max,
+                            res.errors);
                 std::fflush(stdout);
                 if (res.errors)
                     rc = 1;
@@ -265,7 +292,9 @@ int main(int argc, char **argv)
         serving.join();
     }
     if (!dbName.empty())
-        openPostgres(adminUrl, 1)->acquire()->script("DROP DATABASE IF EXISTS " + dbName + " WITH (FORCE)");
+        openPostgres(adminUrl, 1)
+            ->acquire()
+            ->script("DROP DATABASE IF EXISTS " + dbName + " WITH (FORCE)");
     std::filesystem::remove_all(settings.dataDir);
     return rc;
 }

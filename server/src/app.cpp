@@ -29,7 +29,8 @@ constexpr std::int64_t kMaxExpiryDays = 36500;
 constexpr std::size_t kMaxJsonBytes = 256 * 1024;
 
 /** An error answer: status and the message the client shows. */
-struct HttpError {
+struct HttpError
+{
     int status;
     std::string message;
 };
@@ -162,10 +163,11 @@ std::optional<std::string> imageType(const std::string &b)
 std::string retryText(std::int64_t ms)
 {
     std::int64_t minutes = (ms + 59999) / 60000;
-    return "Too many attempts. Try again in " + std::to_string(minutes) + (minutes == 1 ? " minute." : " minutes.");
+    return "Too many attempts. Try again in " + std::to_string(minutes) +
+           (minutes == 1 ? " minute." : " minutes.");
 }
 
-}  // namespace
+} // namespace
 
 std::unique_ptr<Store> openStore(const Settings &settings)
 {
@@ -201,11 +203,13 @@ std::unique_ptr<Store> openStore(const Settings &settings)
 }
 
 /** The route handlers; they share the server's store, settings and limiters. */
-struct ApiServer::Routes {
+struct ApiServer::Routes
+{
     ApiServer &s;
 
     using Handler = std::function<void(const httplib::Request &, httplib::Response &)>;
-    using ShopHandler = std::function<void(const httplib::Request &, httplib::Response &, const Shop &)>;
+    using ShopHandler =
+        std::function<void(const httplib::Request &, httplib::Response &, const Shop &)>;
 
     // Turns every failure into a JSON answer: the client never sees a stack
     // trace or an SQL text.
@@ -221,7 +225,8 @@ struct ApiServer::Routes {
             } catch (const DuplicateShop &e) {
                 sendError(res, 409, e.what());
             } catch (const std::exception &e) {
-                std::cerr << "error: " << req.method << ' ' << req.path << ": " << e.what() << std::endl;
+                std::cerr << "error: " << req.method << ' ' << req.path << ": " << e.what()
+                          << std::endl;
                 sendError(res, 500, "Internal server error");
             }
         };
@@ -229,9 +234,10 @@ struct ApiServer::Routes {
 
     Handler signedIn(ShopHandler h) const
     {
-        return guarded([this, h = std::move(h)](const httplib::Request &req, httplib::Response &res) {
-            h(req, res, requireShop(req));
-        });
+        return guarded(
+            [this, h = std::move(h)](const httplib::Request &req, httplib::Response &res) {
+                h(req, res, requireShop(req));
+            });
     }
 
     static std::string requestToken(const httplib::Request &req)
@@ -265,12 +271,14 @@ struct ApiServer::Routes {
         if (!st.publicUrl.empty())
             return st.publicUrl;
         std::string host = req.get_header_value("Host");
-        bool safe = !host.empty() && host.size() < 256 && std::all_of(host.begin(), host.end(), [](unsigned char c) {
-            return std::isalnum(c) || c == '.' || c == '-' || c == ':' || c == '[' || c == ']';
-        });
+        bool safe =
+            !host.empty() && host.size() < 256 &&
+            std::all_of(host.begin(), host.end(), [](unsigned char c) {
+                return std::isalnum(c) || c == '.' || c == '-' || c == ':' || c == '[' || c == ']';
+            });
         if (!safe)
-            host = (st.listen.find(':') != std::string::npos ? "[" + st.listen + "]" : st.listen) + ":" +
-                   std::to_string(req.local_port);
+            host = (st.listen.find(':') != std::string::npos ? "[" + st.listen + "]" : st.listen) +
+                   ":" + std::to_string(req.local_port);
         return (st.tls() ? "https://" : "http://") + host;
     }
 
@@ -279,7 +287,8 @@ struct ApiServer::Routes {
         const Settings &st = s.m_settings;
         std::string token = newToken();
         s.m_store.addToken(tokenDigest(token), shop.id, st.now() + st.tokenTtlMs);
-        std::string cookie = "token=" + token + "; Path=/; Max-Age=" + std::to_string(st.tokenTtlMs / 1000) +
+        std::string cookie = "token=" + token +
+                             "; Path=/; Max-Age=" + std::to_string(st.tokenTtlMs / 1000) +
                              "; HttpOnly; SameSite=Lax";
         if (st.tls())
             cookie += "; Secure";
@@ -287,7 +296,8 @@ struct ApiServer::Routes {
         return token;
     }
 
-    void refuseWhileLocked(AttemptLimiter &limiter, const std::string &key, httplib::Response &res) const
+    void refuseWhileLocked(AttemptLimiter &limiter, const std::string &key,
+                           httplib::Response &res) const
     {
         std::int64_t wait = limiter.retryAfter(key, s.m_settings.now());
         if (wait > 0) {
@@ -316,7 +326,8 @@ struct ApiServer::Routes {
         std::string key = "login:" + email;
         refuseWhileLocked(s.m_loginLimiter, key, res);
         auto shop = s.m_store.shopByEmail(email);
-        bool ok = shop ? verifySecret(password, shop->passwordHash) : (void(verifySecret(password, dummyHash())), false);
+        bool ok = shop ? verifySecret(password, shop->passwordHash)
+                       : (void(verifySecret(password, dummyHash())), false);
         if (!ok) {
             s.m_loginLimiter.failure(key, s.m_settings.now());
             throw HttpError{401, "Invalid e-mail or password"};
@@ -324,7 +335,8 @@ struct ApiServer::Routes {
         s.m_loginLimiter.success(key);
         s.m_store.removeExpiredTokens(s.m_settings.now());
         std::string token = issueToken(res, *shop);
-        sendJson(res, 200, ojson{{"message", "Logged in"}, {"token", token}, {"user", userJson(*shop)}});
+        sendJson(res, 200,
+                 ojson{{"message", "Logged in"}, {"token", token}, {"user", userJson(*shop)}});
     }
 
     void updatePassword(const httplib::Request &req, httplib::Response &res, const Shop &shop) const
@@ -343,7 +355,8 @@ struct ApiServer::Routes {
             throw HttpError{400, "Password should have minimum 8 character"};
         if (newPassword != confirm)
             throw HttpError{400, "Password not matched"};
-        s.m_store.setPasswordHash(shop.id, hashSecret(newPassword, s.m_settings.hashCost), s.m_settings.now());
+        s.m_store.setPasswordHash(shop.id, hashSecret(newPassword, s.m_settings.hashCost),
+                                  s.m_settings.now());
         // Other devices signed in with the old password must sign in again.
         s.m_store.removeTokensExcept(shop.id, tokenDigest(requestToken(req)));
         sendJson(res, 200, ojson{{"message", "Password changed"}});
@@ -394,7 +407,8 @@ struct ApiServer::Routes {
         int oldPin = requiredPin(body, "oldPin");
         if (!pinMatches(shop, oldPin, res))
             throw HttpError{400, "Incorrect pin"};
-        s.m_store.setPinHash(shop.id, hashSecret(std::to_string(newPin), s.m_settings.hashCost), s.m_settings.now());
+        s.m_store.setPinHash(shop.id, hashSecret(std::to_string(newPin), s.m_settings.hashCost),
+                             s.m_settings.now());
         sendJson(res, 200, ojson{{"success", true}, {"message", "Pin lock has changed."}});
     }
 
@@ -418,15 +432,15 @@ struct ApiServer::Routes {
         return list;
     }
 
-    static std::int64_t queryNumber(const httplib::Request &req, const char *name, std::int64_t fallback,
-                                    std::int64_t min, std::int64_t max)
+    static std::int64_t queryNumber(const httplib::Request &req, const char *name,
+                                    std::int64_t fallback, std::int64_t min, std::int64_t max)
     {
         if (!req.has_param(name))
             return fallback;
         auto v = parseWholeNumber(req.get_param_value(name));
         if (!v || *v < min || *v > max)
-            throw HttpError{400, std::string("\"") + name + "\" must be a whole number from " + std::to_string(min) +
-                                     " to " + std::to_string(max)};
+            throw HttpError{400, std::string("\"") + name + "\" must be a whole number from " +
+                                     std::to_string(min) + " to " + std::to_string(max)};
         return *v;
     }
 
@@ -438,13 +452,15 @@ struct ApiServer::Routes {
         if (!keyword.empty()) {
             std::int64_t limit = queryNumber(req, "limit", kDefaultSearchLimit, 1, kMaxPageSize);
             auto items = s.m_store.searchProducts(shop.id, keyword, limit);
-            sendJson(res, 200, ojson{{"inventories", productList(items, req)}, {"keyword", keyword}});
+            sendJson(res, 200,
+                     ojson{{"inventories", productList(items, req)}, {"keyword", keyword}});
             return;
         }
         std::int64_t page = queryNumber(req, "page", 1, 1, 1000000);
         std::int64_t limit = queryNumber(req, "limit", kDefaultPageSize, 1, kMaxPageSize);
         auto items = s.m_store.productsPage(shop.id, (page - 1) * limit, limit);
-        sendJson(res, 200, ojson{{"inventories", productList(items, req)}, {"page", page}, {"limit", limit}});
+        sendJson(res, 200,
+                 ojson{{"inventories", productList(items, req)}, {"page", page}, {"limit", limit}});
     }
 
     void getProduct(const httplib::Request &req, httplib::Response &res, const Shop &shop) const
@@ -455,7 +471,8 @@ struct ApiServer::Routes {
         sendJson(res, 200, ojson{{"inventory", productJson(*p, origin(req))}});
     }
 
-    void productByBarcode(const httplib::Request &req, httplib::Response &res, const Shop &shop) const
+    void productByBarcode(const httplib::Request &req, httplib::Response &res,
+                          const Shop &shop) const
     {
         std::string code = req.matches[1];
         if (code.size() > 200)
@@ -472,7 +489,8 @@ struct ApiServer::Routes {
             throw HttpError{404, "Not found"};
         auto days = parseWholeNumber(req.matches[2].str());
         if (!days || *days > kMaxExpiryDays)
-            throw HttpError{400, "The number of days must be a whole number from 0 to " + std::to_string(kMaxExpiryDays)};
+            throw HttpError{400, "The number of days must be a whole number from 0 to " +
+                                     std::to_string(kMaxExpiryDays)};
         std::string until = utcDatePlusDays(s.m_settings.now(), *days);
         auto items = s.m_store.expiringProducts(shop.id, until, kMaxExpiringItems);
         sendJson(res, 200, ojson{{"expiringItems", productList(items, req)}, {"until", until}});
@@ -482,7 +500,8 @@ struct ApiServer::Routes {
     {
         ProductFields fields = parseProductForm(parseBody(req));
         Product p = s.m_store.insertProduct(shop.id, fields, s.m_settings.now());
-        sendJson(res, 201, ojson{{"message", "Product created"}, {"inventory", productJson(p, origin(req))}});
+        sendJson(res, 201,
+                 ojson{{"message", "Product created"}, {"inventory", productJson(p, origin(req))}});
     }
 
     void updateProduct(const httplib::Request &req, httplib::Response &res, const Shop &shop) const
@@ -491,7 +510,9 @@ struct ApiServer::Routes {
         auto p = s.m_store.updateProduct(shop.id, req.matches[1], fields, s.m_settings.now());
         if (!p)
             throw HttpError{404, "Product not found"};
-        sendJson(res, 200, ojson{{"message", "Product updated"}, {"inventory", productJson(*p, origin(req))}});
+        sendJson(
+            res, 200,
+            ojson{{"message", "Product updated"}, {"inventory", productJson(*p, origin(req))}});
     }
 
     void deleteProduct(const httplib::Request &req, httplib::Response &res, const Shop &shop) const
@@ -519,7 +540,9 @@ struct ApiServer::Routes {
                 file = &part;
         }
         if (!file || file->content.empty()) {
-            sendJson(res, 200, ojson{{"message", "No picture received"}, {"inventory", productJson(*product, origin(req))}});
+            sendJson(res, 200,
+                     ojson{{"message", "No picture received"},
+                           {"inventory", productJson(*product, origin(req))}});
             return;
         }
         if (file->content.size() > s.m_settings.maxImageBytes)
@@ -530,11 +553,13 @@ struct ApiServer::Routes {
             throw HttpError{400, "The picture must be a JPEG, PNG, GIF or WebP image"};
         std::string imageId = randomHex(12);
         std::string path = std::string(kApi) + "/images/" + imageId;
-        if (!s.m_store.setProductImage(shop.id, productId, imageId, path, StoredImage{*type, file->content},
-                                       s.m_settings.now()))
+        if (!s.m_store.setProductImage(shop.id, productId, imageId, path,
+                                       StoredImage{*type, file->content}, s.m_settings.now()))
             throw HttpError{404, "Product not found"};
         auto updated = s.m_store.product(shop.id, productId);
-        sendJson(res, 200, ojson{{"message", "Picture saved"}, {"inventory", productJson(*updated, origin(req))}});
+        sendJson(
+            res, 200,
+            ojson{{"message", "Picture saved"}, {"inventory", productJson(*updated, origin(req))}});
     }
 
     void serveImage(const httplib::Request &req, httplib::Response &res) const
@@ -553,25 +578,31 @@ struct ApiServer::Routes {
     {
         const std::string api = kApi;
         auto bind = [this](auto method) {
-            return [this, method](const httplib::Request &req, httplib::Response &res, const Shop &shop) {
+            return [this, method](const httplib::Request &req, httplib::Response &res,
+                                  const Shop &shop) {
                 (this->*method)(req, res, shop);
             };
         };
 
-        http.Get(api + "/version/latest/tavloPos", guarded([this](const httplib::Request &, httplib::Response &res) {
+        http.Get(api + "/version/latest/tavloPos",
+                 guarded([this](const httplib::Request &, httplib::Response &res) {
                      sendJson(res, 200, ojson{{"data", {{"version", s.m_settings.latestVersion}}}});
                  }));
-        http.Post(api + "/login", guarded([this](const httplib::Request &req, httplib::Response &res) { login(req, res); }));
-        http.Get(api + "/me", signedIn([](const httplib::Request &, httplib::Response &res, const Shop &shop) {
+        http.Post(api + "/login", guarded([this](const httplib::Request &req,
+                                                 httplib::Response &res) { login(req, res); }));
+        http.Get(api + "/me",
+                 signedIn([](const httplib::Request &, httplib::Response &res, const Shop &shop) {
                      sendJson(res, 200, ojson{{"user", userJson(shop)}});
                  }));
-        http.Get(api + "/get-token", signedIn([this](const httplib::Request &, httplib::Response &res, const Shop &shop) {
+        http.Get(api + "/get-token", signedIn([this](const httplib::Request &,
+                                                     httplib::Response &res, const Shop &shop) {
                      std::string token = issueToken(res, shop);
                      sendJson(res, 200, ojson{{"token", token}});
                  }));
         http.Put(api + "/password/update", signedIn(bind(&Routes::updatePassword)));
 
-        http.Get(api + "/pinstatus", signedIn([](const httplib::Request &, httplib::Response &res, const Shop &shop) {
+        http.Get(api + "/pinstatus",
+                 signedIn([](const httplib::Request &, httplib::Response &res, const Shop &shop) {
                      sendJson(res, 200, ojson{{"status", shop.pinHash.has_value()}});
                  }));
         http.Post(api + "/verifypin", signedIn(bind(&Routes::verifyPin)));
@@ -589,37 +620,41 @@ struct ApiServer::Routes {
         http.Delete(api + R"(/del/inventory/([^/]+))", signedIn(bind(&Routes::deleteProduct)));
         http.Post(api + "/inventory/image", signedIn(bind(&Routes::uploadImage)));
         http.Get(api + R"(/images/([0-9a-f]{24}))",
-                 guarded([this](const httplib::Request &req, httplib::Response &res) { serveImage(req, res); }));
+                 guarded([this](const httplib::Request &req, httplib::Response &res) {
+                     serveImage(req, res);
+                 }));
 
         // Answers that the library makes itself (404 for an unknown path, 413
         // for an oversized body, 400 for a broken request) get a JSON message too.
-        http.set_error_handler(httplib::Server::HandlerWithResponse([](const httplib::Request &, httplib::Response &res) {
-            if (!res.body.empty())
-                return httplib::Server::HandlerResponse::Unhandled;
-            std::string message = res.status == 404   ? "Not found"
-                                  : res.status == 413 ? "The request body is too large"
-                                  : res.status == 405 ? "Method not allowed"
-                                  : res.status < 500  ? "Bad request"
-                                                      : "Internal server error";
-            sendError(res, res.status, message);
-            return httplib::Server::HandlerResponse::Handled;
-        }));
-        http.set_exception_handler([](const httplib::Request &, httplib::Response &res, std::exception_ptr) {
-            sendError(res, 500, "Internal server error");
-        });
+        http.set_error_handler(httplib::Server::HandlerWithResponse(
+            [](const httplib::Request &, httplib::Response &res) {
+                if (!res.body.empty())
+                    return httplib::Server::HandlerResponse::Unhandled;
+                std::string message = res.status == 404   ? "Not found"
+                                      : res.status == 413 ? "The request body is too large"
+                                      : res.status == 405 ? "Method not allowed"
+                                      : res.status < 500  ? "Bad request"
+                                                          : "Internal server error";
+                sendError(res, res.status, message);
+                return httplib::Server::HandlerResponse::Handled;
+            }));
+        http.set_exception_handler(
+            [](const httplib::Request &, httplib::Response &res, std::exception_ptr) {
+                sendError(res, 500, "Internal server error");
+            });
     }
 };
 
 ApiServer::ApiServer(Settings settings, Store &store)
-    : m_settings(std::move(settings)),
-      m_store(store),
+    : m_settings(std::move(settings)), m_store(store),
       m_loginLimiter(m_settings.maxFailures, m_settings.failureWindowMs, m_settings.lockoutMs),
       m_pinLimiter(m_settings.maxFailures, m_settings.failureWindowMs, m_settings.lockoutMs)
 {
     if (auto problem = m_settings.problem(); !problem.empty())
         throw std::invalid_argument(problem);
     if (m_settings.tls()) {
-        auto ssl = std::make_unique<httplib::SSLServer>(m_settings.tlsCert.c_str(), m_settings.tlsKey.c_str());
+        auto ssl = std::make_unique<httplib::SSLServer>(m_settings.tlsCert.c_str(),
+                                                        m_settings.tlsKey.c_str());
         if (!ssl->is_valid())
             throw std::runtime_error("cannot load the TLS certificate or key");
         m_http = std::move(ssl);
@@ -627,10 +662,12 @@ ApiServer::ApiServer(Settings settings, Store &store)
         m_http = std::make_unique<httplib::Server>();
     }
     const auto threads = static_cast<std::size_t>(m_settings.threads);
-    m_http->new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
+    m_http->new_task_queue = [threads] {
+        return new httplib::ThreadPool(threads);
+    };
     m_http->set_payload_max_length(m_settings.maxImageBytes + 64 * 1024);
     m_http->set_keep_alive_max_count(1000);
-    m_http->set_tcp_nodelay(true);  // headers and body go out as separate writes
+    m_http->set_tcp_nodelay(true); // headers and body go out as separate writes
     // SO_REUSEADDR only: the library's default, SO_REUSEPORT, would let a
     // second server start on a port already in use and share its clients.
     m_http->set_socket_options([this](socket_t sock) {
@@ -657,7 +694,8 @@ int ApiServer::bind()
         if (port < 0)
             throw std::runtime_error("cannot listen on " + m_settings.listen);
     } else if (!m_http->bind_to_port(m_settings.listen, port)) {
-        throw std::runtime_error("cannot listen on " + m_settings.listen + " port " + std::to_string(port));
+        throw std::runtime_error("cannot listen on " + m_settings.listen + " port " +
+                                 std::to_string(port));
     }
     // The library listens with a backlog of 5; many terminals connecting at
     // once would then wait for a SYN retransmission (a second). Listening
@@ -683,4 +721,4 @@ bool ApiServer::isRunning() const
     return m_http && m_http->is_running();
 }
 
-}  // namespace tavlo
+} // namespace tavlo

@@ -11,14 +11,16 @@
 
 namespace tavlo {
 
-/** Opens the database named by the settings (PostgreSQL URL or SQLite file in the data directory). */
+/** Opens the database named by the settings (PostgreSQL URL or SQLite file in the data directory).
+ */
 [[nodiscard]] std::unique_ptr<Store> openStore(const Settings &settings);
 
 /**
  * The HTTP server: every route under /api/v1. bind() then run() (blocking);
  * stop() from any thread ends run().
  */
-class ApiServer {
+class ApiServer
+{
 public:
     ApiServer(Settings settings, Store &store);
     ~ApiServer();
@@ -44,4 +46,4 @@ private:
     int m_listenSocket = -1;
 };
 
-}  // namespace tavlo
+} // namespace tavlo

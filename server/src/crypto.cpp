@@ -77,8 +77,8 @@ std::string newToken()
 std::string tokenDigest(const std::string &token)
 {
     unsigned char out[32];
-    crypto_generichash(out, sizeof out, reinterpret_cast<const unsigned char *>(token.data()), token.size(),
-                       nullptr, 0);
+    crypto_generichash(out, sizeof out, reinterpret_cast<const unsigned char *>(token.data()),
+                       token.size(), nullptr, 0);
     return toHex(out, sizeof out);
 }
 
@@ -92,4 +92,4 @@ std::string newPassword()
     return out;
 }
 
-}  // namespace tavlo
+} // namespace tavlo

@@ -6,7 +6,8 @@
 namespace tavlo {
 
 /** Cost of the Argon2id password hash; tests use the minimum to stay fast. */
-struct HashCost {
+struct HashCost
+{
     unsigned long long opsLimit;
     std::size_t memLimit;
     static HashCost interactive();
@@ -32,4 +33,4 @@ void initCrypto();
 /** A readable random password for generated accounts. */
 [[nodiscard]] std::string newPassword();
 
-}  // namespace tavlo
+} // namespace tavlo

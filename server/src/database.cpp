@@ -87,8 +87,7 @@ std::string Row::blob(std::size_t i) const
 
 Database::Database(Dialect dialect, Factory factory, std::size_t maxConnections)
     : m_dialect(dialect), m_factory(std::move(factory)), m_max(maxConnections ? maxConnections : 1)
-{
-}
+{}
 
 Database::Lease::~Lease()
 {
@@ -127,4 +126,4 @@ void Database::release(std::unique_ptr<Connection> c)
     m_cv.notify_one();
 }
 
-}  // namespace tavlo
+} // namespace tavlo

@@ -17,7 +17,8 @@
 namespace tavlo {
 
 /** Binary value (pictures). */
-struct Blob {
+struct Blob
+{
     std::string bytes;
 };
 
@@ -25,28 +26,31 @@ struct Blob {
 using Value = std::variant<std::monostate, std::int64_t, double, std::string, Blob, bool>;
 
 /** One result row; cells are in the order of the SELECT list. */
-class Row {
+class Row
+{
 public:
     std::vector<Value> cells;
 
     [[nodiscard]] bool isNull(std::size_t i) const;
-    [[nodiscard]] std::string text(std::size_t i) const;             // "" when null
+    [[nodiscard]] std::string text(std::size_t i) const; // "" when null
     [[nodiscard]] std::optional<std::string> optText(std::size_t i) const;
-    [[nodiscard]] std::int64_t integer(std::size_t i) const;          // 0 when null
-    [[nodiscard]] double real(std::size_t i) const;                   // 0 when null
+    [[nodiscard]] std::int64_t integer(std::size_t i) const; // 0 when null
+    [[nodiscard]] double real(std::size_t i) const;          // 0 when null
     [[nodiscard]] std::optional<double> optReal(std::size_t i) const;
     [[nodiscard]] bool boolean(std::size_t i) const;
     [[nodiscard]] std::string blob(std::size_t i) const;
 };
 
 /** A database failure. Its message is for the log only, never for a client. */
-class DatabaseError : public std::runtime_error {
+class DatabaseError : public std::runtime_error
+{
 public:
     using std::runtime_error::runtime_error;
 };
 
 /** A unique or primary key was violated. */
-class ConstraintError : public DatabaseError {
+class ConstraintError : public DatabaseError
+{
 public:
     using DatabaseError::DatabaseError;
 };
@@ -55,7 +59,8 @@ public:
  * One open connection. SQL uses "?" placeholders; every value is bound, never
  * spliced into the text.
  */
-class Connection {
+class Connection
+{
 public:
     virtual ~Connection() = default;
     virtual std::vector<Row> query(std::string_view sql, const std::vector<Value> &params = {}) = 0;
@@ -74,7 +79,8 @@ enum class Dialect { Sqlite, Postgres };
  * A pool of connections to one database. Connections are opened on demand up
  * to a maximum and handed out one per caller.
  */
-class Database {
+class Database
+{
 public:
     using Factory = std::function<std::unique_ptr<Connection>()>;
 
@@ -85,10 +91,13 @@ public:
 
     [[nodiscard]] Dialect dialect() const { return m_dialect; }
 
-    class Lease {
+    class Lease
+    {
     public:
         Lease(Database &db, std::unique_ptr<Connection> c) : m_db(&db), m_conn(std::move(c)) {}
-        Lease(Lease &&o) noexcept : m_db(std::exchange(o.m_db, nullptr)), m_conn(std::move(o.m_conn)) {}
+        Lease(Lease &&o) noexcept
+            : m_db(std::exchange(o.m_db, nullptr)), m_conn(std::move(o.m_conn))
+        {}
         Lease &operator=(Lease &&) = delete;
         ~Lease();
         Connection *operator->() const { return m_conn.get(); }
@@ -104,8 +113,8 @@ public:
     Lease acquire();
 
     /** Runs fn in a transaction; rolls back when it throws. */
-    template <typename F>
-    auto transaction(F &&fn) {
+    template <typename F> auto transaction(F &&fn)
+    {
         Lease lease = acquire();
         lease->begin();
         try {
@@ -140,4 +149,4 @@ std::unique_ptr<Database> openSqlite(const std::string &path, std::size_t maxCon
 /** Opens a PostgreSQL database from a libpq connection URL. */
 std::unique_ptr<Database> openPostgres(const std::string &url, std::size_t maxConnections);
 
-}  // namespace tavlo
+} // namespace tavlo

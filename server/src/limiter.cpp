@@ -4,8 +4,7 @@ namespace tavlo {
 
 AttemptLimiter::AttemptLimiter(int maxFailures, std::int64_t windowMs, std::int64_t lockoutMs)
     : m_maxFailures(maxFailures > 0 ? maxFailures : 1), m_windowMs(windowMs), m_lockoutMs(lockoutMs)
-{
-}
+{}
 
 std::int64_t AttemptLimiter::retryAfter(const std::string &key, std::int64_t now)
 {
@@ -51,4 +50,4 @@ void AttemptLimiter::prune(std::int64_t now)
     }
 }
 
-}  // namespace tavlo
+} // namespace tavlo

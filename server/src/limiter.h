@@ -16,7 +16,8 @@ namespace tavlo {
  * The counts live in the process: with several instances behind a load
  * balancer each instance counts on its own.
  */
-class AttemptLimiter {
+class AttemptLimiter
+{
 public:
     AttemptLimiter(int maxFailures, std::int64_t windowMs, std::int64_t lockoutMs);
 
@@ -26,7 +27,8 @@ public:
     void success(const std::string &key);
 
 private:
-    struct Entry {
+    struct Entry
+    {
         int failures = 0;
         std::int64_t firstFailure = 0;
         std::int64_t lockedUntil = 0;
@@ -41,4 +43,4 @@ private:
     std::int64_t m_lastPrune = 0;
 };
 
-}  // namespace tavlo
+} // namespace tavlo

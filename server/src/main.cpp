@@ -25,12 +25,17 @@ constexpr const char *kDemoPasswordFile = "demo-password.txt";
 void usage(std::ostream &out)
 {
     out << "Usage:\n"
-           "  tavlopos-server serve [options]       run the server; prints \"listening on ADDRESS:PORT\"\n"
-           "  tavlopos-server add-shop --email E [--business-name N] [--business-type T] [--phone DIGITS]\n"
+           "  tavlopos-server serve [options]       run the server; prints \"listening on "
+           "ADDRESS:PORT\"\n"
+           "  tavlopos-server add-shop --email E [--business-name N] [--business-type T] [--phone "
+           "DIGITS]\n"
            "                  [--address A] [--gstin G] [--dl-num D] [--tax-file T] [options]\n"
-           "                                        create a shop; the password is read from standard input\n"
-           "  tavlopos-server seed-demo [options]   create the demo shop once and print its e-mail and password\n"
-           "  tavlopos-server migrate [options]     bring the database schema up to date and exit\n\n"
+           "                                        create a shop; the password is read from "
+           "standard input\n"
+           "  tavlopos-server seed-demo [options]   create the demo shop once and print its e-mail "
+           "and password\n"
+           "  tavlopos-server migrate [options]     bring the database schema up to date and "
+           "exit\n\n"
            "Options (each also read from the environment variable in brackets):\n"
         << settingsHelp();
 }
@@ -40,7 +45,8 @@ std::string takeOption(std::vector<std::string> &args, const std::string &name)
     for (std::size_t i = 0; i < args.size(); ++i) {
         if (args[i] == name && i + 1 < args.size()) {
             std::string v = args[i + 1];
-            args.erase(args.begin() + static_cast<long>(i), args.begin() + static_cast<long>(i) + 2);
+            args.erase(args.begin() + static_cast<long>(i),
+                       args.begin() + static_cast<long>(i) + 2);
             return v;
         }
         if (args[i].rfind(name + "=", 0) == 0) {
@@ -98,8 +104,9 @@ void writeOwnerOnly(const std::filesystem::path &path, const std::string &text)
             throw std::runtime_error("cannot write " + path.string());
     }
     umask(old);
-    std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
-                                 std::filesystem::perm_options::replace);
+    std::filesystem::permissions(
+        path, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
+        std::filesystem::perm_options::replace);
 }
 
 int addShop(Settings settings, std::vector<std::string> args)
@@ -141,14 +148,15 @@ int addShop(Settings settings, std::vector<std::string> args)
 
 std::vector<ProductFields> demoProducts(std::int64_t now)
 {
-    struct Item {
+    struct Item
+    {
         const char *name;
         const char *barcode;
         double price;
         double purchase;
         double quantity;
-        const char *gst;  // rate in percent, "" for none
-        int expiresInDays;  // 0: no expiry date
+        const char *gst;   // rate in percent, "" for none
+        int expiresInDays; // 0: no expiry date
     };
     static const Item items[] = {
         {"Tata Salt 1kg", "8904043901015", 28, 24, 120, "5", 0},
@@ -189,9 +197,15 @@ std::vector<ProductFields> demoProducts(std::int64_t now)
                 return std::string(buf);
             };
             double base = it.price * 100 / (100 + r), pbase = it.purchase * 100 / (100 + r);
-            f.gst = {it.gst,        two((it.price - base) / 2), two(it.price - base),
-                     two((it.price - base) / 2), two(base),     two((it.purchase - pbase) / 2),
-                     two(it.purchase - pbase),   two((it.purchase - pbase) / 2), two(pbase)};
+            f.gst = {it.gst,
+                     two((it.price - base) / 2),
+                     two(it.price - base),
+                     two((it.price - base) / 2),
+                     two(base),
+                     two((it.purchase - pbase) / 2),
+                     two(it.purchase - pbase),
+                     two((it.purchase - pbase) / 2),
+                     two(pbase)};
             f.gstIncluded = true;
         }
         if (it.expiresInDays)
@@ -213,7 +227,8 @@ int seedDemo(const Settings &settings)
         if (password.empty() || !verifySecret(password, existing->passwordHash)) {
             // The file was lost or the password changed: give the demo shop a fresh one.
             password = newPassword();
-            store->setPasswordHash(existing->id, hashSecret(password, settings.hashCost), settings.now());
+            store->setPasswordHash(existing->id, hashSecret(password, settings.hashCost),
+                                   settings.now());
             writeOwnerOnly(file, password);
         }
     } else {
@@ -250,7 +265,8 @@ int serve(const Settings &settings)
     auto store = openStore(settings);
     ApiServer server(settings, *store);
     int port = server.bind();
-    std::string host = settings.listen.find(':') != std::string::npos ? "[" + settings.listen + "]" : settings.listen;
+    std::string host = settings.listen.find(':') != std::string::npos ? "[" + settings.listen + "]"
+                                                                      : settings.listen;
     std::cout << "listening on " << host << ':' << port << std::endl;
     std::thread waiter([&] {
         int sig = 0;
@@ -264,7 +280,7 @@ int serve(const Settings &settings)
     return 0;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char **argv)
 {

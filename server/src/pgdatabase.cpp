@@ -72,7 +72,8 @@ std::string unhexBytea(const char *s, int len)
 
 using ResultPtr = std::unique_ptr<PGresult, decltype(&PQclear)>;
 
-class PgConnection final : public Connection {
+class PgConnection final : public Connection
+{
 public:
     explicit PgConnection(const std::string &url)
     {
@@ -158,7 +159,8 @@ private:
         ExecStatusType st = res ? PQresultStatus(res) : PGRES_FATAL_ERROR;
         if (st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK)
             return;
-        std::string msg = std::string(what) + ": " + (res ? PQresultErrorMessage(res) : PQerrorMessage(m_conn));
+        std::string msg =
+            std::string(what) + ": " + (res ? PQresultErrorMessage(res) : PQerrorMessage(m_conn));
         const char *state = res ? PQresultErrorField(res, PG_DIAG_SQLSTATE) : nullptr;
         if (state && std::strncmp(state, "23", 2) == 0)
             throw ConstraintError(msg);
@@ -168,7 +170,7 @@ private:
     ResultPtr run(std::string_view sql, const std::vector<Value> &params)
     {
         if (PQstatus(m_conn) == CONNECTION_BAD)
-            PQreset(m_conn);  // the server restarted; reconnect once
+            PQreset(m_conn); // the server restarted; reconnect once
         std::string text = toDollarPlaceholders(sql);
         std::vector<std::string> storage(params.size());
         std::vector<const char *> values(params.size(), nullptr);
@@ -200,8 +202,8 @@ private:
             values[i] = storage[i].data();
             lengths[i] = static_cast<int>(storage[i].size());
         }
-        ResultPtr res(PQexecParams(m_conn, text.c_str(), static_cast<int>(params.size()), types.data(),
-                                   values.data(), lengths.data(), formats.data(), 0),
+        ResultPtr res(PQexecParams(m_conn, text.c_str(), static_cast<int>(params.size()),
+                                   types.data(), values.data(), lengths.data(), formats.data(), 0),
                       &PQclear);
         check(res.get(), "postgres query");
         return res;
@@ -210,14 +212,14 @@ private:
     PGconn *m_conn = nullptr;
 };
 
-}  // namespace
+} // namespace
 
 std::unique_ptr<Database> openPostgres(const std::string &url, std::size_t maxConnections)
 {
     auto db = std::make_unique<Database>(
         Dialect::Postgres, [url] { return std::make_unique<PgConnection>(url); }, maxConnections);
-    db->acquire();  // connects now, so a bad URL fails at start
+    db->acquire(); // connects now, so a bad URL fails at start
     return db;
 }
 
-}  // namespace tavlo
+} // namespace tavlo

@@ -11,19 +11,21 @@
 namespace tavlo {
 
 /** A request that cannot be served as sent; the text goes to the client. */
-class BadRequest : public std::runtime_error {
+class BadRequest : public std::runtime_error
+{
 public:
     using std::runtime_error::runtime_error;
 };
 
 /** The GST texts of a product, kept exactly as the client sent them. */
 inline constexpr std::array<const char *, 9> kGstKeys = {
-    "GSTRate",      "saleCGST",     "saleIGST",     "saleSGST",         "baseSellingPrice",
+    "GSTRate",      "saleCGST",     "saleIGST",     "saleSGST",          "baseSellingPrice",
     "purchaseCGST", "purchaseIGST", "purchaseSGST", "basePurchasePrice",
 };
 
 /** What the product form sets: everything of a product but its identity. */
-struct ProductFields {
+struct ProductFields
+{
     std::string name;
     double sellingPrice = 0;
     double purchasePrice = 0;
@@ -31,23 +33,24 @@ struct ProductFields {
     std::optional<double> mrp;
     std::optional<std::string> barCode;
     std::optional<std::string> hsn;
-    std::optional<std::string> expiryDate;  // YYYY-MM-DD
+    std::optional<std::string> expiryDate; // YYYY-MM-DD
     std::array<std::optional<std::string>, kGstKeys.size()> gst;
     std::optional<std::string> sellerName;
     std::optional<std::string> batchNumber;
     std::optional<std::string> unit;
     bool available = true;
     std::optional<bool> gstIncluded;
-    std::string subProducts = "[]";  // JSON array text
+    std::string subProducts = "[]"; // JSON array text
 };
 
 /** A stored product. */
-struct Product {
+struct Product
+{
     std::string id;
     std::string shopId;
     ProductFields fields;
     std::optional<std::string> imageUrl;
-    std::int64_t createdAt = 0;  // ms since the epoch
+    std::int64_t createdAt = 0; // ms since the epoch
     std::int64_t updatedAt = 0;
     std::int64_t version = 0;
 };
@@ -65,4 +68,4 @@ struct Product {
  */
 [[nodiscard]] nlohmann::ordered_json productJson(const Product &p, const std::string &origin = {});
 
-}  // namespace tavlo
+} // namespace tavlo

@@ -87,7 +87,7 @@ void limitLength(const std::optional<std::string> &s, const char *key, std::size
         throw BadRequest(std::string("\"") + key + "\" is too long");
 }
 
-}  // namespace
+} // namespace
 
 ProductFields parseProductForm(const json &body)
 {
@@ -150,7 +150,8 @@ ProductFields parseProductForm(const json &body)
             if (q && !q->is_number())
                 throw BadRequest("A sub-product's \"quantity\" must be a number");
             item["name"] = subName ? nlohmann::ordered_json(*subName) : nlohmann::ordered_json();
-            item["inventoryId"] = inventoryId ? nlohmann::ordered_json(*inventoryId) : nlohmann::ordered_json();
+            item["inventoryId"] =
+                inventoryId ? nlohmann::ordered_json(*inventoryId) : nlohmann::ordered_json();
             item["quantity"] = q ? q->get<double>() : 0.0;
             out.push_back(std::move(item));
         }
@@ -199,4 +200,4 @@ nlohmann::ordered_json productJson(const Product &p, const std::string &origin)
     return j;
 }
 
-}  // namespace tavlo
+} // namespace tavlo

@@ -16,7 +16,8 @@ std::int64_t Settings::now() const
 
 bool isLoopback(const std::string &host)
 {
-    return host == "127.0.0.1" || host == "::1" || host == "localhost" || host.rfind("127.", 0) == 0;
+    return host == "127.0.0.1" || host == "::1" || host == "localhost" ||
+           host.rfind("127.", 0) == 0;
 }
 
 std::string Settings::problem() const
@@ -24,7 +25,8 @@ std::string Settings::problem() const
     if (tlsCert.empty() != tlsKey.empty())
         return "--tls-cert and --tls-key must be given together";
     if (!tls() && !isLoopback(listen))
-        return "plain http is allowed on a loopback address only: give --tls-cert and --tls-key to listen on " +
+        return "plain http is allowed on a loopback address only: give --tls-cert and --tls-key to "
+               "listen on " +
                listen;
     if (port < 0 || port > 65535)
         return "--port must be between 0 and 65535";
@@ -44,8 +46,9 @@ std::string defaultDataDir()
 
 namespace {
 
-struct Option {
-    const char *name;  // without "--"
+struct Option
+{
+    const char *name; // without "--"
     const char *env;
     const char *help;
     std::function<void(Settings &, const std::string &)> set;
@@ -68,29 +71,60 @@ const std::vector<Option> &options()
 {
     static const std::vector<Option> all = {
         {"listen", "TAVLOPOS_LISTEN", "address to listen on (default 127.0.0.1)",
-         [](Settings &s, const std::string &v) { s.listen = v; }},
+         [](Settings &s, const std::string &v) {
+             s.listen = v;
+         }},
         {"port", "TAVLOPOS_PORT", "TCP port, 0 picks a free one (default 8787)",
-         [](Settings &s, const std::string &v) { s.port = static_cast<int>(toInt("port", v)); }},
+         [](Settings &s, const std::string &v) {
+             s.port = static_cast<int>(toInt("port", v));
+         }},
         {"data-dir", "TAVLOPOS_DATA_DIR", "data directory (default $XDG_DATA_HOME/tavlopos-server)",
-         [](Settings &s, const std::string &v) { s.dataDir = v; }},
-        {"database-url", "TAVLOPOS_DATABASE_URL", "postgresql://user:password@host:port/db (default: SQLite in the data directory)",
-         [](Settings &s, const std::string &v) { s.databaseUrl = v; }},
+         [](Settings &s, const std::string &v) {
+             s.dataDir = v;
+         }},
+        {"database-url", "TAVLOPOS_DATABASE_URL",
+         "postgresql://user:password@host:port/db (default: SQLite in the data directory)",
+         [](Settings &s, const std::string &v) {
+             s.databaseUrl = v;
+         }},
         {"tls-cert", "TAVLOPOS_TLS_CERT", "PEM certificate chain for https",
-         [](Settings &s, const std::string &v) { s.tlsCert = v; }},
+         [](Settings &s, const std::string &v) {
+             s.tlsCert = v;
+         }},
         {"tls-key", "TAVLOPOS_TLS_KEY", "PEM private key for https",
-         [](Settings &s, const std::string &v) { s.tlsKey = v; }},
-        {"latest-version", "TAVLOPOS_LATEST_VERSION", "latest app version announced to clients (default 1.0.1)",
-         [](Settings &s, const std::string &v) { s.latestVersion = v; }},
-        {"public-url", "TAVLOPOS_PUBLIC_URL", "origin used in picture addresses, e.g. https://pos.example.in (default: the request's Host)",
-         [](Settings &s, const std::string &v) { s.publicUrl = v; }},
-        {"max-image-bytes", "TAVLOPOS_MAX_IMAGE_BYTES", "largest accepted picture (default 2097152)",
-         [](Settings &s, const std::string &v) { s.maxImageBytes = static_cast<std::size_t>(toInt("max-image-bytes", v)); }},
+         [](Settings &s, const std::string &v) {
+             s.tlsKey = v;
+         }},
+        {"latest-version", "TAVLOPOS_LATEST_VERSION",
+         "latest app version announced to clients (default 1.0.1)",
+         [](Settings &s, const std::string &v) {
+             s.latestVersion = v;
+         }},
+        {"public-url", "TAVLOPOS_PUBLIC_URL",
+         "origin used in picture addresses, e.g. https://pos.example.in (default: the request's "
+         "Host)",
+         [](Settings &s, const std::string &v) {
+             s.publicUrl = v;
+         }},
+        {"max-image-bytes", "TAVLOPOS_MAX_IMAGE_BYTES",
+         "largest accepted picture (default 2097152)",
+         [](Settings &s, const std::string &v) {
+             s.maxImageBytes = static_cast<std::size_t>(toInt("max-image-bytes", v));
+         }},
         {"threads", "TAVLOPOS_THREADS", "worker threads (default 32)",
-         [](Settings &s, const std::string &v) { s.threads = static_cast<int>(toInt("threads", v)); }},
-        {"token-ttl-seconds", "TAVLOPOS_TOKEN_TTL_SECONDS", "lifetime of a login token (default 2592000, 30 days)",
-         [](Settings &s, const std::string &v) { s.tokenTtlMs = toInt("token-ttl-seconds", v) * 1000; }},
-        {"max-failures", "TAVLOPOS_MAX_FAILURES", "wrong passwords or PINs before a lockout (default 5)",
-         [](Settings &s, const std::string &v) { s.maxFailures = static_cast<int>(toInt("max-failures", v)); }},
+         [](Settings &s, const std::string &v) {
+             s.threads = static_cast<int>(toInt("threads", v));
+         }},
+        {"token-ttl-seconds", "TAVLOPOS_TOKEN_TTL_SECONDS",
+         "lifetime of a login token (default 2592000, 30 days)",
+         [](Settings &s, const std::string &v) {
+             s.tokenTtlMs = toInt("token-ttl-seconds", v) * 1000;
+         }},
+        {"max-failures", "TAVLOPOS_MAX_FAILURES",
+         "wrong passwords or PINs before a lockout (default 5)",
+         [](Settings &s, const std::string &v) {
+             s.maxFailures = static_cast<int>(toInt("max-failures", v));
+         }},
         {"lockout-seconds", "TAVLOPOS_LOCKOUT_SECONDS", "lockout and counting window (default 900)",
          [](Settings &s, const std::string &v) {
              s.lockoutMs = toInt("lockout-seconds", v) * 1000;
@@ -100,7 +134,7 @@ const std::vector<Option> &options()
     return all;
 }
 
-}  // namespace
+} // namespace
 
 Settings parseSettings(const std::vector<std::string> &args, std::vector<std::string> &rest)
 {
@@ -144,4 +178,4 @@ std::string settingsHelp()
     return out;
 }
 
-}  // namespace tavlo
+} // namespace tavlo

@@ -14,19 +14,20 @@ namespace tavlo {
  * Server settings. Each comes from a command-line option, else from an
  * environment variable, else from its default (see --help).
  */
-struct Settings {
+struct Settings
+{
     std::string listen = "127.0.0.1";
-    int port = 8787;                 // 0: pick a free port
-    std::string dataDir;             // SQLite file and the demo password live here
-    std::string databaseUrl;         // postgresql://... ; empty: SQLite in dataDir
-    std::string tlsCert;             // PEM files; both given: https
+    int port = 8787;         // 0: pick a free port
+    std::string dataDir;     // SQLite file and the demo password live here
+    std::string databaseUrl; // postgresql://... ; empty: SQLite in dataDir
+    std::string tlsCert;     // PEM files; both given: https
     std::string tlsKey;
     std::string latestVersion = "1.0.1";
-    std::string publicUrl;           // origin for picture addresses; empty: from the request's Host
+    std::string publicUrl; // origin for picture addresses; empty: from the request's Host
     std::size_t maxImageBytes = 2 * 1024 * 1024;
-    int threads = 32;                // worker threads (one per open connection)
+    int threads = 32; // worker threads (one per open connection)
     std::int64_t tokenTtlMs = 30LL * 24 * 3600 * 1000;
-    int maxFailures = 5;             // wrong passwords or PINs before a lockout
+    int maxFailures = 5; // wrong passwords or PINs before a lockout
     std::int64_t failureWindowMs = 15LL * 60 * 1000;
     std::int64_t lockoutMs = 15LL * 60 * 1000;
     HashCost hashCost = HashCost::interactive();
@@ -51,4 +52,4 @@ struct Settings {
 Settings parseSettings(const std::vector<std::string> &args, std::vector<std::string> &rest);
 [[nodiscard]] std::string settingsHelp();
 
-}  // namespace tavlo
+} // namespace tavlo

@@ -8,11 +8,13 @@
 namespace tavlo {
 namespace {
 
-class Statement {
+class Statement
+{
 public:
     Statement(sqlite3 *db, std::string_view sql)
     {
-        if (sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &m_stmt, nullptr) != SQLITE_OK)
+        if (sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &m_stmt, nullptr) !=
+            SQLITE_OK)
             throw DatabaseError(std::string("sqlite prepare: ") + sqlite3_errmsg(db));
     }
     ~Statement() { sqlite3_finalize(m_stmt); }
@@ -24,7 +26,8 @@ private:
     sqlite3_stmt *m_stmt = nullptr;
 };
 
-class SqliteConnection final : public Connection {
+class SqliteConnection final : public Connection
+{
 public:
     explicit SqliteConnection(const std::string &path)
     {
@@ -56,7 +59,8 @@ public:
             for (int i = 0; i < n; ++i) {
                 switch (sqlite3_column_type(st.get(), i)) {
                 case SQLITE_INTEGER:
-                    row.cells.emplace_back(static_cast<std::int64_t>(sqlite3_column_int64(st.get(), i)));
+                    row.cells.emplace_back(
+                        static_cast<std::int64_t>(sqlite3_column_int64(st.get(), i)));
                     break;
                 case SQLITE_FLOAT:
                     row.cells.emplace_back(sqlite3_column_double(st.get(), i));
@@ -69,7 +73,8 @@ public:
                 case SQLITE_BLOB: {
                     const void *p = sqlite3_column_blob(st.get(), i);
                     int len = sqlite3_column_bytes(st.get(), i);
-                    row.cells.emplace_back(Blob{std::string(static_cast<const char *>(p), static_cast<std::size_t>(len))});
+                    row.cells.emplace_back(Blob{
+                        std::string(static_cast<const char *>(p), static_cast<std::size_t>(len))});
                     break;
                 }
                 default:
@@ -132,7 +137,8 @@ private:
             else if (auto d = std::get_if<double>(&v))
                 rc = sqlite3_bind_double(st, i, *d);
             else if (auto s = std::get_if<std::string>(&v))
-                rc = sqlite3_bind_text64(st, i, s->data(), s->size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+                rc =
+                    sqlite3_bind_text64(st, i, s->data(), s->size(), SQLITE_TRANSIENT, SQLITE_UTF8);
             else if (auto b = std::get_if<Blob>(&v))
                 rc = sqlite3_bind_blob64(st, i, b->bytes.data(), b->bytes.size(), SQLITE_TRANSIENT);
             else if (auto f = std::get_if<bool>(&v))
@@ -145,14 +151,15 @@ private:
     sqlite3 *m_db = nullptr;
 };
 
-}  // namespace
+} // namespace
 
 std::unique_ptr<Database> openSqlite(const std::string &path, std::size_t maxConnections)
 {
     auto db = std::make_unique<Database>(
-        Dialect::Sqlite, [path] { return std::make_unique<SqliteConnection>(path); }, maxConnections);
-    db->acquire();  // opens the file now, so a bad path fails at start
+        Dialect::Sqlite, [path] { return std::make_unique<SqliteConnection>(path); },
+        maxConnections);
+    db->acquire(); // opens the file now, so a bad path fails at start
     return db;
 }
 
-}  // namespace tavlo
+} // namespace tavlo

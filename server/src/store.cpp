@@ -129,13 +129,15 @@ std::vector<std::string> migrations(Dialect d)
 
 constexpr const char *kProductColumns =
     "id, shop_id, name, barcode, selling_price, purchase_price, quantity, mrp, hsn, "
-    "gst_rate, sale_cgst, sale_igst, sale_sgst, base_selling_price, purchase_cgst, purchase_igst, purchase_sgst, "
-    "base_purchase_price, seller_name, batch_number, expiry_date, available, gst_included, unit, sub_products, "
+    "gst_rate, sale_cgst, sale_igst, sale_sgst, base_selling_price, purchase_cgst, purchase_igst, "
+    "purchase_sgst, "
+    "base_purchase_price, seller_name, batch_number, expiry_date, available, gst_included, unit, "
+    "sub_products, "
     "image_url, created_at, updated_at, version";
 
-constexpr const char *kShopColumns =
-    "id, email, password_hash, business_name, business_type, address, phone_number, gstin, dl_num, tax_file, "
-    "pin_hash, created_at, updated_at, version";
+constexpr const char *kShopColumns = "id, email, password_hash, business_name, business_type, "
+                                     "address, phone_number, gstin, dl_num, tax_file, "
+                                     "pin_hash, created_at, updated_at, version";
 
 Value opt(const std::optional<std::string> &s)
 {
@@ -191,16 +193,18 @@ std::vector<Product> products(std::vector<Row> rows, std::size_t base = 0)
 
 // The editable columns in the order of fieldValues().
 constexpr const char *kFieldColumns[] = {
-    "name", "barcode", "selling_price", "purchase_price", "quantity", "mrp", "hsn",
-    "gst_rate", "sale_cgst", "sale_igst", "sale_sgst", "base_selling_price", "purchase_cgst", "purchase_igst",
-    "purchase_sgst", "base_purchase_price", "seller_name", "batch_number", "expiry_date", "available",
-    "gst_included", "unit", "sub_products",
+    "name",          "barcode",       "selling_price", "purchase_price",
+    "quantity",      "mrp",           "hsn",           "gst_rate",
+    "sale_cgst",     "sale_igst",     "sale_sgst",     "base_selling_price",
+    "purchase_cgst", "purchase_igst", "purchase_sgst", "base_purchase_price",
+    "seller_name",   "batch_number",  "expiry_date",   "available",
+    "gst_included",  "unit",          "sub_products",
 };
 
 std::vector<Value> fieldValues(const ProductFields &f)
 {
-    std::vector<Value> v{f.name, opt(f.barCode), f.sellingPrice, f.purchasePrice, f.quantity, opt(f.mrp),
-                         opt(f.hsn)};
+    std::vector<Value> v{f.name,     opt(f.barCode), f.sellingPrice, f.purchasePrice,
+                         f.quantity, opt(f.mrp),     opt(f.hsn)};
     for (const auto &g : f.gst)
         v.push_back(opt(g));
     v.push_back(opt(f.sellerName));
@@ -222,7 +226,8 @@ std::string insertProductSql()
         cols += c;
         marks += ", ?";
     }
-    return "INSERT INTO products (" + cols + ", created_at, updated_at, version) VALUES (" + marks + ", ?, ?, 0)";
+    return "INSERT INTO products (" + cols + ", created_at, updated_at, version) VALUES (" + marks +
+           ", ?, ?, 0)";
 }
 
 Shop shopFromRow(const Row &r)
@@ -259,7 +264,7 @@ std::string likePattern(const std::string &keyword)
     return out;
 }
 
-}  // namespace
+} // namespace
 
 Store::Store(std::unique_ptr<Database> db) : m_db(std::move(db)) {}
 
@@ -284,7 +289,8 @@ void Store::migrate()
         int current = rows.empty() ? 0 : static_cast<int>(rows[0].integer(0));
         for (int v = current; v < target; ++v) {
             lease->script(steps[static_cast<std::size_t>(v)]);
-            lease->exec("INSERT INTO schema_version (version) VALUES (?)", {static_cast<std::int64_t>(v + 1)});
+            lease->exec("INSERT INTO schema_version (version) VALUES (?)",
+                        {static_cast<std::int64_t>(v + 1)});
         }
         lease->commit();
     } catch (...) {
@@ -307,9 +313,11 @@ Shop Store::createShop(Shop shop)
         auto lease = m_db->acquire();
         lease->exec(std::string("INSERT INTO shops (") + kShopColumns +
                         ") VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0)",
-                    {shop.id, shop.email, shop.passwordHash, opt(shop.businessName), opt(shop.businessType),
-                     opt(shop.address), shop.phoneNumber ? Value(*shop.phoneNumber) : Value(), opt(shop.gstin),
-                     opt(shop.dlNum), opt(shop.taxFile), opt(shop.pinHash), shop.createdAt, shop.updatedAt});
+                    {shop.id, shop.email, shop.passwordHash, opt(shop.businessName),
+                     opt(shop.businessType), opt(shop.address),
+                     shop.phoneNumber ? Value(*shop.phoneNumber) : Value(), opt(shop.gstin),
+                     opt(shop.dlNum), opt(shop.taxFile), opt(shop.pinHash), shop.createdAt,
+                     shop.updatedAt});
     } catch (const ConstraintError &) {
         throw DuplicateShop("A shop with this e-mail address exists already");
     }
@@ -319,7 +327,8 @@ Shop Store::createShop(Shop shop)
 std::optional<Shop> Store::shopByEmail(const std::string &email)
 {
     auto lease = m_db->acquire();
-    auto rows = lease->query(std::string("SELECT ") + kShopColumns + " FROM shops WHERE email = ?", {email});
+    auto rows = lease->query(std::string("SELECT ") + kShopColumns + " FROM shops WHERE email = ?",
+                             {email});
     if (rows.empty())
         return std::nullopt;
     return shopFromRow(rows[0]);
@@ -328,7 +337,8 @@ std::optional<Shop> Store::shopByEmail(const std::string &email)
 std::optional<Shop> Store::shopById(const std::string &id)
 {
     auto lease = m_db->acquire();
-    auto rows = lease->query(std::string("SELECT ") + kShopColumns + " FROM shops WHERE id = ?", {id});
+    auto rows =
+        lease->query(std::string("SELECT ") + kShopColumns + " FROM shops WHERE id = ?", {id});
     if (rows.empty())
         return std::nullopt;
     return shopFromRow(rows[0]);
@@ -337,30 +347,34 @@ std::optional<Shop> Store::shopById(const std::string &id)
 void Store::setPasswordHash(const std::string &shopId, const std::string &hash, std::int64_t now)
 {
     auto lease = m_db->acquire();
-    lease->exec("UPDATE shops SET password_hash = ?, updated_at = ?, version = version + 1 WHERE id = ?",
-                {hash, now, shopId});
+    lease->exec(
+        "UPDATE shops SET password_hash = ?, updated_at = ?, version = version + 1 WHERE id = ?",
+        {hash, now, shopId});
 }
 
-bool Store::setPinHash(const std::string &shopId, const std::optional<std::string> &hash, std::int64_t now,
-                       bool expectNoPin)
+bool Store::setPinHash(const std::string &shopId, const std::optional<std::string> &hash,
+                       std::int64_t now, bool expectNoPin)
 {
     auto lease = m_db->acquire();
-    std::string sql = "UPDATE shops SET pin_hash = ?, updated_at = ?, version = version + 1 WHERE id = ?";
+    std::string sql =
+        "UPDATE shops SET pin_hash = ?, updated_at = ?, version = version + 1 WHERE id = ?";
     if (expectNoPin)
-        sql += " AND pin_hash IS NULL";  // two terminals setting a first PIN at once: one wins
+        sql += " AND pin_hash IS NULL"; // two terminals setting a first PIN at once: one wins
     return lease->exec(sql, {opt(hash), now, shopId}) > 0;
 }
 
 void Store::addToken(const std::string &digest, const std::string &shopId, std::int64_t expiresAt)
 {
     auto lease = m_db->acquire();
-    lease->exec("INSERT INTO tokens (digest, shop_id, expires_at) VALUES (?, ?, ?)", {digest, shopId, expiresAt});
+    lease->exec("INSERT INTO tokens (digest, shop_id, expires_at) VALUES (?, ?, ?)",
+                {digest, shopId, expiresAt});
 }
 
 std::optional<std::string> Store::shopForToken(const std::string &digest, std::int64_t now)
 {
     auto lease = m_db->acquire();
-    auto rows = lease->query("SELECT shop_id FROM tokens WHERE digest = ? AND expires_at > ?", {digest, now});
+    auto rows = lease->query("SELECT shop_id FROM tokens WHERE digest = ? AND expires_at > ?",
+                             {digest, now});
     if (rows.empty())
         return std::nullopt;
     return rows[0].text(0);
@@ -386,7 +400,8 @@ void Store::removeTokensExcept(const std::string &shopId, const std::string &kee
     lease->exec("DELETE FROM tokens WHERE shop_id = ? AND digest <> ?", {shopId, keepDigest});
 }
 
-std::vector<Product> Store::productsPage(const std::string &shopId, std::int64_t offset, std::int64_t limit)
+std::vector<Product> Store::productsPage(const std::string &shopId, std::int64_t offset,
+                                         std::int64_t limit)
 {
     const std::string version = "(SELECT inventory_version FROM shops WHERE id = ?)";
     const std::string order = " ORDER BY created_at DESC, id DESC";
@@ -394,7 +409,7 @@ std::vector<Product> Store::productsPage(const std::string &shopId, std::int64_t
     auto remember = [&](std::int64_t position, std::int64_t v, const Product &before) {
         std::lock_guard lock(m_cursorMutex);
         if (m_cursors.size() >= kMaxCursors)
-            m_cursors.clear();  // simple bound; the entries are cheap to find again
+            m_cursors.clear(); // simple bound; the entries are cheap to find again
         m_cursors[{shopId, position}] = PageCursor{v, before.createdAt, before.id};
     };
     if (offset > 0) {
@@ -405,10 +420,12 @@ std::vector<Product> Store::productsPage(const std::string &shopId, std::int64_t
                 cursor = it->second;
         }
         if (cursor) {
-            auto rows = lease->query("SELECT " + version + ", " + kProductColumns +
-                                         " FROM products WHERE shop_id = ? AND created_at <= ? AND "
-                                         "(created_at < ? OR id < ?)" + order + " LIMIT ?",  // a range of the index
-                                     {shopId, shopId, cursor->createdAt, cursor->createdAt, cursor->id, limit});
+            auto rows = lease->query(
+                "SELECT " + version + ", " + kProductColumns +
+                    " FROM products WHERE shop_id = ? AND created_at <= ? AND "
+                    "(created_at < ? OR id < ?)" +
+                    order + " LIMIT ?", // a range of the index
+                {shopId, shopId, cursor->createdAt, cursor->createdAt, cursor->id, limit});
             if (!rows.empty() && rows[0].integer(0) == cursor->version) {
                 auto page = products(std::move(rows), 1);
                 if (static_cast<std::int64_t>(page.size()) == limit)
@@ -421,10 +438,11 @@ std::vector<Product> Store::productsPage(const std::string &shopId, std::int64_t
     // products, one more than asked so that the product before the page is known.
     std::int64_t skip = offset > 0 ? offset - 1 : 0;
     std::int64_t take = offset > 0 ? limit + 1 : limit;
-    auto rows = lease->query("SELECT " + version + ", " + kProductColumns +
-                                 " FROM products WHERE id IN (SELECT id FROM products WHERE shop_id = ?" + order +
-                                 " LIMIT ? OFFSET ?)" + order,
-                             {shopId, shopId, take, skip});
+    auto rows =
+        lease->query("SELECT " + version + ", " + kProductColumns +
+                         " FROM products WHERE id IN (SELECT id FROM products WHERE shop_id = ?" +
+                         order + " LIMIT ? OFFSET ?)" + order,
+                     {shopId, shopId, take, skip});
     if (rows.empty())
         return {};
     std::int64_t v = rows[0].integer(0);
@@ -438,7 +456,8 @@ std::vector<Product> Store::productsPage(const std::string &shopId, std::int64_t
     return page;
 }
 
-std::vector<Product> Store::searchProducts(const std::string &shopId, const std::string &keyword, std::int64_t limit)
+std::vector<Product> Store::searchProducts(const std::string &shopId, const std::string &keyword,
+                                           std::int64_t limit)
 {
     auto lease = m_db->acquire();
     const std::string order = " ORDER BY created_at DESC, id DESC LIMIT ?";
@@ -464,23 +483,27 @@ std::vector<Product> Store::searchProducts(const std::string &shopId, const std:
             cols += ", ";
             rest.remove_prefix(comma + 2);
         }
-        return products(lease->query("SELECT " + cols +
-                                         " FROM products_fts AS f CROSS JOIN products AS p ON p.seq = f.rowid "
-                                         "WHERE products_fts MATCH ? AND p.shop_id = ? ORDER BY f.rowid DESC LIMIT ?",
-                                     {phrase, shopId, limit}));
+        return products(lease->query(
+            "SELECT " + cols +
+                " FROM products_fts AS f CROSS JOIN products AS p ON p.seq = f.rowid "
+                "WHERE products_fts MATCH ? AND p.shop_id = ? ORDER BY f.rowid DESC LIMIT ?",
+            {phrase, shopId, limit}));
     }
     // Shorter keywords (and PostgreSQL, where ILIKE uses the trigram indexes).
-    const char *like = m_db->dialect() == Dialect::Postgres ? "ILIKE" : "LIKE";  // SQLite's LIKE ignores case
+    const char *like =
+        m_db->dialect() == Dialect::Postgres ? "ILIKE" : "LIKE"; // SQLite's LIKE ignores case
     std::string pattern = likePattern(keyword);
-    return products(lease->query(std::string("SELECT ") + kProductColumns + " FROM products WHERE shop_id = ? AND (name " +
-                                     like + " ? ESCAPE '\\' OR barcode " + like + " ? ESCAPE '\\')" + order,
-                                 {shopId, pattern, pattern, limit}));
+    return products(lease->query(
+        std::string("SELECT ") + kProductColumns + " FROM products WHERE shop_id = ? AND (name " +
+            like + " ? ESCAPE '\\' OR barcode " + like + " ? ESCAPE '\\')" + order,
+        {shopId, pattern, pattern, limit}));
 }
 
 std::optional<Product> Store::product(const std::string &shopId, const std::string &id)
 {
     auto lease = m_db->acquire();
-    auto rows = lease->query(std::string("SELECT ") + kProductColumns + " FROM products WHERE shop_id = ? AND id = ?",
+    auto rows = lease->query(std::string("SELECT ") + kProductColumns +
+                                 " FROM products WHERE shop_id = ? AND id = ?",
                              {shopId, id});
     if (rows.empty())
         return std::nullopt;
@@ -499,8 +522,8 @@ std::optional<Product> Store::productByBarcode(const std::string &shopId, const 
     return productFromRow(rows[0]);
 }
 
-std::vector<Product> Store::expiringProducts(const std::string &shopId, const std::string &untilDate,
-                                             std::int64_t limit)
+std::vector<Product> Store::expiringProducts(const std::string &shopId,
+                                             const std::string &untilDate, std::int64_t limit)
 {
     auto lease = m_db->acquire();
     return products(lease->query(std::string("SELECT ") + kProductColumns +
@@ -509,7 +532,8 @@ std::vector<Product> Store::expiringProducts(const std::string &shopId, const st
                                  {shopId, untilDate, limit}));
 }
 
-Product Store::insertProduct(const std::string &shopId, const ProductFields &fields, std::int64_t now)
+Product Store::insertProduct(const std::string &shopId, const ProductFields &fields,
+                             std::int64_t now)
 {
     Product p;
     p.id = newObjectId(now);
@@ -528,7 +552,8 @@ Product Store::insertProduct(const std::string &shopId, const ProductFields &fie
     return p;
 }
 
-void Store::insertProducts(const std::string &shopId, const std::vector<ProductFields> &all, std::int64_t now)
+void Store::insertProducts(const std::string &shopId, const std::vector<ProductFields> &all,
+                           std::int64_t now)
 {
     const std::string sql = insertProductSql();
     m_db->transaction([&](Connection &c) {
@@ -540,7 +565,7 @@ void Store::insertProducts(const std::string &shopId, const std::vector<ProductF
             params.push_back(t);
             params.push_back(t);
             c.exec(sql, params);
-            ++t;  // distinct creation times keep the listing order stable
+            ++t; // distinct creation times keep the listing order stable
         }
         bumpInventoryVersion(c, shopId);
     });
@@ -578,8 +603,9 @@ bool Store::deleteProduct(const std::string &shopId, const std::string &id)
     });
 }
 
-bool Store::setProductImage(const std::string &shopId, const std::string &productId, const std::string &imageId,
-                            const std::string &url, const StoredImage &image, std::int64_t now)
+bool Store::setProductImage(const std::string &shopId, const std::string &productId,
+                            const std::string &imageId, const std::string &url,
+                            const StoredImage &image, std::int64_t now)
 {
     return m_db->transaction([&](Connection &c) {
         if (c.exec("UPDATE products SET image_url = ?, updated_at = ?, version = version + 1 "
@@ -604,4 +630,4 @@ std::optional<StoredImage> Store::image(const std::string &imageId)
     return StoredImage{rows[0].text(0), rows[0].blob(1)};
 }
 
-}  // namespace tavlo
+} // namespace tavlo

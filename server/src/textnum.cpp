@@ -32,7 +32,8 @@ std::optional<double> parseDecimalText(std::string_view text)
     if (body[0] == '+')
         body.remove_prefix(1);
     double value = 0;
-    auto [end, ec] = std::from_chars(body.data(), body.data() + body.size(), value, std::chars_format::fixed);
+    auto [end, ec] =
+        std::from_chars(body.data(), body.data() + body.size(), value, std::chars_format::fixed);
     if (ec != std::errc() || end != body.data() + body.size() || !std::isfinite(value))
         return std::nullopt;
     return value;
@@ -45,10 +46,11 @@ std::string isoTimeUtc(std::int64_t ms)
     year_month_day ymd(day);
     std::int64_t rest = ms - duration_cast<milliseconds>(day.time_since_epoch()).count();
     char buf[40];
-    std::snprintf(buf, sizeof buf, "%04d-%02u-%02uT%02d:%02d:%02d.%03dZ", static_cast<int>(ymd.year()),
-                  static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()),
-                  static_cast<int>(rest / 3600000), static_cast<int>(rest / 60000 % 60),
-                  static_cast<int>(rest / 1000 % 60), static_cast<int>(rest % 1000));
+    std::snprintf(buf, sizeof buf, "%04d-%02u-%02uT%02d:%02d:%02d.%03dZ",
+                  static_cast<int>(ymd.year()), static_cast<unsigned>(ymd.month()),
+                  static_cast<unsigned>(ymd.day()), static_cast<int>(rest / 3600000),
+                  static_cast<int>(rest / 60000 % 60), static_cast<int>(rest / 1000 % 60),
+                  static_cast<int>(rest % 1000));
     return buf;
 }
 
@@ -70,7 +72,8 @@ std::optional<std::string> parseIsoDate(std::string_view text)
     auto y = digits(0, 4), m = digits(5, 2), d = digits(8, 2);
     if (!y || !m || !d || text[4] != '-' || text[7] != '-')
         return std::nullopt;
-    std::chrono::year_month_day ymd{std::chrono::year(*y), std::chrono::month(static_cast<unsigned>(*m)),
+    std::chrono::year_month_day ymd{std::chrono::year(*y),
+                                    std::chrono::month(static_cast<unsigned>(*m)),
                                     std::chrono::day(static_cast<unsigned>(*d))};
     if (!ymd.ok())
         return std::nullopt;
@@ -80,11 +83,12 @@ std::optional<std::string> parseIsoDate(std::string_view text)
 std::string utcDatePlusDays(std::int64_t ms, std::int64_t days)
 {
     using namespace std::chrono;
-    sys_days day = floor<std::chrono::days>(sys_time<milliseconds>(milliseconds(ms))) + std::chrono::days(days);
+    sys_days day = floor<std::chrono::days>(sys_time<milliseconds>(milliseconds(ms))) +
+                   std::chrono::days(days);
     year_month_day ymd(day);
     char buf[16];
-    std::snprintf(buf, sizeof buf, "%04d-%02u-%02u", static_cast<int>(ymd.year()), static_cast<unsigned>(ymd.month()),
-                  static_cast<unsigned>(ymd.day()));
+    std::snprintf(buf, sizeof buf, "%04d-%02u-%02u", static_cast<int>(ymd.year()),
+                  static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()));
     return buf;
 }
 
@@ -99,4 +103,4 @@ std::optional<std::int64_t> parseWholeNumber(std::string_view text)
     return v;
 }
 
-}  // namespace tavlo
+} // namespace tavlo

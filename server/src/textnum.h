@@ -29,4 +29,4 @@ namespace tavlo {
 /** A whole decimal number text without sign, such as a path segment "30". */
 [[nodiscard]] std::optional<std::int64_t> parseWholeNumber(std::string_view text);
 
-}  // namespace tavlo
+} // namespace tavlo

@@ -31,7 +31,8 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-struct Child {
+struct Child
+{
     pid_t pid = -1;
     int in = -1, out = -1, err = -1;
 };
@@ -103,7 +104,8 @@ int waitExit(pid_t pid)
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-struct Outcome {
+struct Outcome
+{
     int code;
     std::string out, err;
 };
@@ -112,7 +114,8 @@ struct Outcome {
 Outcome run(const std::vector<std::string> &args, const std::string &input = "")
 {
     Child c = spawnServer(args);
-    if (!input.empty() && write(c.in, input.data(), input.size()) != static_cast<ssize_t>(input.size()))
+    if (!input.empty() &&
+        write(c.in, input.data(), input.size()) != static_cast<ssize_t>(input.size()))
         ADD_FAILURE() << "short write";
     close(c.in);
     Outcome r;
@@ -125,7 +128,8 @@ Outcome run(const std::vector<std::string> &args, const std::string &input = "")
 }
 
 /** A running `serve`; stopped with SIGTERM on destruction. */
-class Served {
+class Served
+{
 public:
     explicit Served(const std::vector<std::string> &extra)
     {
@@ -160,7 +164,8 @@ private:
     Child m_child;
 };
 
-class Cli : public ::testing::Test {
+class Cli : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -179,12 +184,14 @@ TEST_F(Cli, SeedDemoIsIdempotentAndKeepsThePasswordForTheOwnerOnly)
     Outcome first = run({"seed-demo", "--data-dir", dataDir});
     ASSERT_EQ(first.code, 0) << first.err;
     std::smatch m;
-    ASSERT_TRUE(std::regex_match(first.out, m, std::regex("email: (\\S+)\npassword: (\\S+)\n"))) << first.out;
+    ASSERT_TRUE(std::regex_match(first.out, m, std::regex("email: (\\S+)\npassword: (\\S+)\n")))
+        << first.out;
     std::string email = m[1], password = m[2];
     EXPECT_GE(password.size(), 12u);
 
     fs::path file = fs::path(dataDir) / "demo-password.txt";
-    EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
     EXPECT_EQ(fs::status(dataDir).permissions() & fs::perms::all, fs::perms::owner_all);
     EXPECT_EQ(fs::status(fs::path(dataDir) / "tavlopos.sqlite3").permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write);
@@ -196,7 +203,8 @@ TEST_F(Cli, SeedDemoIsIdempotentAndKeepsThePasswordForTheOwnerOnly)
     Served server({"--data-dir", dataDir});
     ASSERT_NE(server.port, 0) << server.firstLine;
     httplib::Client client("127.0.0.1", server.port);
-    auto login = client.Post("/api/v1/login", json{{"email", email}, {"password", password}}.dump(), "application/json");
+    auto login = client.Post("/api/v1/login", json{{"email", email}, {"password", password}}.dump(),
+                             "application/json");
     ASSERT_TRUE(login);
     ASSERT_EQ(login->status, 200) << login->body;
     std::string token = json::parse(login->body)["token"];
@@ -208,13 +216,15 @@ TEST_F(Cli, SeedDemoIsIdempotentAndKeepsThePasswordForTheOwnerOnly)
 
 TEST_F(Cli, AddShopReadsThePasswordFromStandardInput)
 {
-    std::vector<std::string> add{"add-shop", "--data-dir", dataDir, "--email", "Kirana@Shop.Example",
-                                 "--business-name", "Kirana", "--phone", "9812345678"};
+    std::vector<std::string> add{
+        "add-shop",        "--data-dir", dataDir,   "--email",   "Kirana@Shop.Example",
+        "--business-name", "Kirana",     "--phone", "9812345678"};
     Outcome created = run(add, "correct horse battery\n");
     ASSERT_EQ(created.code, 0) << created.err;
     EXPECT_NE(created.out.find("kirana@shop.example"), std::string::npos);
 
-    struct Refused {
+    struct Refused
+    {
         std::vector<std::string> args;
         std::string input;
         int code;
@@ -222,10 +232,15 @@ TEST_F(Cli, AddShopReadsThePasswordFromStandardInput)
     };
     const Refused refused[] = {
         {add, "another password\n", 1, "exists already"},
-        {{"add-shop", "--data-dir", dataDir, "--email", "b@shop.example"}, "short\n", 2, "at least 8"},
+        {{"add-shop", "--data-dir", dataDir, "--email", "b@shop.example"},
+         "short\n",
+         2,
+         "at least 8"},
         {{"add-shop", "--data-dir", dataDir, "--email", "b@shop.example"}, "", 1, "no password"},
         {{"add-shop", "--data-dir", dataDir}, "long enough pass\n", 2, "--email"},
-        {{"add-shop", "--data-dir", dataDir, "--email", "b@shop.example", "--password", "x"}, "long enough pass\n", 2,
+        {{"add-shop", "--data-dir", dataDir, "--email", "b@shop.example", "--password", "x"},
+         "long enough pass\n",
+         2,
          "unknown option --password"},
     };
     for (const Refused &r : refused) {
@@ -236,8 +251,9 @@ TEST_F(Cli, AddShopReadsThePasswordFromStandardInput)
 
     Served server({"--data-dir", dataDir});
     httplib::Client client("127.0.0.1", server.port);
-    auto login = client.Post("/api/v1/login", R"({"email":"kirana@shop.example","password":"correct horse battery"})",
-                             "application/json");
+    auto login = client.Post(
+        "/api/v1/login", R"({"email":"kirana@shop.example","password":"correct horse battery"})",
+        "application/json");
     ASSERT_TRUE(login);
     EXPECT_EQ(login->status, 200);
     EXPECT_EQ(json::parse(login->body)["user"]["phoneNumber"], 9812345678LL);
@@ -245,7 +261,8 @@ TEST_F(Cli, AddShopReadsThePasswordFromStandardInput)
 
 TEST_F(Cli, ServeRefusesPlainHttpBeyondLoopbackAndBadSettings)
 {
-    struct Case {
+    struct Case
+    {
         std::vector<std::string> args;
         const char *says;
     };
@@ -253,7 +270,8 @@ TEST_F(Cli, ServeRefusesPlainHttpBeyondLoopbackAndBadSettings)
         {{"serve", "--data-dir", dataDir, "--listen", "0.0.0.0"}, "loopback"},
         {{"serve", "--data-dir", dataDir, "--port", "http"}, "whole number"},
         {{"serve", "--data-dir", dataDir, "--tls-cert", "/nonexistent.pem"}, "together"},
-        {{"serve", "--data-dir", dataDir, "--database-url", "postgresql://127.0.0.1:1/none?connect_timeout=2"},
+        {{"serve", "--data-dir", dataDir, "--database-url",
+          "postgresql://127.0.0.1:1/none?connect_timeout=2"},
          "postgres connect"},
         {{"serve", "--bogus"}, "unknown option"},
     };
@@ -266,7 +284,8 @@ TEST_F(Cli, ServeRefusesPlainHttpBeyondLoopbackAndBadSettings)
     // A port in use is an error, not a second server sharing it.
     Served first({"--data-dir", dataDir});
     ASSERT_NE(first.port, 0);
-    Outcome second = run({"serve", "--data-dir", dataDir + "2", "--port", std::to_string(first.port)});
+    Outcome second =
+        run({"serve", "--data-dir", dataDir + "2", "--port", std::to_string(first.port)});
     EXPECT_EQ(second.code, 1);
     EXPECT_NE(second.err.find("cannot listen"), std::string::npos) << second.err;
 }
@@ -283,7 +302,8 @@ void writeCertificate(const std::string &certPath, const std::string &keyPath)
     X509_gmtime_adj(X509_getm_notAfter(cert), 3600);
     X509_set_pubkey(cert, key);
     X509_NAME *name = X509_get_subject_name(cert);
-    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char *>("127.0.0.1"), -1, -1, 0);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
+                               reinterpret_cast<const unsigned char *>("127.0.0.1"), -1, -1, 0);
     X509_set_issuer_name(cert, name);
     ASSERT_GT(X509_sign(cert, key, EVP_sha256()), 0);
     FILE *f = std::fopen(certPath.c_str(), "w");
@@ -300,7 +320,8 @@ TEST_F(Cli, ServesHttpsWithACertificate)
 {
     std::string cert = dir + "/cert.pem", key = dir + "/key.pem";
     writeCertificate(cert, key);
-    Outcome added = run({"add-shop", "--data-dir", dataDir, "--email", "tls@shop.example"}, "tls-password\n");
+    Outcome added =
+        run({"add-shop", "--data-dir", dataDir, "--email", "tls@shop.example"}, "tls-password\n");
     ASSERT_EQ(added.code, 0) << added.err;
 
     Served server({"--data-dir", dataDir, "--tls-cert", cert, "--tls-key", key});
@@ -310,7 +331,9 @@ TEST_F(Cli, ServesHttpsWithACertificate)
     auto version = tls.Get("/api/v1/version/latest/tavloPos");
     ASSERT_TRUE(version);
     EXPECT_EQ(version->status, 200);
-    auto login = tls.Post("/api/v1/login", R"({"email":"tls@shop.example","password":"tls-password"})", "application/json");
+    auto login =
+        tls.Post("/api/v1/login", R"({"email":"tls@shop.example","password":"tls-password"})",
+                 "application/json");
     ASSERT_TRUE(login);
     EXPECT_NE(login->get_header_value("Set-Cookie").find("Secure"), std::string::npos);
 
@@ -321,4 +344,4 @@ TEST_F(Cli, ServesHttpsWithACertificate)
     EXPECT_TRUE(!refused || refused->status != 200) << "no plain http on the https port";
 }
 
-}  // namespace
+} // namespace

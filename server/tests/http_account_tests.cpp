@@ -21,12 +21,13 @@ bool isIso8601(const json &v)
     return s.size() == 24 && s[4] == '-' && s[10] == 'T' && s.back() == 'Z';
 }
 
-}  // namespace
+} // namespace
 
 TEST(HttpAccounts, VersionComesFromTheSetting)
 {
     TestServer defaults;
-    EXPECT_EQ(Api(defaults.port()).get("/version/latest/tavloPos").body, json::parse(R"({"data":{"version":"1.0.1"}})"));
+    EXPECT_EQ(Api(defaults.port()).get("/version/latest/tavloPos").body,
+              json::parse(R"({"data":{"version":"1.0.1"}})"));
     TestServer newer([](Settings &s) { s.latestVersion = "1.0.2"; });
     EXPECT_EQ(Api(newer.port()).get("/version/latest/tavloPos").body["data"]["version"], "1.0.2");
 }
@@ -37,7 +38,7 @@ TEST(HttpAccounts, LoginAnswersTokenAndUserAndSetsTheCookie)
     Shop shop = server.addShop(kEmail, kPassword, "Sharma Stores");
     Api api(server.port());
 
-    Reply r = api.login("  Owner@Shop.Example ", kPassword);  // e-mail case and blanks do not matter
+    Reply r = api.login("  Owner@Shop.Example ", kPassword); // e-mail case and blanks do not matter
     ASSERT_EQ(r.status, 200) << r.raw;
     ASSERT_TRUE(r.body["token"].is_string());
     const json &user = r.body["user"];
@@ -53,7 +54,8 @@ TEST(HttpAccounts, LoginAnswersTokenAndUserAndSetsTheCookie)
 
     auto cookie = r.headers.find("Set-Cookie");
     ASSERT_NE(cookie, r.headers.end());
-    EXPECT_EQ(cookie->second.rfind("token=" + r.body["token"].get<std::string>() + ";", 0), 0u) << cookie->second;
+    EXPECT_EQ(cookie->second.rfind("token=" + r.body["token"].get<std::string>() + ";", 0), 0u)
+        << cookie->second;
     EXPECT_NE(cookie->second.find("HttpOnly"), std::string::npos);
     EXPECT_NE(cookie->second.find("Path=/"), std::string::npos);
 
@@ -67,10 +69,12 @@ TEST(HttpAccounts, WrongCredentialsAndMissingLoginAre401)
     TestServer server;
     server.addShop(kEmail, kPassword);
     Api api(server.port());
-    for (auto [email, password] : {std::pair{kEmail, "wrong-password"}, std::pair{"nobody@shop.example", kPassword}}) {
+    for (auto [email, password] :
+         {std::pair{kEmail, "wrong-password"}, std::pair{"nobody@shop.example", kPassword}}) {
         Reply r = api.login(email, password);
         EXPECT_EQ(r.status, 401);
-        EXPECT_EQ(r.message(), "Invalid e-mail or password") << "unknown e-mail and wrong password look the same";
+        EXPECT_EQ(r.message(), "Invalid e-mail or password")
+            << "unknown e-mail and wrong password look the same";
     }
     EXPECT_EQ(api.get("/me").status, 401) << "no cookie";
     api.token = "not-a-real-token";
@@ -81,7 +85,7 @@ TEST(HttpAccounts, WrongCredentialsAndMissingLoginAre401)
 
 TEST(HttpAccounts, TokensExpireAndGetTokenRenewsThem)
 {
-    TestServer server;  // tokens live one hour here
+    TestServer server; // tokens live one hour here
     server.addShop(kEmail, kPassword);
     Api first(server.port());
     ASSERT_EQ(first.login(kEmail, kPassword).status, 200);
@@ -95,7 +99,7 @@ TEST(HttpAccounts, TokensExpireAndGetTokenRenewsThem)
     Api second(server.port());
     second.token = renewed.body["token"];
 
-    server.advance(20 * 60'000);  // 70 minutes after the login
+    server.advance(20 * 60'000); // 70 minutes after the login
     EXPECT_EQ(first.get("/me").status, 401) << "the first token has expired";
     EXPECT_EQ(first.get("/get-token").status, 401) << "an expired token cannot be renewed";
     EXPECT_EQ(second.get("/me").status, 200) << "the renewed token lives on";
@@ -109,7 +113,7 @@ TEST(HttpAccounts, TokensExpireAndGetTokenRenewsThem)
 
 TEST(HttpAccounts, RepeatedWrongPasswordsAreAnswered429ForAWhile)
 {
-    TestServer server;  // 3 failures, 60 s lockout
+    TestServer server; // 3 failures, 60 s lockout
     server.addShop(kEmail, kPassword);
     server.addShop("other@shop.example", kPassword);
     Api api(server.port());
@@ -119,7 +123,8 @@ TEST(HttpAccounts, RepeatedWrongPasswordsAreAnswered429ForAWhile)
     EXPECT_EQ(locked.status, 429) << "even the right password waits";
     EXPECT_FALSE(locked.message().empty());
     EXPECT_NE(locked.headers.find("Retry-After"), locked.headers.end());
-    EXPECT_EQ(api.login("other@shop.example", kPassword).status, 200) << "other accounts are not locked";
+    EXPECT_EQ(api.login("other@shop.example", kPassword).status, 200)
+        << "other accounts are not locked";
 
     server.advance(59'000);
     EXPECT_EQ(api.login(kEmail, kPassword).status, 429);
@@ -141,7 +146,8 @@ TEST(HttpAccounts, PinLifeCycle)
     // 012345 travels as 12345.
     ASSERT_EQ(api.post("/getpin", {{"pin", 12345}}).status, 200);
     EXPECT_EQ(api.get("/pinstatus").body["status"], true);
-    EXPECT_EQ(api.post("/getpin", {{"pin", 111111}}).status, 409) << "a second first PIN is refused";
+    EXPECT_EQ(api.post("/getpin", {{"pin", 111111}}).status, 409)
+        << "a second first PIN is refused";
     EXPECT_EQ(api.post("/verifypin", {{"pin", 12345}}).body, json::parse(R"({"success":true})"));
     Reply wrong = api.post("/verifypin", {{"pin", 54321}});
     EXPECT_EQ(wrong.status, 200);
@@ -156,10 +162,12 @@ TEST(HttpAccounts, PinLifeCycle)
     EXPECT_EQ(api.get("/pinstatus").body["status"], true);
     ASSERT_EQ(api.post("/deletepin", {{"pin", 222222}}).status, 200);
     EXPECT_EQ(api.get("/pinstatus").body["status"], false);
-    ASSERT_EQ(api.post("/getpin", {{"pin", 0}}).status, 200) << "a PIN can be set again after deletion";
+    ASSERT_EQ(api.post("/getpin", {{"pin", 0}}).status, 200)
+        << "a PIN can be set again after deletion";
 
     // A PIN is a JSON whole number of at most six digits.
-    for (const json &pin : {json("123456"), json(1234567), json(-1), json(12.5), json(nullptr), json(true)}) {
+    for (const json &pin :
+         {json("123456"), json(1234567), json(-1), json(12.5), json(nullptr), json(true)}) {
         SCOPED_TRACE(pin.dump());
         EXPECT_EQ(api.post("/verifypin", {{"pin", pin}}).status, 400);
     }
@@ -195,7 +203,8 @@ TEST(HttpAccounts, PasswordUpdate)
     Api otherDevice(server.port());
     ASSERT_EQ(otherDevice.login(kEmail, kPassword).status, 200);
 
-    struct Case {
+    struct Case
+    {
         const char *oldPassword, *newPassword, *confirm;
         const char *message;
     };
@@ -205,13 +214,15 @@ TEST(HttpAccounts, PasswordUpdate)
         {kPassword, "new-password", "new-passw0rd", "Password not matched"},
     };
     for (const Case &c : refused) {
-        Reply r = api.put("/password/update",
-                          {{"oldPassword", c.oldPassword}, {"newPassword", c.newPassword}, {"confirmPassword", c.confirm}});
+        Reply r = api.put("/password/update", {{"oldPassword", c.oldPassword},
+                                               {"newPassword", c.newPassword},
+                                               {"confirmPassword", c.confirm}});
         EXPECT_EQ(r.status, 400);
         EXPECT_EQ(r.message(), c.message);
     }
-    Reply ok = api.put("/password/update",
-                       {{"oldPassword", kPassword}, {"newPassword", "12345678"}, {"confirmPassword", "12345678"}});
+    Reply ok = api.put(
+        "/password/update",
+        {{"oldPassword", kPassword}, {"newPassword", "12345678"}, {"confirmPassword", "12345678"}});
     EXPECT_EQ(ok.status, 200) << ok.raw;
     EXPECT_EQ(api.get("/me").status, 200) << "the device that changed it stays signed in";
     EXPECT_EQ(otherDevice.get("/me").status, 401) << "other devices sign in again";
@@ -226,8 +237,10 @@ TEST(HttpAccounts, MalformedBodiesAre400WithAMessage)
     server.addShop(kEmail, kPassword);
     Api api(server.port());
     ASSERT_EQ(api.login(kEmail, kPassword).status, 200);
-    const char *bodies[] = {"{", "{\"email\": }", "not json", "", "[1,2]", "\"text\"", "42", "null", "{\"a\":1}}"};
-    const char *paths[] = {"/login", "/verifypin", "/getpin", "/editpin", "/deletepin", "/inventory/new"};
+    const char *bodies[] = {"{",  "{\"email\": }", "not json",  "", "[1,2]", "\"text\"",
+                            "42", "null",          "{\"a\":1}}"};
+    const char *paths[] = {"/login",   "/verifypin", "/getpin",
+                           "/editpin", "/deletepin", "/inventory/new"};
     for (const char *path : paths) {
         for (const char *body : bodies) {
             SCOPED_TRACE(std::string(path) + " <- " + body);

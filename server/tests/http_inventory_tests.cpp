@@ -12,7 +12,8 @@ using nlohmann::json;
 
 namespace {
 
-class HttpInventory : public ::testing::Test {
+class HttpInventory : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -39,7 +40,7 @@ protected:
 
 const std::string kPng = std::string("\x89PNG\r\n\x1A\n", 8) + std::string(100, 'p');
 
-}  // namespace
+} // namespace
 
 TEST_F(HttpInventory, CreateReadUpdateDeleteWithTheAppsForm)
 {
@@ -68,9 +69,15 @@ TEST_F(HttpInventory, CreateReadUpdateDeleteWithTheAppsForm)
     EXPECT_EQ(p["user"], shop.id);
     EXPECT_EQ(p["__v"], 0);
     EXPECT_EQ(p["createdAt"], "2025-06-01T00:00:00.000Z");
-    for (const auto &[key, value] : {std::pair{"GSTRate", "18"}, {"saleSGST", "9.00"}, {"saleCGST", "9.00"},
-                                     {"saleIGST", "18.00"}, {"baseSellingPrice", "100.00"}, {"purchaseSGST", "4.50"},
-                                     {"purchaseCGST", "4.50"}, {"purchaseIGST", "9.00"}, {"basePurchasePrice", "50.00"}})
+    for (const auto &[key, value] : {std::pair{"GSTRate", "18"},
+                                     {"saleSGST", "9.00"},
+                                     {"saleCGST", "9.00"},
+                                     {"saleIGST", "18.00"},
+                                     {"baseSellingPrice", "100.00"},
+                                     {"purchaseSGST", "4.50"},
+                                     {"purchaseCGST", "4.50"},
+                                     {"purchaseIGST", "9.00"},
+                                     {"basePurchasePrice", "50.00"}})
         EXPECT_EQ(p[key], value) << key << " comes back as the text sent";
     EXPECT_EQ(p["expiryDate"].get<std::string>().substr(0, 10), "2025-03-31");
     EXPECT_EQ(p["sellerName"], "Wagh Traders");
@@ -106,7 +113,8 @@ TEST_F(HttpInventory, CreateReadUpdateDeleteWithTheAppsForm)
 
 TEST_F(HttpInventory, FormTextsThatDoNotParseAre400AndStoreNothing)
 {
-    struct Case {
+    struct Case
+    {
         const char *key;
         json value;
         const char *message;
@@ -135,7 +143,8 @@ TEST_F(HttpInventory, FormTextsThatDoNotParseAre400AndStoreNothing)
     }
     Reply list = api.get("/inventory/me?page=1&limit=20");
     EXPECT_EQ(names(list), std::vector<std::string>{"Existing"});
-    EXPECT_EQ(api.get("/inventory/" + id).body["inventory"]["__v"], 0) << "refused updates changed nothing";
+    EXPECT_EQ(api.get("/inventory/" + id).body["inventory"]["__v"], 0)
+        << "refused updates changed nothing";
 }
 
 TEST_F(HttpInventory, PagesAreNewestFirstWithoutGapsOrRepeats)
@@ -160,10 +169,13 @@ TEST_F(HttpInventory, PagesAreNewestFirstWithoutGapsOrRepeats)
     }
     EXPECT_EQ(sizes, (std::vector<std::size_t>{20, 20, 5, 0}));
     EXPECT_EQ(seen.size(), 45u);
-    EXPECT_EQ(names(api.get("/inventory/me?page=1&limit=2")), (std::vector<std::string>{"Item 44", "Item 43"}));
-    EXPECT_EQ(api.get("/inventory/me").body["inventories"].size(), 20u) << "page 1 of 20 by default";
+    EXPECT_EQ(names(api.get("/inventory/me?page=1&limit=2")),
+              (std::vector<std::string>{"Item 44", "Item 43"}));
+    EXPECT_EQ(api.get("/inventory/me").body["inventories"].size(), 20u)
+        << "page 1 of 20 by default";
 
-    for (const char *query : {"page=0", "page=-1", "page=abc", "limit=0", "limit=101", "limit=2.5", "page=1&limit="}) {
+    for (const char *query :
+         {"page=0", "page=-1", "page=abc", "limit=0", "limit=101", "limit=2.5", "page=1&limit="}) {
         SCOPED_TRACE(query);
         Reply r = api.get(std::string("/inventory/me?") + query);
         EXPECT_EQ(r.status, 400);
@@ -197,8 +209,10 @@ TEST_F(HttpInventory, PagesStayExactWhileProductsComeAndGo)
             std::size_t to = std::min(whole.size(), from + 10);
             std::vector<std::string> expected(whole.begin() + static_cast<long>(from),
                                               whole.begin() + static_cast<long>(to));
-            EXPECT_EQ(ids("page=" + std::to_string(page) + "&limit=10"), expected) << "page " << page;
-            EXPECT_EQ(ids("page=" + std::to_string(page) + "&limit=10"), expected) << "page " << page << " again";
+            EXPECT_EQ(ids("page=" + std::to_string(page) + "&limit=10"), expected)
+                << "page " << page;
+            EXPECT_EQ(ids("page=" + std::to_string(page) + "&limit=10"), expected)
+                << "page " << page << " again";
         }
     };
     expectPagesMatchTheWholeList("at first");
@@ -230,13 +244,14 @@ TEST_F(HttpInventory, PagesStayExactWhileProductsComeAndGo)
 
 TEST_F(HttpInventory, KeywordSearchMatchesNameAndBarcode)
 {
-    struct Item {
+    struct Item
+    {
         const char *name;
         const char *barcode;
     };
-    for (Item it : {Item{"Amul Butter 100g", "8901262010016"}, Item{"Amul Taaza Milk", "8901262150118"},
-                    Item{"Tata Salt", "8904043901015"}, Item{"100% Cotton Towel", "TOWEL_01"},
-                    Item{"Paper Towel", "TOWELX01"}}) {
+    for (Item it : {Item{"Amul Butter 100g", "8901262010016"},
+                    Item{"Amul Taaza Milk", "8901262150118"}, Item{"Tata Salt", "8904043901015"},
+                    Item{"100% Cotton Towel", "TOWEL_01"}, Item{"Paper Towel", "TOWELX01"}}) {
         json form = productForm(it.name);
         form["barCode"] = it.barcode;
         api.createProduct(form);
@@ -255,7 +270,8 @@ TEST_F(HttpInventory, KeywordSearchMatchesNameAndBarcode)
     EXPECT_EQ(search("100%"), (V{"100% Cotton Towel"})) << "% is a literal character";
     EXPECT_EQ(search("TOWEL_"), (V{"100% Cotton Towel"})) << "_ is a literal character";
     EXPECT_EQ(search("ghee"), V{});
-    EXPECT_EQ(api.get("/inventory/me?keyword=").body["inventories"].size(), 5u) << "an empty keyword pages";
+    EXPECT_EQ(api.get("/inventory/me?keyword=").body["inventories"].size(), 5u)
+        << "an empty keyword pages";
 }
 
 TEST_F(HttpInventory, LookupByBarcode)
@@ -264,7 +280,7 @@ TEST_F(HttpInventory, LookupByBarcode)
     form["barCode"] = "8901058851830";
     std::string id = api.createProduct(form);
     json odd = productForm("Loose rice");
-    odd["barCode"] = "RICE/1 KG";  // a code with a slash and a blank, percent-encoded in the path
+    odd["barCode"] = "RICE/1 KG"; // a code with a slash and a blank, percent-encoded in the path
     std::string oddId = api.createProduct(odd);
 
     Reply r = api.get("/inventory/barcode/8901058851830");
@@ -279,13 +295,15 @@ TEST_F(HttpInventory, LookupByBarcode)
 TEST_F(HttpInventory, ExpiringWithinDays)
 {
     // Today is 2025-06-01 on the test clock.
-    struct Item {
+    struct Item
+    {
         const char *name;
         json expiry;
     };
-    for (Item it : {Item{"Yesterday", "2025-05-31T18:30:00.000Z"}, Item{"In three days", "2025-06-04"},
-                    Item{"In ten days", "2025-06-11T00:00:00.000Z"}, Item{"Next year", "2026-06-01"},
-                    Item{"Never", nullptr}}) {
+    for (Item it :
+         {Item{"Yesterday", "2025-05-31T18:30:00.000Z"}, Item{"In three days", "2025-06-04"},
+          Item{"In ten days", "2025-06-11T00:00:00.000Z"}, Item{"Next year", "2026-06-01"},
+          Item{"Never", nullptr}}) {
         json form = productForm(it.name);
         form["expiryDate"] = it.expiry;
         api.createProduct(form);
@@ -295,11 +313,14 @@ TEST_F(HttpInventory, ExpiringWithinDays)
     };
     using V = std::vector<std::string>;
     EXPECT_EQ(names(expiring(shop.id, "7"), "expiringItems"), (V{"Yesterday", "In three days"}));
-    EXPECT_EQ(names(expiring(shop.id, "10"), "expiringItems"), (V{"Yesterday", "In three days", "In ten days"}));
+    EXPECT_EQ(names(expiring(shop.id, "10"), "expiringItems"),
+              (V{"Yesterday", "In three days", "In ten days"}));
     EXPECT_EQ(names(expiring(shop.id, "0"), "expiringItems"), V{"Yesterday"});
     server.advance(5 * 24 * 3600'000LL);
-    ASSERT_EQ(api.login("owner@shop.example", "s3cret-pass").status, 200);  // the one-hour token has expired
-    EXPECT_EQ(names(expiring(shop.id, "7"), "expiringItems"), (V{"Yesterday", "In three days", "In ten days"}));
+    ASSERT_EQ(api.login("owner@shop.example", "s3cret-pass").status,
+              200); // the one-hour token has expired
+    EXPECT_EQ(names(expiring(shop.id, "7"), "expiringItems"),
+              (V{"Yesterday", "In three days", "In ten days"}));
 
     for (const char *days : {"-1", "seven", "7.5", "99999999"})
         EXPECT_EQ(expiring(shop.id, days).status, 400) << days;
@@ -329,26 +350,32 @@ TEST_F(HttpInventory, PictureUploadAndItsLimits)
     EXPECT_EQ(served->body, kPng);
     EXPECT_EQ(served->get_header_value("Content-Type"), "image/png");
 
-    struct Case {
+    struct Case
+    {
         httplib::MultipartFormDataItems items;
         int status;
     };
-    const std::string big = std::string("\xFF\xD8\xFF", 3) + std::string(5000, 'j');  // limit here: 4096 bytes
-    const std::string huge(200 * 1024, 'x');                                           // beyond any request limit
+    const std::string big =
+        std::string("\xFF\xD8\xFF", 3) + std::string(5000, 'j'); // limit here: 4096 bytes
+    const std::string huge(200 * 1024, 'x');                     // beyond any request limit
     const Case cases[] = {
         {{{"inventoryId", id, "", ""}, {"image", big, "big.jpg", "image/jpeg"}}, 413},
         {{{"inventoryId", id, "", ""}, {"image", huge, "huge.jpg", "image/jpeg"}}, 413},
         {{{"inventoryId", id, "", ""}, {"image", "#!/bin/sh\necho", "x.png", "image/png"}}, 400},
         {{{"image", kPng, "soap.png", "image/png"}}, 400},
-        {{{"inventoryId", "0123456789abcdef01234567", "", ""}, {"image", kPng, "a.png", "image/png"}}, 404},
+        {{{"inventoryId", "0123456789abcdef01234567", "", ""},
+          {"image", kPng, "a.png", "image/png"}},
+         404},
     };
     for (const Case &c : cases) {
         Reply r = api.upload(c.items);
         EXPECT_EQ(r.status, c.status) << r.raw;
         EXPECT_FALSE(r.message().empty()) << r.raw;
     }
-    EXPECT_EQ(api.post("/inventory/image", {{"inventoryId", id}}).status, 400) << "JSON instead of a form";
-    EXPECT_EQ(api.get("/inventory/" + id).body["inventory"]["image"], url) << "refused uploads changed nothing";
+    EXPECT_EQ(api.post("/inventory/image", {{"inventoryId", id}}).status, 400)
+        << "JSON instead of a form";
+    EXPECT_EQ(api.get("/inventory/" + id).body["inventory"]["image"], url)
+        << "refused uploads changed nothing";
 
     // Deleting the product removes its picture.
     ASSERT_EQ(api.del("/del/inventory/" + id).status, 200);
@@ -363,7 +390,9 @@ TEST_F(HttpInventory, OneShopCannotReadOrChangeAnothersProducts)
     form["barCode"] = "SECRET-1";
     form["expiryDate"] = "2025-06-02";
     std::string id = api.createProduct(form);
-    ASSERT_EQ(api.upload({{"inventoryId", id, "", ""}, {"image", kPng, "a.png", "image/png"}}).status, 200);
+    ASSERT_EQ(
+        api.upload({{"inventoryId", id, "", ""}, {"image", kPng, "a.png", "image/png"}}).status,
+        200);
     Reply before = api.get("/inventory/" + id);
 
     Shop other = server.addShop("rival@shop.example", "rival-pass", "Rival");
@@ -376,7 +405,9 @@ TEST_F(HttpInventory, OneShopCannotReadOrChangeAnothersProducts)
     EXPECT_EQ(rival.del("/del/inventory/" + id).status, 404);
     EXPECT_EQ(rival.get("/inventory/barcode/SECRET-1").status, 404);
     EXPECT_EQ(rival.get("/inventory/" + shop.id + "/expiring/30").status, 404);
-    EXPECT_EQ(rival.upload({{"inventoryId", id, "", ""}, {"image", kPng, "b.png", "image/png"}}).status, 404);
+    EXPECT_EQ(
+        rival.upload({{"inventoryId", id, "", ""}, {"image", kPng, "b.png", "image/png"}}).status,
+        404);
     EXPECT_TRUE(rival.get("/inventory/me?page=1&limit=100").body["inventories"].empty());
     EXPECT_TRUE(rival.get("/inventory/me?keyword=masala").body["inventories"].empty());
     EXPECT_TRUE(rival.get("/inventory/" + other.id + "/expiring/30").body["expiringItems"].empty());

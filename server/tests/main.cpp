@@ -27,7 +27,7 @@ std::string withDatabase(const std::string &url, const std::string &name)
     return base + "/" + name + rest;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -54,7 +54,7 @@ int main(int argc, char **argv)
     }
     std::string name = "tavlopos_test_" + std::to_string(getpid()) + "_" + randomHex(4);
     auto adminDb = openPostgres(admin, 1);
-    adminDb->acquire()->script("CREATE DATABASE " + name);  // name is ours: digits and hex only
+    adminDb->acquire()->script("CREATE DATABASE " + name); // name is ours: digits and hex only
     test::testRun().postgresUrl = withDatabase(admin, name);
     int rc = RUN_ALL_TESTS();
     adminDb->acquire()->script("DROP DATABASE IF EXISTS " + name + " WITH (FORCE)");

@@ -28,7 +28,7 @@ std::unique_ptr<Store> freshStore(const Settings &settings)
     return openStore(settings);
 }
 
-}  // namespace
+} // namespace
 
 TestServer::TestServer(const std::function<void(Settings &)> &adjust)
     : m_clock(std::make_shared<std::atomic<std::int64_t>>(kStartMs))
@@ -47,7 +47,9 @@ TestServer::TestServer(const std::function<void(Settings &)> &adjust)
     m_settings.lockoutMs = 60'000;
     m_settings.maxImageBytes = 4096;
     m_settings.tokenTtlMs = 3600'000;
-    m_settings.clock = [c = m_clock] { return c->load(); };
+    m_settings.clock = [c = m_clock] {
+        return c->load();
+    };
     if (adjust)
         adjust(m_settings);
     m_store = freshStore(m_settings);
@@ -76,7 +78,8 @@ std::unique_ptr<Store> TestServer::openSecondStore() const
     return openStore(m_settings);
 }
 
-Shop TestServer::addShop(const std::string &email, const std::string &password, const std::string &name)
+Shop TestServer::addShop(const std::string &email, const std::string &password,
+                         const std::string &name)
 {
     Shop shop;
     shop.email = email;
@@ -167,12 +170,19 @@ std::string Api::createProduct(const nlohmann::json &form)
     return r.body["inventory"]["_id"].get<std::string>();
 }
 
-nlohmann::json productForm(const std::string &name, const std::string &price, const std::string &quantity)
+nlohmann::json productForm(const std::string &name, const std::string &price,
+                           const std::string &quantity)
 {
     // Key order and value kinds as the app's product form writes them.
-    return nlohmann::json{{"name", name}, {"sellingPrice", price}, {"quantity", quantity}, {"hsn", nullptr},
-                          {"id", nullptr}, {"sellerName", nullptr}, {"available", true}, {"mrp", ""},
+    return nlohmann::json{{"name", name},
+                          {"sellingPrice", price},
+                          {"quantity", quantity},
+                          {"hsn", nullptr},
+                          {"id", nullptr},
+                          {"sellerName", nullptr},
+                          {"available", true},
+                          {"mrp", ""},
                           {"subProducts", nlohmann::json::array()}};
 }
 
-}  // namespace tavlo::test
+} // namespace tavlo::test

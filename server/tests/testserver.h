@@ -17,7 +17,8 @@ namespace tavlo::test {
 enum class Backend { Sqlite, Postgres };
 
 /** The storage backend of this test run, and (PostgreSQL) the test database's URL. */
-struct TestRun {
+struct TestRun
+{
     Backend backend = Backend::Sqlite;
     std::string postgresUrl;
 };
@@ -26,7 +27,8 @@ TestRun &testRun();
 /** A fixed start time: 2025-06-01T00:00:00Z. */
 inline constexpr std::int64_t kStartMs = 1748736000000;
 
-struct Reply {
+struct Reply
+{
     int status = 0;
     nlohmann::json body;
     std::string raw;
@@ -43,7 +45,8 @@ struct Reply {
  * A server on 127.0.0.1 (free port) with fresh storage of the run's backend,
  * a clock the test moves, the cheapest password hash, and small limits.
  */
-class TestServer {
+class TestServer
+{
 public:
     explicit TestServer(const std::function<void(Settings &)> &adjust = {});
     ~TestServer();
@@ -58,7 +61,8 @@ public:
     /** Another store on the same database, as a second server instance would open it. */
     std::unique_ptr<Store> openSecondStore() const;
     /** Creates a shop directly in the store. */
-    Shop addShop(const std::string &email, const std::string &password, const std::string &name = "Shop");
+    Shop addShop(const std::string &email, const std::string &password,
+                 const std::string &name = "Shop");
 
 private:
     std::shared_ptr<std::atomic<std::int64_t>> m_clock;
@@ -71,12 +75,14 @@ private:
 };
 
 /** One terminal: sends the login token as the "token" cookie, as the app does. */
-class Api {
+class Api
+{
 public:
     explicit Api(int port);
     Reply get(const std::string &path);
     Reply post(const std::string &path, const nlohmann::json &body);
-    Reply postRaw(const std::string &path, const std::string &body, const std::string &type = "application/json");
+    Reply postRaw(const std::string &path, const std::string &body,
+                  const std::string &type = "application/json");
     Reply put(const std::string &path, const nlohmann::json &body);
     Reply putRaw(const std::string &path, const std::string &body);
     Reply del(const std::string &path);
@@ -98,4 +104,4 @@ private:
 nlohmann::json productForm(const std::string &name, const std::string &price = "100",
                            const std::string &quantity = "10");
 
-}  // namespace tavlo::test
+} // namespace tavlo::test

@@ -14,16 +14,33 @@ using nlohmann::json;
 
 TEST(UnitTextNum, ParsesPlainDecimalTextsOnly)
 {
-    struct Case {
+    struct Case
+    {
         const char *text;
         std::optional<double> expected;
     };
     const Case cases[] = {
-        {"120", 120.0},   {"99.5", 99.5},   {" 7 ", 7.0},     {".5", 0.5},      {"5.", 5.0},
-        {"+3", 3.0},      {"-2.25", -2.25}, {"0", 0.0},       {"00012.50", 12.5},
-        {"", std::nullopt},      {" ", std::nullopt},     {"abc", std::nullopt},  {"1,200", std::nullopt},
-        {"1e3", std::nullopt},   {"nan", std::nullopt},   {"inf", std::nullopt},  {"12abc", std::nullopt},
-        {"1.2.3", std::nullopt}, {".", std::nullopt},     {"-", std::nullopt},    {"0x10", std::nullopt},
+        {"120", 120.0},
+        {"99.5", 99.5},
+        {" 7 ", 7.0},
+        {".5", 0.5},
+        {"5.", 5.0},
+        {"+3", 3.0},
+        {"-2.25", -2.25},
+        {"0", 0.0},
+        {"00012.50", 12.5},
+        {"", std::nullopt},
+        {" ", std::nullopt},
+        {"abc", std::nullopt},
+        {"1,200", std::nullopt},
+        {"1e3", std::nullopt},
+        {"nan", std::nullopt},
+        {"inf", std::nullopt},
+        {"12abc", std::nullopt},
+        {"1.2.3", std::nullopt},
+        {".", std::nullopt},
+        {"-", std::nullopt},
+        {"0x10", std::nullopt},
         {"₹100", std::nullopt},
     };
     for (const Case &c : cases) {
@@ -41,7 +58,8 @@ TEST(UnitTextNum, DatesAndTimes)
     EXPECT_EQ(isoTimeUtc(0), "1970-01-01T00:00:00.000Z");
     EXPECT_EQ(isoTimeUtc(1709647629123), "2024-03-05T14:07:09.123Z");
     EXPECT_EQ(utcDatePlusDays(1709647629123, 0), "2024-03-05");
-    EXPECT_EQ(utcDatePlusDays(1709647629123, 30), "2024-04-04");  // across a month end in a leap year
+    EXPECT_EQ(utcDatePlusDays(1709647629123, 30),
+              "2024-04-04"); // across a month end in a leap year
 
     const std::pair<const char *, std::optional<std::string>> dates[] = {
         {"2025-03-31T18:30:00.000Z", "2025-03-31"},
@@ -143,8 +161,8 @@ TEST(UnitProductForm, ReadsTheAppsFormAndRefusesWhatDoesNotParse)
     EXPECT_EQ(json::parse(f.subProducts)[0]["quantity"], 2.0);
 
     // The form without GST details: empty MRP, no purchase price, null quantity.
-    json plain = {{"name", "Salt"}, {"sellingPrice", "28"}, {"quantity", nullptr}, {"mrp", ""},
-                  {"subProducts", nullptr}, {"available", true}};
+    json plain = {{"name", "Salt"}, {"sellingPrice", "28"},   {"quantity", nullptr},
+                  {"mrp", ""},      {"subProducts", nullptr}, {"available", true}};
     ProductFields p = parseProductForm(plain);
     EXPECT_DOUBLE_EQ(p.purchasePrice, 0);
     EXPECT_DOUBLE_EQ(p.quantity, 0);
@@ -155,7 +173,8 @@ TEST(UnitProductForm, ReadsTheAppsFormAndRefusesWhatDoesNotParse)
     // JSON numbers are accepted where texts are expected.
     EXPECT_DOUBLE_EQ(parseProductForm({{"name", "N"}, {"sellingPrice", 120}}).sellingPrice, 120);
 
-    struct Bad {
+    struct Bad
+    {
         const char *key;
         json value;
         const char *message;
@@ -175,7 +194,8 @@ TEST(UnitProductForm, ReadsTheAppsFormAndRefusesWhatDoesNotParse)
         {"expiryDate", "31/03/2025", "Expiry date"},
         {"available", "yes", "\"available\" must be true or false"},
         {"subProducts", "none", "\"subProducts\" must be a list"},
-        {"subProducts", json::array({{{"name", "x"}, {"quantity", "2"}}}), "quantity\" must be a number"},
+        {"subProducts", json::array({{{"name", "x"}, {"quantity", "2"}}}),
+         "quantity\" must be a number"},
         {"GSTRate", json::object(), "\"GSTRate\" must be a text or a number"},
     };
     for (const Bad &b : bad) {
@@ -196,8 +216,13 @@ TEST(UnitProductForm, ProductJsonHasTheKeysAndKindsTheAppDecodes)
     Product p;
     p.id = "0123456789abcdef01234567";
     p.shopId = "76543210fedcba9876543210";
-    p.fields = parseProductForm(json{{"name", "Tea"}, {"sellingPrice", "118"}, {"quantity", "3"}, {"mrp", "120"},
-                                     {"GSTRate", "18"}, {"saleIGST", "18.00"}, {"expiryDate", "2025-03-31"}});
+    p.fields = parseProductForm(json{{"name", "Tea"},
+                                     {"sellingPrice", "118"},
+                                     {"quantity", "3"},
+                                     {"mrp", "120"},
+                                     {"GSTRate", "18"},
+                                     {"saleIGST", "18.00"},
+                                     {"expiryDate", "2025-03-31"}});
     p.imageUrl = "/api/v1/images/abcdefabcdefabcdefabcdef";
     p.createdAt = 1709647629123;
     p.updatedAt = p.createdAt;
