@@ -438,11 +438,15 @@ std::vector<Product> Store::productsPage(const std::string &shopId, std::int64_t
     // products, one more than asked so that the product before the page is known.
     std::int64_t skip = offset > 0 ? offset - 1 : 0;
     std::int64_t take = offset > 0 ? limit + 1 : limit;
-    auto rows =
-        lease->query("SELECT " + version + ", " + kProductColumns +
-                         " FROM products WHERE id IN (SELECT id FROM products WHERE shop_id = ?" +
-                         order + " LIMIT ? OFFSET ?)" + order,
-                     {shopId, shopId, take, skip});
+    auto rows = offset == 0
+                    ? lease->query("SELECT " + version + ", " + kProductColumns +
+                                       " FROM products WHERE shop_id = ?" + order + " LIMIT ?",
+                                   {shopId, shopId, take})
+                    : lease->query("SELECT " + version + ", " + kProductColumns +
+                                       " FROM products WHERE id IN (SELECT id FROM products WHERE "
+                                       "shop_id = ?" +
+                                       order + " LIMIT ? OFFSET ?)" + order,
+                                   {shopId, shopId, take, skip});
     if (rows.empty())
         return {};
     std::int64_t v = rows[0].integer(0);
