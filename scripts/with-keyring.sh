@@ -29,7 +29,9 @@ export XDG_CONFIG_HOME="$HOME/.config"
 export XDG_CACHE_HOME="$HOME/.cache"
 
 # The empty password must arrive as a line, or the daemon asks for a prompt.
+set -a
 eval "$(echo '' | gnome-keyring-daemon --unlock --components=secrets)"
+set +a
 # Tests that use the keyring fail (instead of skipping) when it is missing here.
 export TAVLOPOS_REQUIRE_KEYRING=1
 

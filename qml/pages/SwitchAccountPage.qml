@@ -50,10 +50,15 @@ Page {
                     height: 40
                     radius: 20
                     color: "#E6EDFF"
-                    Text {
-                        anchors.centerIn: parent
-                        text: "\u{1F464}"
-                        font.pixelSize: 20
+                    // A person: head and shoulders.
+                    Rectangle {
+                        x: 14; y: 9
+                        width: 12; height: 12; radius: 6
+                        color: Theme.accent
+                    }
+                    Rectangle {
+                        x: 10; y: 23
+                        width: 20; height: 9; radius: 4.5
                         color: Theme.accent
                     }
                 }
