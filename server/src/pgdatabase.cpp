@@ -84,7 +84,8 @@ public:
             PQfinish(m_conn);
             throw DatabaseError("postgres connect: " + msg);
         }
-        script("SET client_min_messages TO WARNING");
+        // No statement may hold a worker for ever.
+        script("SET client_min_messages TO WARNING; SET statement_timeout = '30s'");
     }
     ~PgConnection() override { PQfinish(m_conn); }
 

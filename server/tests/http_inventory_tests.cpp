@@ -249,9 +249,10 @@ TEST_F(HttpInventory, KeywordSearchMatchesNameAndBarcode)
         const char *name;
         const char *barcode;
     };
-    for (Item it : {Item{"Amul Butter 100g", "8901262010016"},
-                    Item{"Amul Taaza Milk", "8901262150118"}, Item{"Tata Salt", "8904043901015"},
-                    Item{"100% Cotton Towel", "TOWEL_01"}, Item{"Paper Towel", "TOWELX01"}}) {
+    for (Item it :
+         {Item{"Amul Butter 100g", "8901262010016"}, Item{"Amul Taaza Milk", "8901262150118"},
+          Item{"Tata Salt", "8904043901015"}, Item{"100% Cotton Towel", "TOWEL_01"},
+          Item{"Paper Towel", "TOWELX01"}, Item{"12\" Pizza Box", "PIZZA-12"}}) {
         json form = productForm(it.name);
         form["barCode"] = it.barcode;
         api.createProduct(form);
@@ -269,8 +270,11 @@ TEST_F(HttpInventory, KeywordSearchMatchesNameAndBarcode)
     EXPECT_EQ(search("2620100"), (V{"Amul Butter 100g"})) << "part of a barcode";
     EXPECT_EQ(search("100%"), (V{"100% Cotton Towel"})) << "% is a literal character";
     EXPECT_EQ(search("TOWEL_"), (V{"100% Cotton Towel"})) << "_ is a literal character";
+    EXPECT_EQ(search("12\" pizza"), (V{"12\" Pizza Box"})) << "a quote is a plain character";
+    EXPECT_EQ(search("ta"), (V{"Amul Taaza Milk", "Tata Salt"}))
+        << "keywords shorter than three letters";
     EXPECT_EQ(search("ghee"), V{});
-    EXPECT_EQ(api.get("/inventory/me?keyword=").body["inventories"].size(), 5u)
+    EXPECT_EQ(api.get("/inventory/me?keyword=").body["inventories"].size(), 6u)
         << "an empty keyword pages";
 }
 
