@@ -7,10 +7,11 @@
 #   server/tests/pg-cluster.sh stop           # stops it and removes its files
 #
 # The cluster lives in a new temporary directory and listens on 127.0.0.1 on
-# a free port (20000-59999), with a random password. As root it runs as the unprivileged
-# user "nobody" (PostgreSQL refuses to run as root). The directory of the
-# running cluster is remembered in $TAVLOPOS_PG_STATE (default
-# ${TMPDIR:-/tmp}/tavlopos-pg-cluster.$(id -u)), so "stop" needs no argument;
+# a free port (20000-59999), with a random password. As root it runs as the
+# unprivileged user "nobody" (PostgreSQL refuses to run as root).
+# "stop" without an argument stops the cluster whose URL is in
+# TAVLOPOS_TEST_PG_URL, else the last one started (remembered in
+# $TAVLOPOS_PG_STATE, default ${TMPDIR:-/tmp}/tavlopos-pg-cluster.$(id -u));
 # "stop DIR" stops a given one. Set PG_BIN to use other PostgreSQL programs.
 set -eu
 
@@ -67,6 +68,19 @@ start() {
 
 stop() {
     dir=${1:-}
+    # The cluster whose URL is in TAVLOPOS_TEST_PG_URL, so that two test runs
+    # at once each stop their own.
+    if [ -z "$dir" ] && [ -n "${TAVLOPOS_TEST_PG_URL:-}" ]; then
+        for candidate in "${TMPDIR:-/tmp}"/tavlopos-pg.*; do
+            if [ -f "$candidate/url" ] && [ "$(cat "$candidate/url")" = "$TAVLOPOS_TEST_PG_URL" ]; then
+                dir=$candidate
+                if [ -f "$STATE" ] && [ "$(cat "$STATE")" = "$dir" ]; then
+                    rm -f "$STATE"
+                fi
+                break
+            fi
+        done
+    fi
     if [ -z "$dir" ]; then
         [ -f "$STATE" ] || { echo "pg-cluster: no running cluster recorded in $STATE" >&2; exit 0; }
         dir=$(cat "$STATE")
