@@ -32,6 +32,12 @@ std::string Settings::problem() const
         return "--port must be between 0 and 65535";
     if (threads < 1 || threads > 1024)
         return "--threads must be between 1 and 1024";
+    if (maxImageBytes < 1 || maxImageBytes > 64 * 1024 * 1024)
+        return "--max-image-bytes must be between 1 and 67108864";
+    if (tokenTtlMs < 60'000)
+        return "--token-ttl-seconds must be at least 60";
+    if (maxFailures < 1 || lockoutMs < 0)
+        return "--max-failures must be at least 1 and --lockout-seconds not negative";
     return {};
 }
 
@@ -105,6 +111,8 @@ const std::vector<Option> &options()
          "Host)",
          [](Settings &s, const std::string &v) {
              s.publicUrl = v;
+             while (!s.publicUrl.empty() && s.publicUrl.back() == '/')
+                 s.publicUrl.pop_back();
          }},
         {"max-image-bytes", "TAVLOPOS_MAX_IMAGE_BYTES",
          "largest accepted picture (default 2097152)",
