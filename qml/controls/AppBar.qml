@@ -7,6 +7,8 @@ Rectangle {
     id: bar
     property string title
     property bool showBack: true
+    /** The leading button's symbol: a back arrow, or the drawer's three bars. */
+    property string backSymbol: "\u2190"
     property color background: Theme.page
     signal backClicked()
     implicitHeight: Theme.appBarHeight
@@ -20,7 +22,7 @@ Rectangle {
         anchors.leftMargin: 4
         anchors.verticalCenter: parent.verticalCenter
         contentItem: Text {
-            text: "\u2190"
+            text: bar.backSymbol
             font.pixelSize: 24
             color: "black"
             horizontalAlignment: Text.AlignHCenter

@@ -9,6 +9,7 @@ Popup {
     id: dialog
     objectName: "pinDialog"
     modal: true
+    focus: true
     closePolicy: Popup.NoAutoClose
     anchors.centerIn: parent
     width: Math.min(420, parent ? parent.width - 32 : 420)
@@ -55,6 +56,7 @@ Popup {
             objectName: "pinVerify"
             width: parent.width
             text: "Verify"
+            textStyle: Qt.font({ family: Theme.fontFamily, pixelSize: 18, bold: true })
             loading: validation.busy
             onClicked: validation.verify(pin.text)
         }

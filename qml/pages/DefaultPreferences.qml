@@ -70,7 +70,7 @@ Page {
             id: card
             x: 16
             y: 16
-            width: Math.min(parent.width - 32, 760)
+            width: parent.width - 32
             height: column.implicitHeight + 16
             radius: 12
             color: "white"
@@ -85,6 +85,7 @@ Page {
                     explanation: "You can share invoice before saving order at checkout"
                     Switch {
                         objectName: "shareSwitch"
+                        palette.dark: Theme.accent
                         checked: prefs.shareButton
                         onToggled: prefs.shareButton = checked
                     }
@@ -95,6 +96,7 @@ Page {
                     explanation: "You will get a barcode button which will open your camera and you can scan product barcode to fetch them"
                     Switch {
                         objectName: "barcodeSwitch"
+                        palette.dark: Theme.accent
                         checked: prefs.barcodeButton
                         onToggled: prefs.barcodeButton = checked
                     }
@@ -105,6 +107,7 @@ Page {
                     explanation: "You will be redirected to checkout after swiping in Sale page"
                     Switch {
                         objectName: "pendingSwitch"
+                        palette.dark: Theme.accent
                         checked: prefs.pendingOrders
                         onToggled: prefs.pendingOrders = checked
                     }

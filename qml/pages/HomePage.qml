@@ -30,17 +30,9 @@ Page {
 
     header: AppBar {
         visible: home.loaded
-        showBack: false
+        backSymbol: "\u2630"
         title: home.businessName
-        ToolButton {
-            objectName: "drawerButton"
-            anchors.right: parent.right
-            anchors.rightMargin: 8
-            anchors.verticalCenter: parent.verticalCenter
-            contentItem: Text { text: "\u2630"; font.pixelSize: 24; horizontalAlignment: Text.AlignHCenter }
-            background: Item {}
-            onClicked: drawer.open()
-        }
+        onBackClicked: drawer.open()
     }
 
     ColumnLayout {

@@ -103,6 +103,7 @@ Page {
         parent: Overlay.overlay
         anchors.centerIn: parent
         modal: true
+        focus: true
         closePolicy: Popup.NoAutoClose
         visible: setPin.deleteDialogOpen
         padding: 20

@@ -56,7 +56,7 @@ TestCase {
         mouseRelease(findChild(page, "saleCard"))
         compare(TestContext.routes()[4], "/create_sale_return")
 
-        mouseClick(findChild(page, "drawerButton"))
+        mouseClick(findChild(page.header, "appBarBack"))
         tryCompare(page.drawer, "position", 1)
         compare(findChild(page.drawer.contentItem, "drawerBusinessName").text, "Chai Point")
         compare(findChild(page.drawer.contentItem, "drawerEmail").text, "chai@example.com")
