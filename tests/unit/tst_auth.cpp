@@ -17,6 +17,8 @@
 #include "testapp.h"
 
 #include <QCoroTask>
+#include <QLoggingCategory>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -61,6 +63,7 @@ private Q_SLOTS:
     void changePasswordFailureKeepsScreen();
     void changePasswordKeepsSavedAccount();
     void changePasswordEmailField();
+    void passwordsNeverLogged();
 
 private:
     /** The answer of a good "/login". */
@@ -519,6 +522,52 @@ void TestAuth::changePasswordEmailField()
     page.setUser(QVariant::fromValue(*user));
     QVERIFY(page.emailReadOnly());
     QCOMPARE(page.email(), QStringLiteral("shop@example.com"));
+}
+
+namespace {
+
+QStringList g_logged;
+QtMessageHandler g_previousHandler = nullptr;
+
+void collect(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    g_logged.append(message);
+    g_previousHandler(type, context, message);
+}
+
+} // namespace
+
+void TestAuth::passwordsNeverLogged()
+{
+    QLoggingCategory::setFilterRules(QStringLiteral("tavlopos.*=true"));
+    g_logged.clear();
+    g_previousHandler = qInstallMessageHandler(collect);
+    const auto restore = qScopeGuard([] {
+        qInstallMessageHandler(g_previousHandler);
+        QLoggingCategory::setFilterRules(QString());
+    });
+
+    m_backend->queue("POST", "/api/v1/login", loginOk());
+    m_backend->queueJson("POST", "/api/v1/login", 401, {{"message", "Invalid email or password"}});
+    m_backend->on("POST", "/api/v1/login", loginOk());
+    m_backend->onJson("PUT", "/api/v1/password/update", 400, {{"message", "Old password is incorrect"}});
+    AuthCubit cubit;
+    QCoro::waitFor(cubit.signIn(QStringLiteral("shop@example.com"), QStringLiteral("Secret-One-1")));
+    QCoro::waitFor(cubit.signIn(QStringLiteral("shop@example.com"), QStringLiteral("Secret-Two-2")));
+    m_storage->reachable = false;
+    QCoro::waitFor(cubit.signIn(QStringLiteral("other@example.com"), QStringLiteral("Secret-Three-3")));
+    ChangePassword page;
+    page.setCurrentPassword(QStringLiteral("Secret-Four-4"));
+    page.setNewPassword(QStringLiteral("Secret-Five-5"));
+    page.setConfirmPassword(QStringLiteral("Secret-Five-5"));
+    QCoro::waitFor(page.change());
+    QCOMPARE(cubit.kind(), AuthCubit::Kind::SignInSucces);
+
+    QVERIFY(!g_logged.isEmpty());
+    for (const QString &line : std::as_const(g_logged))
+        QVERIFY2(!line.contains(QStringLiteral("Secret-")), qPrintable(line));
+    for (const Snack &snack : m_app->snacks())
+        QVERIFY(!snack.message.contains(QStringLiteral("Secret-")));
 }
 
 QTEST_GUILESS_MAIN(TestAuth)
