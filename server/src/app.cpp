@@ -27,6 +27,7 @@ constexpr std::int64_t kDefaultSearchLimit = 50;
 constexpr std::int64_t kMaxExpiringItems = 1000;
 constexpr std::int64_t kMaxExpiryDays = 36500;
 constexpr std::size_t kMaxJsonBytes = 256 * 1024;
+constexpr std::int64_t kReplacedTokenGraceMs = 5 * 60 * 1000;
 
 /** An error answer: status and the message the client shows. */
 struct HttpError
@@ -362,6 +363,18 @@ struct ApiServer::Routes
         sendJson(res, 200, ojson{{"message", "Password changed"}});
     }
 
+    // A fresh token; the one it replaces ends a few minutes later (requests
+    // already on their way with it still pass), so renewed tokens do not pile
+    // up as valid logins.
+    void renewToken(const httplib::Request &req, httplib::Response &res, const Shop &shop) const
+    {
+        const std::int64_t now = s.m_settings.now();
+        std::string token = issueToken(res, shop);
+        s.m_store.shortenToken(tokenDigest(requestToken(req)), now + kReplacedTokenGraceMs);
+        s.m_store.removeExpiredTokens(now);
+        sendJson(res, 200, ojson{{"token", token}});
+    }
+
     // ---- PIN ----
 
     std::string pinKey(const Shop &shop) const { return "pin:" + shop.id; }
@@ -594,11 +607,7 @@ struct ApiServer::Routes
                  signedIn([](const httplib::Request &, httplib::Response &res, const Shop &shop) {
                      sendJson(res, 200, ojson{{"user", userJson(shop)}});
                  }));
-        http.Get(api + "/get-token", signedIn([this](const httplib::Request &,
-                                                     httplib::Response &res, const Shop &shop) {
-                     std::string token = issueToken(res, shop);
-                     sendJson(res, 200, ojson{{"token", token}});
-                 }));
+        http.Get(api + "/get-token", signedIn(bind(&Routes::renewToken)));
         http.Put(api + "/password/update", signedIn(bind(&Routes::updatePassword)));
 
         http.Get(api + "/pinstatus",

@@ -394,6 +394,13 @@ void Store::removeExpiredTokens(std::int64_t now)
 // same page again, costs as little as the first. A changed version falls back
 // to counting. The version is read in the same statement as the products, so
 // both come from one snapshot.
+void Store::shortenToken(const std::string &digest, std::int64_t expiresAt)
+{
+    auto lease = m_db->acquire();
+    lease->exec("UPDATE tokens SET expires_at = ? WHERE digest = ? AND expires_at > ?",
+                {expiresAt, digest, expiresAt});
+}
+
 void Store::removeTokensExcept(const std::string &shopId, const std::string &keepDigest)
 {
     auto lease = m_db->acquire();

@@ -73,6 +73,8 @@ public:
     [[nodiscard]] std::optional<std::string> shopForToken(const std::string &digest,
                                                           std::int64_t now);
     void removeExpiredTokens(std::int64_t now);
+    /** Moves a token's expiry earlier (never later). */
+    void shortenToken(const std::string &digest, std::int64_t expiresAt);
     /** Signs out every other device of the shop. */
     void removeTokensExcept(const std::string &shopId, const std::string &keepDigest);
 

@@ -99,14 +99,22 @@ TEST(HttpAccounts, TokensExpireAndGetTokenRenewsThem)
     Api second(server.port());
     second.token = renewed.body["token"];
 
-    server.advance(20 * 60'000); // 70 minutes after the login
-    EXPECT_EQ(first.get("/me").status, 401) << "the first token has expired";
-    EXPECT_EQ(first.get("/get-token").status, 401) << "an expired token cannot be renewed";
+    // The replaced token passes for five more minutes (requests on their way).
+    server.advance(4 * 60'000 + 59'000);
+    EXPECT_EQ(first.get("/me").status, 200);
+    server.advance(1'000);
+    EXPECT_EQ(first.get("/me").status, 401) << "the replaced token has ended";
+    EXPECT_EQ(first.get("/get-token").status, 401) << "an ended token cannot be renewed";
     EXPECT_EQ(second.get("/me").status, 200) << "the renewed token lives on";
 
-    // The token also works as a bearer token (for tools).
+    server.advance(55 * 60'000); // the renewed token's hour is over
+    EXPECT_EQ(second.get("/me").status, 401) << "tokens expire";
+
+    // A token also works as a bearer token (for tools).
+    Api third(server.port());
+    ASSERT_EQ(third.login(kEmail, kPassword).status, 200);
     httplib::Client raw("127.0.0.1", server.port());
-    auto r = raw.Get("/api/v1/me", {{"Authorization", "Bearer " + second.token}});
+    auto r = raw.Get("/api/v1/me", {{"Authorization", "Bearer " + third.token}});
     ASSERT_TRUE(r);
     EXPECT_EQ(r->status, 200);
 }
