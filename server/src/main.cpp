@@ -1,5 +1,5 @@
 // tavlopos-server: the reference backend. Sub-commands: serve, add-shop,
-// seed-demo, migrate.
+// set-password, seed-demo, migrate.
 #include "app.h"
 #include "crypto.h"
 #include "textnum.h"
@@ -32,6 +32,9 @@ void usage(std::ostream &out)
            "                  [--address A] [--gstin G] [--dl-num D] [--tax-file T] [options]\n"
            "                                        create a shop; the password is read from "
            "standard input\n"
+           "  tavlopos-server set-password --email E [options]\n"
+           "                                        replace a shop's password (read from standard "
+           "input)\n"
            "  tavlopos-server seed-demo [options]   create the demo shop once and print its e-mail "
            "and password\n"
            "  tavlopos-server migrate [options]     bring the database schema up to date and "
@@ -143,6 +146,30 @@ int addShop(Settings settings, std::vector<std::string> args)
     shop.createdAt = shop.updatedAt = settings.now();
     Shop created = store->createShop(shop);
     std::cout << "created shop " << created.email << " (id " << created.id << ")" << std::endl;
+    return 0;
+}
+
+// A forgotten password is replaced from the command line of the machine that
+// holds the data; the shop's devices then sign in again.
+int setPassword(const Settings &settings, std::vector<std::string> args)
+{
+    std::string email = takeOption(args, "--email");
+    if (!args.empty())
+        throw std::invalid_argument("unknown option " + args.front());
+    for (char &c : email)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (email.empty())
+        throw std::invalid_argument("--email is required");
+    std::string password = readPassword();
+    if (password.size() < 8)
+        throw std::invalid_argument("the password needs at least 8 characters");
+    auto store = openStore(settings);
+    auto shop = store->shopByEmail(email);
+    if (!shop)
+        throw std::runtime_error("no shop with the e-mail address " + email);
+    store->setPasswordHash(shop->id, hashSecret(password, settings.hashCost), settings.now());
+    store->removeTokensExcept(shop->id, "");
+    std::cout << "password changed for " << email << "; its devices sign in again" << std::endl;
     return 0;
 }
 
@@ -308,6 +335,8 @@ int main(int argc, char **argv)
         }
         if (command == "add-shop")
             return addShop(settings, rest);
+        if (command == "set-password")
+            return setPassword(settings, rest);
         std::cerr << "unknown command " << command << "\n";
         usage(std::cerr);
         return 2;

@@ -259,6 +259,35 @@ TEST_F(Cli, AddShopReadsThePasswordFromStandardInput)
     EXPECT_EQ(json::parse(login->body)["user"]["phoneNumber"], 9812345678LL);
 }
 
+TEST_F(Cli, SetPasswordReplacesAForgottenPassword)
+{
+    Outcome added = run({"add-shop", "--data-dir", dataDir, "--email", "owner@shop.example"},
+                        "first-password\n");
+    ASSERT_EQ(added.code, 0) << added.err;
+    auto login = [&](int port, const char *password) {
+        httplib::Client client("127.0.0.1", port);
+        auto r = client.Post("/api/v1/login",
+                             json{{"email", "owner@shop.example"}, {"password", password}}.dump(),
+                             "application/json");
+        return r ? r->status : 0;
+    };
+    {
+        Served server({"--data-dir", dataDir});
+        ASSERT_EQ(login(server.port, "first-password"), 200);
+    }
+    Outcome changed = run({"set-password", "--data-dir", dataDir, "--email", "Owner@Shop.Example"},
+                          "second-password\n");
+    ASSERT_EQ(changed.code, 0) << changed.err;
+    Outcome unknown = run({"set-password", "--data-dir", dataDir, "--email", "nobody@shop.example"},
+                          "second-password\n");
+    EXPECT_EQ(unknown.code, 1);
+    EXPECT_NE(unknown.err.find("no shop"), std::string::npos) << unknown.err;
+
+    Served server({"--data-dir", dataDir});
+    EXPECT_EQ(login(server.port, "first-password"), 401);
+    EXPECT_EQ(login(server.port, "second-password"), 200);
+}
+
 TEST_F(Cli, ServeRefusesPlainHttpBeyondLoopbackAndBadSettings)
 {
     struct Case
