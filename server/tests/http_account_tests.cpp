@@ -62,6 +62,14 @@ TEST(HttpAccounts, LoginAnswersTokenAndUserAndSetsTheCookie)
     Reply me = api.get("/me");
     ASSERT_EQ(me.status, 200);
     EXPECT_EQ(me.body["user"]["_id"], shop.id);
+
+    // Only digests and hashes are stored.
+    auto lease = server.store().database().acquire();
+    for (const Row &row : lease->query("SELECT digest FROM tokens"))
+        EXPECT_NE(row.text(0), api.token);
+    auto stored = lease->query("SELECT password_hash FROM shops WHERE id = ?", {shop.id});
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].text(0).rfind("$argon2id$", 0), 0u);
 }
 
 TEST(HttpAccounts, WrongCredentialsAndMissingLoginAre401)
@@ -153,6 +161,11 @@ TEST(HttpAccounts, PinLifeCycle)
 
     // 012345 travels as 12345.
     ASSERT_EQ(api.post("/getpin", {{"pin", 12345}}).status, 200);
+    {
+        auto lease = server.store().database().acquire();
+        std::string stored = lease->query("SELECT pin_hash FROM shops")[0].text(0);
+        EXPECT_EQ(stored.rfind("$argon2id$", 0), 0u) << "the PIN is stored hashed";
+    }
     EXPECT_EQ(api.get("/pinstatus").body["status"], true);
     EXPECT_EQ(api.post("/getpin", {{"pin", 111111}}).status, 409)
         << "a second first PIN is refused";
