@@ -38,8 +38,8 @@ std::optional<QString> optionValue(const QStringList &arguments, const QString &
 
 QString AppConfig::defaultConfigFile()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
-           + QStringLiteral("/TavloPOS/tavlopos.conf");
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/TavloPOS/tavlopos.conf");
 }
 
 AppConfig AppConfig::load(const QStringList &arguments, const QProcessEnvironment &env)
@@ -86,9 +86,10 @@ bool AppConfig::isAllowedBackendOrigin(const QUrl &origin)
 std::optional<QString> AppConfig::validate() const
 {
     if (!isAllowedBackendOrigin(backendOrigin))
-        return QStringLiteral("The backend origin \"%1\" is refused: it must use https "
-                              "(plain http is allowed only on a loopback address such as "
-                              "127.0.0.1). Set it with --backend-origin or TAVLOPOS_BACKEND_ORIGIN.")
+        return QStringLiteral(
+                   "The backend origin \"%1\" is refused: it must use https "
+                   "(plain http is allowed only on a loopback address such as "
+                   "127.0.0.1). Set it with --backend-origin or TAVLOPOS_BACKEND_ORIGIN.")
             .arg(backendOrigin.toString());
     return std::nullopt;
 }

@@ -33,7 +33,8 @@ struct AppConfig
     static constexpr const char *appVersion = "1.0.1";
 
     /** Reads the settings; `arguments` are the program's (argv[0] first). */
-    [[nodiscard]] static AppConfig load(const QStringList &arguments, const QProcessEnvironment &env);
+    [[nodiscard]] static AppConfig load(const QStringList &arguments,
+                                        const QProcessEnvironment &env);
     [[nodiscard]] static QString defaultConfigFile();
 
     /**

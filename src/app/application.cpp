@@ -4,8 +4,8 @@
 #include "globalservices.h"
 #include "navigator.h"
 #include "net/httpclient.h"
-#include "platform/securestorage.h"
 #include "platform/preferences.h"
+#include "platform/securestorage.h"
 #include "platform/urllauncher.h"
 #include "state/billing.h"
 #include "state/kotcubit.h"
@@ -26,7 +26,8 @@ void registerServices(const AppConfig &config)
         return std::make_shared<HttpClient>(options);
     });
     registry.registerLazySingleton<UrlLauncher>([] { return std::make_shared<UrlLauncher>(); });
-    registry.registerLazySingleton<SecureStorage>([] { return std::make_shared<KeychainSecureStorage>(); });
+    registry.registerLazySingleton<SecureStorage>(
+        [] { return std::make_shared<KeychainSecureStorage>(); });
     registry.registerLazySingleton<Preferences>([] { return std::make_shared<Preferences>(); });
     registry.registerLazySingleton<Billing>([] { return std::make_shared<Billing>(); });
     registry.registerLazySingleton<KotCubit>([] { return std::make_shared<KotCubit>(); });

@@ -8,8 +8,7 @@
 
 GlobalServices::GlobalServices(std::shared_ptr<Navigator> navigator, QObject *parent)
     : QObject(parent), m_navigator(std::move(navigator))
-{
-}
+{}
 
 GlobalServices::~GlobalServices() = default;
 

@@ -68,8 +68,8 @@ Route Navigator::resolve(const QString &name)
 
 QUrl Navigator::viewFor(const Route &route)
 {
-    return QUrl(kViewRoot + (route.built ? route.screen : QStringLiteral("NotBuiltPage"))
-                + QStringLiteral(".qml"));
+    return QUrl(kViewRoot + (route.built ? route.screen : QStringLiteral("NotBuiltPage")) +
+                QStringLiteral(".qml"));
 }
 
 QString Navigator::currentRoute() const

@@ -50,7 +50,8 @@ void start(Navigator &navigator, const int &warningCount)
         });
         delay += kStepMs;
     }
-    QTimer::singleShot(delay, &navigator, [&navigator] { navigator.pushNamedAndRemoveAll(QStringLiteral("/")); });
+    QTimer::singleShot(delay, &navigator,
+                       [&navigator] { navigator.pushNamedAndRemoveAll(QStringLiteral("/")); });
     QTimer::singleShot(delay + 500, &navigator, [&warningCount, count = tour.size()] {
         qCInfo(lcApp) << "self-test opened" << count << "screens;" << warningCount << "warnings";
         QCoreApplication::exit(warningCount == 0 ? 0 : 1);

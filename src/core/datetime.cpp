@@ -6,10 +6,8 @@
 
 namespace tavlo {
 
-DateTime::DateTime(const QDateTime &time, int microsOfMilli)
-    : m_time(time), m_micros(microsOfMilli)
-{
-}
+DateTime::DateTime(const QDateTime &time, int microsOfMilli) : m_time(time), m_micros(microsOfMilli)
+{}
 
 DateTime DateTime::now()
 {
@@ -70,8 +68,8 @@ QString DateTime::format(QChar separator) const
 {
     if (!m_time.isValid())
         return QStringLiteral("null");
-    QString text = m_time.toString(QStringLiteral("yyyy-MM-dd")) + separator
-                   + m_time.toString(QStringLiteral("HH:mm:ss.zzz"));
+    QString text = m_time.toString(QStringLiteral("yyyy-MM-dd")) + separator +
+                   m_time.toString(QStringLiteral("HH:mm:ss.zzz"));
     if (m_micros != 0)
         text += QStringLiteral("%1").arg(m_micros, 3, 10, QLatin1Char('0'));
     if (isUtc())

@@ -15,34 +15,26 @@
 class Locator
 {
 public:
-    template<class T>
-    void registerLazySingleton(std::function<std::shared_ptr<T>()> factory)
+    template <class T> void registerLazySingleton(std::function<std::shared_ptr<T>()> factory)
     {
-        m_entries[typeid(T)] = Entry{[f = std::move(factory)]() -> std::shared_ptr<void> { return f(); },
-                                     nullptr};
+        m_entries[typeid(T)] =
+            Entry{[f = std::move(factory)]() -> std::shared_ptr<void> { return f(); }, nullptr};
     }
 
-    template<class T>
-    void registerInstance(std::shared_ptr<T> instance)
+    template <class T> void registerInstance(std::shared_ptr<T> instance)
     {
         m_entries[typeid(T)] = Entry{nullptr, std::move(instance)};
     }
 
-    template<class T>
-    [[nodiscard]] bool isRegistered() const
+    template <class T> [[nodiscard]] bool isRegistered() const
     {
         return m_entries.contains(typeid(T));
     }
 
     /** The entry for T, created on first use. Asking for an unregistered type is a programming error. */
-    template<class T>
-    [[nodiscard]] T &get()
-    {
-        return *getShared<T>();
-    }
+    template <class T> [[nodiscard]] T &get() { return *getShared<T>(); }
 
-    template<class T>
-    [[nodiscard]] std::shared_ptr<T> getShared()
+    template <class T> [[nodiscard]] std::shared_ptr<T> getShared()
     {
         auto it = m_entries.find(typeid(T));
         if (it == m_entries.end())
@@ -52,11 +44,7 @@ public:
         return std::static_pointer_cast<T>(it->second.instance);
     }
 
-    template<class T>
-    void unregister()
-    {
-        m_entries.erase(typeid(T));
-    }
+    template <class T> void unregister() { m_entries.erase(typeid(T)); }
 
     /** Drops every entry (tests). */
     void reset() { m_entries.clear(); }

@@ -24,8 +24,8 @@ std::string shortFormUtf8(double value)
 
     // Shortest round-trip digits and decimal exponent, from scientific form.
     std::array<char, 64> buf{};
-    auto [end, ec] = std::to_chars(buf.data(), buf.data() + buf.size(), value,
-                                   std::chars_format::scientific);
+    auto [end, ec] =
+        std::to_chars(buf.data(), buf.data() + buf.size(), value, std::chars_format::scientific);
     std::string sci(buf.data(), end);
     const bool negative = sci.front() == '-';
     if (negative)

@@ -20,7 +20,10 @@ using Json = nlohmann::ordered_json;
 [[nodiscard]] QString textFormOf(const Json &object, const char *key);
 
 /** True for the texts that stand for an absent value: empty is not absent, "null" is. */
-[[nodiscard]] inline bool isNullText(const QString &text) { return text == QLatin1String("null"); }
+[[nodiscard]] inline bool isNullText(const QString &text)
+{
+    return text == QLatin1String("null");
+}
 
 /**
  * The short form of a number: the shortest text that reads back as the same

@@ -17,7 +17,8 @@ public:
     explicit ApiV1Service(HttpClient &client) : m_client(&client) {}
 
     QCoro::Task<ApiResponse> getRequest(QString path, QueryParams query = {});
-    QCoro::Task<ApiResponse> postRequest(QString path, std::optional<tavlo::Json> data = std::nullopt,
+    QCoro::Task<ApiResponse> postRequest(QString path,
+                                         std::optional<tavlo::Json> data = std::nullopt,
                                          std::optional<FormData> formData = std::nullopt);
     QCoro::Task<ApiResponse> putRequest(QString path, tavlo::Json data);
     QCoro::Task<ApiResponse> deleteRequest(QString path);

@@ -30,7 +30,8 @@ QHttpMultiPart *buildMultipart(const FormData &form, QObject *parent)
     auto *multipart = new QHttpMultiPart(QHttpMultiPart::FormDataType, parent);
     auto quoted = [](const QString &text) {
         QString escaped = text;
-        escaped.replace(QLatin1Char('\\'), QLatin1String("\\\\")).replace(QLatin1Char('"'), QLatin1String("\\\""));
+        escaped.replace(QLatin1Char('\\'), QLatin1String("\\\\"))
+            .replace(QLatin1Char('"'), QLatin1String("\\\""));
         escaped.remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
         return QLatin1Char('"') + escaped + QLatin1Char('"');
     };
@@ -74,8 +75,8 @@ void HttpClient::setTimeouts(std::chrono::milliseconds connect, std::chrono::mil
 
 QString HttpClient::baseUrl() const
 {
-    QString origin = m_options.origin.toString(QUrl::RemovePath | QUrl::RemoveQuery
-                                               | QUrl::RemoveFragment | QUrl::StripTrailingSlash);
+    QString origin = m_options.origin.toString(QUrl::RemovePath | QUrl::RemoveQuery |
+                                               QUrl::RemoveFragment | QUrl::StripTrailingSlash);
     return origin + m_options.basePath;
 }
 
@@ -102,10 +103,10 @@ QUrl HttpClient::urlFor(const QString &path, const QueryParams &query) const
     if (!query.isEmpty()) {
         QStringList pairs;
         for (const auto &[key, value] : query)
-            pairs.append(tavlo::encodeQueryComponent(key) + QLatin1Char('=')
-                         + tavlo::encodeQueryComponent(value));
-        text += (path.contains(QLatin1Char('?')) ? QLatin1Char('&') : QLatin1Char('?'))
-                + pairs.join(QLatin1Char('&'));
+            pairs.append(tavlo::encodeQueryComponent(key) + QLatin1Char('=') +
+                         tavlo::encodeQueryComponent(value));
+        text += (path.contains(QLatin1Char('?')) ? QLatin1Char('&') : QLatin1Char('?')) +
+                pairs.join(QLatin1Char('&'));
     }
     return QUrl::fromEncoded(text.toUtf8(), QUrl::TolerantMode);
 }
@@ -169,7 +170,8 @@ QCoro::Task<ApiResponse> HttpClient::send(QByteArray method, QString path, Query
     if (connectTimedOut) {
         response.failure = ApiResponse::Failure::ConnectTimeout;
         response.errorText = QStringLiteral("Connection timed out");
-    } else if (error == QNetworkReply::OperationCanceledError || error == QNetworkReply::TimeoutError) {
+    } else if (error == QNetworkReply::OperationCanceledError ||
+               error == QNetworkReply::TimeoutError) {
         response.failure = ApiResponse::Failure::ReceiveTimeout;
         response.errorText = QStringLiteral("Receive timed out");
     } else if (response.statusCode && (*response.statusCode < 200 || *response.statusCode > 299)) {

@@ -25,7 +25,8 @@ constexpr auto kOwnerOnlyFile = QFileDevice::ReadOwner | QFileDevice::WriteOwner
 bool prepareDirectory(const QString &path)
 {
     QDir().mkpath(path);
-    struct stat info {};
+    struct stat info
+    {};
     const QByteArray native = QFile::encodeName(path);
     if (::lstat(native.constData(), &info) != 0 || !S_ISDIR(info.st_mode))
         return false;
@@ -61,8 +62,8 @@ tavlo::Json toJson(const QNetworkCookie &cookie)
 
 std::optional<QNetworkCookie> fromJson(const tavlo::Json &item)
 {
-    if (!item.is_object() || !item.contains("name") || !item["name"].is_string()
-        || !item.contains("value") || !item["value"].is_string())
+    if (!item.is_object() || !item.contains("name") || !item["name"].is_string() ||
+        !item.contains("value") || !item["value"].is_string())
         return std::nullopt;
     QNetworkCookie cookie(QByteArray::fromStdString(item["name"].get<std::string>()),
                           QByteArray::fromStdString(item["value"].get<std::string>()));
@@ -71,7 +72,8 @@ std::optional<QNetworkCookie> fromJson(const tavlo::Json &item)
     if (item.contains("path") && item["path"].is_string())
         cookie.setPath(QString::fromStdString(item["path"].get<std::string>()));
     if (item.contains("expires") && item["expires"].is_number_integer())
-        cookie.setExpirationDate(QDateTime::fromMSecsSinceEpoch(item["expires"].get<qint64>(), Qt::UTC));
+        cookie.setExpirationDate(
+            QDateTime::fromMSecsSinceEpoch(item["expires"].get<qint64>(), Qt::UTC));
     cookie.setSecure(item.value("secure", false));
     cookie.setHttpOnly(item.value("httpOnly", false));
     return cookie;

@@ -23,9 +23,11 @@ class ChangePassword : public QObject
     Q_PROPERTY(QVariant user READ user WRITE setUser NOTIFY userChanged)
     Q_PROPERTY(QString email READ email WRITE setEmail NOTIFY emailChanged)
     Q_PROPERTY(bool emailReadOnly READ emailReadOnly NOTIFY userChanged)
-    Q_PROPERTY(QString currentPassword READ currentPassword WRITE setCurrentPassword NOTIFY fieldsChanged)
+    Q_PROPERTY(
+        QString currentPassword READ currentPassword WRITE setCurrentPassword NOTIFY fieldsChanged)
     Q_PROPERTY(QString newPassword READ newPassword WRITE setNewPassword NOTIFY fieldsChanged)
-    Q_PROPERTY(QString confirmPassword READ confirmPassword WRITE setConfirmPassword NOTIFY fieldsChanged)
+    Q_PROPERTY(
+        QString confirmPassword READ confirmPassword WRITE setConfirmPassword NOTIFY fieldsChanged)
     Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
 
 public:

@@ -20,11 +20,26 @@ void DefaultPreferences::load()
     Q_EMIT changed();
 }
 
-bool DefaultPreferences::shareButton() const { return store().shareButton(); }
-bool DefaultPreferences::barcodeButton() const { return store().barcodeButton(); }
-bool DefaultPreferences::pendingOrders() const { return store().pendingOrders(); }
-QString DefaultPreferences::defaultBill() const { return store().defaultBill().value_or(QString()); }
-QString DefaultPreferences::kotSize() const { return store().kotSize().value_or(QString()); }
+bool DefaultPreferences::shareButton() const
+{
+    return store().shareButton();
+}
+bool DefaultPreferences::barcodeButton() const
+{
+    return store().barcodeButton();
+}
+bool DefaultPreferences::pendingOrders() const
+{
+    return store().pendingOrders();
+}
+QString DefaultPreferences::defaultBill() const
+{
+    return store().defaultBill().value_or(QString());
+}
+QString DefaultPreferences::kotSize() const
+{
+    return store().kotSize().value_or(QString());
+}
 
 void DefaultPreferences::setShareButton(bool on)
 {

@@ -59,18 +59,36 @@ void HomePage::openProducts()
     push(QStringLiteral("/search-product-list-screen"), QVariant::fromValue(args));
 }
 
-void HomePage::openParty() { push(QStringLiteral("/party_list")); }
-void HomePage::openExpense() { push(QStringLiteral("/expense")); }
-void HomePage::openReports() { push(QStringLiteral("/reports_page")); }
-void HomePage::openPurchase() { push(QStringLiteral("/create_purchase")); }
+void HomePage::openParty()
+{
+    push(QStringLiteral("/party_list"));
+}
+void HomePage::openExpense()
+{
+    push(QStringLiteral("/expense"));
+}
+void HomePage::openReports()
+{
+    push(QStringLiteral("/reports_page"));
+}
+void HomePage::openPurchase()
+{
+    push(QStringLiteral("/create_purchase"));
+}
 
 void HomePage::openSale()
 {
     push(QStringLiteral("/create_sale"), QVariant::fromValue(BillingPageArgs{}));
 }
 
-void HomePage::openSaleReturn() { push(QStringLiteral("/create_sale_return")); }
-void HomePage::openSwitchAccount() { push(QStringLiteral("Switch_Account")); }
+void HomePage::openSaleReturn()
+{
+    push(QStringLiteral("/create_sale_return"));
+}
+void HomePage::openSwitchAccount()
+{
+    push(QStringLiteral("Switch_Account"));
+}
 
 void HomePage::openEstimates()
 {
@@ -111,7 +129,10 @@ QCoro::Task<> HomePage::openChangePasswordTask()
         Q_EMIT closeDrawerRequested();
 }
 
-void HomePage::openAbout() { push(QStringLiteral("about")); }
+void HomePage::openAbout()
+{
+    push(QStringLiteral("about"));
+}
 
 void HomePage::logout()
 {

@@ -20,7 +20,8 @@ PinValidation::PinValidation(QObject *parent) : QObject(parent) {}
 
 QCoro::Task<std::optional<bool>> PinValidation::showPinDialog()
 {
-    const QVariant result = co_await navigator().pushSheetForResult(QString::fromLatin1(dialogName));
+    const QVariant result =
+        co_await navigator().pushSheetForResult(QString::fromLatin1(dialogName));
     if (!result.isValid())
         co_return std::nullopt;
     co_return result.toBool();

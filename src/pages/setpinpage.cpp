@@ -69,7 +69,8 @@ QCoro::Task<> SetPinPage::submitTask()
     const QString newPin = m_newPin.trimmed();
     const QString confirmPin = m_confirmPin.trimmed();
 
-    const bool complete = newPin.size() >= 6 && confirmPin.size() >= 6 && (!m_changeMode || !oldPin.isEmpty());
+    const bool complete =
+        newPin.size() >= 6 && confirmPin.size() >= 6 && (!m_changeMode || !oldPin.isEmpty());
     if (!complete) {
         globals().errorSnackBar(QStringLiteral("Invalid pin"));
         co_return;

@@ -37,14 +37,15 @@ QCoro::Task<> SplashScreen::checkForUpdates()
 {
     QPointer<SplashScreen> self(this);
     setPhase(Phase::CheckingVersion);
-    const ApiResponse response = co_await ApiV1Service().getRequest(QStringLiteral("/version/latest/tavloPos"));
+    const ApiResponse response =
+        co_await ApiV1Service().getRequest(QStringLiteral("/version/latest/tavloPos"));
     if (!self)
         co_return;
 
     const auto &body = response.body;
-    const bool readable = !response.failed() && response.status() == 200 && body.is_object()
-                          && body.contains("data") && body["data"].is_object()
-                          && body["data"].contains("version") && body["data"]["version"].is_string();
+    const bool readable = !response.failed() && response.status() == 200 && body.is_object() &&
+                          body.contains("data") && body["data"].is_object() &&
+                          body["data"].contains("version") && body["data"]["version"].is_string();
     if (!readable) {
         qCInfo(lcPages) << "version check failed:" << response.errorText;
         setPhase(Phase::Idle);

@@ -8,8 +8,7 @@
 
 SwitchAccountPage::SwitchAccountPage(QObject *parent)
     : QObject(parent), m_cubit(new AuthCubit(this))
-{
-}
+{}
 
 SwitchAccountPage::SwitchAccountPage(AccountStore store, AuthCubit *cubit, QObject *parent)
     : QObject(parent), m_store(store), m_cubit(cubit)

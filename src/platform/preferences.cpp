@@ -13,8 +13,7 @@ QString keyText(const PreferenceKey &key)
     return QString::fromLatin1(key.key);
 }
 
-template<size_t N>
-bool isOneOf(const QString &value, const std::array<const char *, N> &allowed)
+template <size_t N> bool isOneOf(const QString &value, const std::array<const char *, N> &allowed)
 {
     return std::any_of(allowed.begin(), allowed.end(),
                        [&](const char *size) { return value == QLatin1String(size); });
@@ -23,15 +22,13 @@ bool isOneOf(const QString &value, const std::array<const char *, N> &allowed)
 } // namespace
 
 Preferences::Preferences()
-    : Preferences(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation)
-                  + QStringLiteral("/preferences.ini"))
-{
-}
+    : Preferences(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) +
+                  QStringLiteral("/preferences.ini"))
+{}
 
 Preferences::Preferences(const QString &fileName)
     : m_settings(std::make_unique<QSettings>(fileName, QSettings::IniFormat))
-{
-}
+{}
 
 void Preferences::writeFlagDefaults()
 {

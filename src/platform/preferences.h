@@ -24,12 +24,16 @@ struct PreferenceKey
 class Preferences
 {
 public:
-    static constexpr PreferenceKey shareButtonKey{"share-button-preference", PreferenceKey::Kind::Flag, false};
-    static constexpr PreferenceKey barcodeButtonKey{"barcode-button-preference", PreferenceKey::Kind::Flag, true};
-    static constexpr PreferenceKey pendingOrdersKey{"pending-orders-preference", PreferenceKey::Kind::Flag, false};
+    static constexpr PreferenceKey shareButtonKey{"share-button-preference",
+                                                  PreferenceKey::Kind::Flag, false};
+    static constexpr PreferenceKey barcodeButtonKey{"barcode-button-preference",
+                                                    PreferenceKey::Kind::Flag, true};
+    static constexpr PreferenceKey pendingOrdersKey{"pending-orders-preference",
+                                                    PreferenceKey::Kind::Flag, false};
     static constexpr PreferenceKey defaultBillKey{"defaultBill", PreferenceKey::Kind::Text, false};
     static constexpr PreferenceKey kotSizeKey{"default", PreferenceKey::Kind::Text, false};
-    static constexpr std::array keys{shareButtonKey, barcodeButtonKey, pendingOrdersKey, defaultBillKey, kotSizeKey};
+    static constexpr std::array keys{shareButtonKey, barcodeButtonKey, pendingOrdersKey,
+                                     defaultBillKey, kotSizeKey};
 
     /** The sizes a bill can be printed in, and a KOT. */
     static constexpr std::array billSizes{"57mm", "80mm", "A4"};

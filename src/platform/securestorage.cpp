@@ -41,7 +41,8 @@ SecureStorage::Status statusOf(const QKeychain::Job &job)
 
 QString KeychainSecureStorage::defaultService()
 {
-    return QStandardPaths::isTestModeEnabled() ? QStringLiteral("TavloPOS-test") : QStringLiteral("TavloPOS");
+    return QStandardPaths::isTestModeEnabled() ? QStringLiteral("TavloPOS-test")
+                                               : QStringLiteral("TavloPOS");
 }
 
 KeychainSecureStorage::KeychainSecureStorage(QString service) : m_service(std::move(service)) {}
@@ -58,7 +59,8 @@ QCoro::Task<SecureStorage::ReadResult> KeychainSecureStorage::read(QString key)
         result.value = reader->textData();
     else if (result.status == Status::Error)
         result.errorText = reader->errorString();
-    qCDebug(lcPlatform) << "keyring read" << key << "status" << int(result.status) << result.errorText;
+    qCDebug(lcPlatform) << "keyring read" << key << "status" << int(result.status)
+                        << result.errorText;
     co_return result;
 }
 
@@ -72,7 +74,8 @@ QCoro::Task<SecureStorage::WriteResult> KeychainSecureStorage::write(QString key
     WriteResult result{statusOf(*writer), {}};
     if (result.status != Status::Ok)
         result.errorText = writer->errorString();
-    qCDebug(lcPlatform) << "keyring write" << key << "status" << int(result.status) << result.errorText;
+    qCDebug(lcPlatform) << "keyring write" << key << "status" << int(result.status)
+                        << result.errorText;
     co_return result;
 }
 

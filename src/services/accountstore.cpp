@@ -21,7 +21,8 @@ AccountStore::AccountStore() : m_storage(&locator().get<SecureStorage>()) {}
 
 QCoro::Task<AccountStore::Listing> AccountStore::accounts()
 {
-    const SecureStorage::ReadResult read = co_await m_storage->read(QString::fromLatin1(storageKey));
+    const SecureStorage::ReadResult read =
+        co_await m_storage->read(QString::fromLatin1(storageKey));
     Listing listing;
     if (read.status == SecureStorage::Status::Error) {
         qCWarning(lcServices) << "saved accounts unavailable:" << read.errorText;
@@ -49,7 +50,7 @@ QCoro::Task<bool> AccountStore::saveAccount(QString email, QString password)
         co_return false;
     }
     tavlo::Json object = read.status == SecureStorage::Status::Ok ? parseAccounts(read.value)
-                                                                   : tavlo::Json::object();
+                                                                  : tavlo::Json::object();
     // ordered_json: assigning to an existing key keeps its place.
     object[email.toStdString()] = password.toStdString();
     const SecureStorage::WriteResult written =

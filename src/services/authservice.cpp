@@ -56,7 +56,8 @@ QCoro::Task<AuthService::PasswordChange> AuthService::PasswordChangeRequest(QStr
     body["oldPassword"] = oldPassword.toStdString();
     body["newPassword"] = newPassword.toStdString();
     body["confirmPassword"] = confirmPassword.toStdString();
-    const ApiResponse response = co_await m_api.putRequest(QStringLiteral("/password/update"), body);
+    const ApiResponse response =
+        co_await m_api.putRequest(QStringLiteral("/password/update"), body);
     if (response.failed())
         co_return PasswordChange::Failed;
     co_return response.status() <= 300 ? PasswordChange::Changed : PasswordChange::NotChanged;

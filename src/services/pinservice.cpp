@@ -36,7 +36,8 @@ QCoro::Task<std::optional<bool>> PinService::verifyPin(QString pin)
     const ApiResponse response = co_await m_api.postRequest(QStringLiteral("/verifypin"), body);
     if (!response.isSuccess())
         co_return std::nullopt;
-    if (response.body.is_object() && response.body.contains("success") && response.body["success"].is_boolean())
+    if (response.body.is_object() && response.body.contains("success") &&
+        response.body["success"].is_boolean())
         co_return response.body["success"].get<bool>();
     co_return std::nullopt;
 }

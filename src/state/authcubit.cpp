@@ -8,8 +8,7 @@ AuthCubit::AuthCubit(QObject *parent) : QObject(parent) {}
 
 AuthCubit::AuthCubit(AuthService service, AccountStore accounts, QObject *parent)
     : QObject(parent), m_service(service), m_accounts(accounts)
-{
-}
+{}
 
 AuthCubit::~AuthCubit() = default;
 

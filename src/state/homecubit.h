@@ -10,8 +10,7 @@
 
 /** Nothing loaded yet. */
 struct HomeInitial
-{
-};
+{};
 
 /** The signed-in shop is loaded. */
 struct HomeRender
@@ -34,7 +33,10 @@ public:
     explicit HomeCubit(QObject *parent = nullptr) : QObject(parent) {}
 
     [[nodiscard]] const HomeState &state() const { return m_state; }
-    [[nodiscard]] Kind kind() const { return std::holds_alternative<HomeRender>(m_state) ? Kind::Render : Kind::Initial; }
+    [[nodiscard]] Kind kind() const
+    {
+        return std::holds_alternative<HomeRender>(m_state) ? Kind::Render : Kind::Initial;
+    }
     /** The loaded user, when there is one. */
     [[nodiscard]] const User *user() const;
 

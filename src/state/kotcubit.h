@@ -5,8 +5,7 @@
 
 /** An entry of the process-wide kitchen-order-ticket holder; it carries no fields. */
 struct KotModel
-{
-};
+{};
 
 /** The process-wide KOT holder: a list that starts empty and that nothing changes. */
 class KotCubit final : public QObject

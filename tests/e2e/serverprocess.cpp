@@ -16,9 +16,10 @@ ServerProcess::~ServerProcess()
 bool ServerProcess::start()
 {
     m_process.setProgram(QStringLiteral(TAVLOPOS_SERVER_BINARY));
-    m_process.setArguments({QStringLiteral("serve"), QStringLiteral("--listen"), QStringLiteral("127.0.0.1"),
-                            QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--data-dir"),
-                            m_dataDir.path(), QStringLiteral("--threads"), QStringLiteral("8")});
+    m_process.setArguments({QStringLiteral("serve"), QStringLiteral("--listen"),
+                            QStringLiteral("127.0.0.1"), QStringLiteral("--port"),
+                            QStringLiteral("0"), QStringLiteral("--data-dir"), m_dataDir.path(),
+                            QStringLiteral("--threads"), QStringLiteral("8")});
     m_process.setProcessChannelMode(QProcess::SeparateChannels);
     m_process.start();
     if (!m_process.waitForStarted(5000)) {
@@ -31,7 +32,8 @@ bool ServerProcess::start()
         output += m_process.readAllStandardOutput();
         const auto match = listening.match(QString::fromUtf8(output));
         if (match.hasMatch()) {
-            m_origin = QUrl(QStringLiteral("http://%1:%2").arg(match.captured(1), match.captured(2)));
+            m_origin =
+                QUrl(QStringLiteral("http://%1:%2").arg(match.captured(1), match.captured(2)));
             return true;
         }
     }
@@ -39,14 +41,16 @@ bool ServerProcess::start()
     return false;
 }
 
-bool ServerProcess::addShop(const QString &email, const QString &password, const QString &businessName)
+bool ServerProcess::addShop(const QString &email, const QString &password,
+                            const QString &businessName)
 {
     QProcess add;
     add.start(QStringLiteral(TAVLOPOS_SERVER_BINARY),
-              {QStringLiteral("add-shop"), QStringLiteral("--email"), email, QStringLiteral("--business-name"),
-               businessName, QStringLiteral("--phone"), QStringLiteral("9876543210"), QStringLiteral("--data-dir"),
-               m_dataDir.path()});
+              {QStringLiteral("add-shop"), QStringLiteral("--email"), email,
+               QStringLiteral("--business-name"), businessName, QStringLiteral("--phone"),
+               QStringLiteral("9876543210"), QStringLiteral("--data-dir"), m_dataDir.path()});
     add.write((password + QLatin1Char('\n')).toUtf8());
     add.closeWriteChannel();
-    return add.waitForFinished(20000) && add.exitStatus() == QProcess::NormalExit && add.exitCode() == 0;
+    return add.waitForFinished(20000) && add.exitStatus() == QProcess::NormalExit &&
+           add.exitCode() == 0;
 }

@@ -22,7 +22,8 @@ public:
     [[nodiscard]] QString error() const { return m_error; }
 
     /** Creates a shop; the password goes through standard input, as an owner would type it. */
-    [[nodiscard]] bool addShop(const QString &email, const QString &password, const QString &businessName);
+    [[nodiscard]] bool addShop(const QString &email, const QString &password,
+                               const QString &businessName);
 
 private:
     QTemporaryDir m_dataDir;

@@ -1,8 +1,8 @@
+#include "core/urlencoding.h"
 #include "fakebackend.h"
 #include "models/product.h"
 #include "models/productforminput.h"
 #include "models/user.h"
-#include "core/urlencoding.h"
 #include "net/apiv1service.h"
 #include "net/logincookie.h"
 #include "serverprocess.h"
@@ -76,7 +76,8 @@ void TestE2eClient::signIn()
 
 void TestE2eClient::wrongPasswordIsRefused()
 {
-    const auto user = QCoro::waitFor(AuthService().signInRequest(kEmail, QStringLiteral("not-the-password")));
+    const auto user =
+        QCoro::waitFor(AuthService().signInRequest(kEmail, QStringLiteral("not-the-password")));
     QVERIFY(!user.has_value());
     QVERIFY(!hasLoginCookie(m_app->client()));
     // The server's own message reaches the user once.
@@ -103,7 +104,8 @@ void TestE2eClient::signInLoadsTheShop()
 
 void TestE2eClient::versionGate()
 {
-    const ApiResponse response = QCoro::waitFor(ApiV1Service().getRequest(QStringLiteral("/version/latest/tavloPos")));
+    const ApiResponse response =
+        QCoro::waitFor(ApiV1Service().getRequest(QStringLiteral("/version/latest/tavloPos")));
     QCOMPARE(response.status(), 200);
     QCOMPARE(response.body["data"]["version"].get<std::string>(), std::string("1.0.1"));
 }
@@ -136,10 +138,12 @@ void TestE2eClient::productRoundTrip()
     QString formError;
     const auto input = ProductFormInput::fromMap(form, &formError);
     QVERIFY2(input.has_value(), qPrintable(formError));
-    const ApiResponse created = QCoro::waitFor(ApiV1Service().postRequest(QStringLiteral("/inventory/new"), input->toMap()));
+    const ApiResponse created = QCoro::waitFor(
+        ApiV1Service().postRequest(QStringLiteral("/inventory/new"), input->toMap()));
     QVERIFY2(created.isSuccess(), qPrintable(QString::fromUtf8(created.rawBody)));
 
-    const ApiResponse page = QCoro::waitFor(ApiV1Service().getRequest(QStringLiteral("/inventory/me?page=1&limit=20")));
+    const ApiResponse page =
+        QCoro::waitFor(ApiV1Service().getRequest(QStringLiteral("/inventory/me?page=1&limit=20")));
     QVERIFY(page.isSuccess());
     QCOMPARE(page.body["inventories"].size(), size_t(1));
     QString error;
@@ -148,13 +152,15 @@ void TestE2eClient::productRoundTrip()
     QCOMPARE(product->name.value_or(QString()), QStringLiteral("Masala Chai 250g"));
 
     const ApiResponse byBarcode = QCoro::waitFor(
-        ApiV1Service().getRequest(QStringLiteral("/inventory/barcode/") + tavlo::encodePathSegment(QStringLiteral("8901234567890"))));
+        ApiV1Service().getRequest(QStringLiteral("/inventory/barcode/") +
+                                  tavlo::encodePathSegment(QStringLiteral("8901234567890"))));
     QVERIFY(byBarcode.isSuccess());
     QVERIFY(Product::fromMap(byBarcode.body["inventory"]).has_value());
 
     // A typed "1/../x" stays one path segment: not found, nothing else reached.
     const ApiResponse odd = QCoro::waitFor(
-        ApiV1Service().getRequest(QStringLiteral("/inventory/barcode/") + tavlo::encodePathSegment(QStringLiteral("1/../x"))));
+        ApiV1Service().getRequest(QStringLiteral("/inventory/barcode/") +
+                                  tavlo::encodePathSegment(QStringLiteral("1/../x"))));
     QCOMPARE(odd.status(), 404);
 }
 

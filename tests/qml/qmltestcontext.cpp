@@ -1,17 +1,15 @@
 #include "qmltestcontext.h"
 
 #include "app/navigator.h"
+#include "core/locator.h"
 #include "net/httpclient.h"
 #include "net/persistentcookiejar.h"
 #include "platform/preferences.h"
-#include "core/locator.h"
 
 QmlTestContext::QmlTestContext(QObject *parent)
-    : QObject(parent),
-      m_backend(std::make_unique<FakeBackend>()),
+    : QObject(parent), m_backend(std::make_unique<FakeBackend>()),
       m_app(std::make_unique<TestApp>(*m_backend))
-{
-}
+{}
 
 QmlTestContext::~QmlTestContext() = default;
 
@@ -31,13 +29,15 @@ void QmlTestContext::reset()
     locator().get<Preferences>().clear();
 }
 
-void QmlTestContext::onJson(const QString &method, const QString &path, int status, const QString &body)
+void QmlTestContext::onJson(const QString &method, const QString &path, int status,
+                            const QString &body)
 {
     m_backend->onJson(method.toStdString(), path.toStdString(), status,
                       FakeBackend::Json::parse(body.toStdString()));
 }
 
-void QmlTestContext::queueJson(const QString &method, const QString &path, int status, const QString &body)
+void QmlTestContext::queueJson(const QString &method, const QString &path, int status,
+                               const QString &body)
 {
     m_backend->queueJson(method.toStdString(), path.toStdString(), status,
                          FakeBackend::Json::parse(body.toStdString()));

@@ -28,9 +28,11 @@ public:
 
     Q_INVOKABLE void reset();
     /** Scripts a standing JSON answer; `body` is JSON text. */
-    Q_INVOKABLE void onJson(const QString &method, const QString &path, int status, const QString &body);
+    Q_INVOKABLE void onJson(const QString &method, const QString &path, int status,
+                            const QString &body);
     /** Scripts a one-time JSON answer. */
-    Q_INVOKABLE void queueJson(const QString &method, const QString &path, int status, const QString &body);
+    Q_INVOKABLE void queueJson(const QString &method, const QString &path, int status,
+                               const QString &body);
     Q_INVOKABLE int requestCount(const QString &method, const QString &path) const;
     /** The body of the last request to method and path, "" when there was none. */
     Q_INVOKABLE QString lastBody(const QString &method, const QString &path) const;

@@ -20,9 +20,9 @@ QtMessageHandler g_previous = nullptr;
 void handler(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
     const QString category = QString::fromLatin1(context.category ? context.category : "");
-    if ((type == QtWarningMsg || type == QtCriticalMsg)
-        && (category == QLatin1String("qml") || category == QLatin1String("js")
-            || category == QLatin1String("default") || category.startsWith(QLatin1String("qt.qml"))))
+    if ((type == QtWarningMsg || type == QtCriticalMsg) &&
+        (category == QLatin1String("qml") || category == QLatin1String("js") ||
+         category == QLatin1String("default") || category.startsWith(QLatin1String("qt.qml"))))
         ++g_qmlWarnings;
     g_previous(type, context, message);
 }

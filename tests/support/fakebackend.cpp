@@ -130,7 +130,8 @@ FakeBackend::Reply FakeBackend::Reply::text(int status, std::string body, std::s
 FakeBackend::Reply &FakeBackend::Reply::setCookie(const std::string &name, const std::string &value,
                                                   const std::string &attributes)
 {
-    headers.emplace_back("Set-Cookie", name + "=" + value + (attributes.empty() ? "" : "; " + attributes));
+    headers.emplace_back("Set-Cookie",
+                         name + "=" + value + (attributes.empty() ? "" : "; " + attributes));
     return *this;
 }
 
@@ -142,7 +143,9 @@ FakeBackend::Reply &FakeBackend::Reply::after(std::chrono::milliseconds wait)
 
 FakeBackend::FakeBackend() : m_impl(std::make_unique<Impl>())
 {
-    auto handler = [this](const httplib::Request &req, httplib::Response &res) { m_impl->handle(req, res); };
+    auto handler = [this](const httplib::Request &req, httplib::Response &res) {
+        m_impl->handle(req, res);
+    };
     m_impl->server.Get(".*", handler);
     m_impl->server.Post(".*", handler);
     m_impl->server.Put(".*", handler);
@@ -178,7 +181,8 @@ void FakeBackend::on(const std::string &method, const std::string &path, Reply r
     onHandler(method, path, [reply](const Request &) { return reply; });
 }
 
-void FakeBackend::onJson(const std::string &method, const std::string &path, int status, const Json &body)
+void FakeBackend::onJson(const std::string &method, const std::string &path, int status,
+                         const Json &body)
 {
     on(method, path, Reply::json(status, body));
 }
@@ -195,7 +199,8 @@ void FakeBackend::queue(const std::string &method, const std::string &path, Repl
     m_impl->scripts[{method, path}].queued.push_back([reply](const Request &) { return reply; });
 }
 
-void FakeBackend::queueJson(const std::string &method, const std::string &path, int status, const Json &body)
+void FakeBackend::queueJson(const std::string &method, const std::string &path, int status,
+                            const Json &body)
 {
     queue(method, path, Reply::json(status, body));
 }
@@ -206,7 +211,8 @@ std::vector<FakeBackend::Request> FakeBackend::requests() const
     return m_impl->log;
 }
 
-std::vector<FakeBackend::Request> FakeBackend::requests(const std::string &method, const std::string &path) const
+std::vector<FakeBackend::Request> FakeBackend::requests(const std::string &method,
+                                                        const std::string &path) const
 {
     std::vector<Request> matching;
     for (const auto &request : requests()) {

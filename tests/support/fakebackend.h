@@ -34,9 +34,9 @@ public:
     struct Request
     {
         std::string method;
-        std::string path;   ///< decoded path, without the query
-        std::string target; ///< the request target exactly as sent
-        std::string query;  ///< raw query string, without "?"
+        std::string path;                                ///< decoded path, without the query
+        std::string target;                              ///< the request target exactly as sent
+        std::string query;                               ///< raw query string, without "?"
         std::multimap<std::string, std::string> headers; ///< lower-case names
         std::map<std::string, std::string> cookies;
         std::string body;
@@ -52,7 +52,10 @@ public:
 
         [[nodiscard]] Json json() const { return Json::parse(body, nullptr, false); }
         [[nodiscard]] std::string header(const std::string &lowerName) const;
-        [[nodiscard]] bool hasCookie(const std::string &name) const { return cookies.contains(name); }
+        [[nodiscard]] bool hasCookie(const std::string &name) const
+        {
+            return cookies.contains(name);
+        }
     };
 
     struct Reply
@@ -88,10 +91,12 @@ public:
     void onHandler(const std::string &method, const std::string &path, Handler handler);
     /** A one-time answer; queued answers are used in order before the standing one. */
     void queue(const std::string &method, const std::string &path, Reply reply);
-    void queueJson(const std::string &method, const std::string &path, int status, const Json &body);
+    void queueJson(const std::string &method, const std::string &path, int status,
+                   const Json &body);
 
     [[nodiscard]] std::vector<Request> requests() const;
-    [[nodiscard]] std::vector<Request> requests(const std::string &method, const std::string &path) const;
+    [[nodiscard]] std::vector<Request> requests(const std::string &method,
+                                                const std::string &path) const;
     [[nodiscard]] Request lastRequest() const;
     [[nodiscard]] std::vector<Request> unscriptedRequests() const;
     /** Forgets the recorded requests (the script stays). */

@@ -55,10 +55,11 @@ void TestApp::wire(const FakeBackend &backend, bool mountScreen)
     m_launcher = std::make_shared<RecordingUrlLauncher>();
     locator().registerInstance<UrlLauncher>(m_launcher);
 
-    QObject::connect(&globals(), &GlobalServices::snackBarRequested, &globals(),
-                     [this](const QString &message, GlobalServices::SnackKind kind, const QColor &) {
-                         m_snacks.append({message, kind});
-                     });
+    QObject::connect(
+        &globals(), &GlobalServices::snackBarRequested, &globals(),
+        [this](const QString &message, GlobalServices::SnackKind kind, const QColor &) {
+            m_snacks.append({message, kind});
+        });
     if (mountScreen)
         navigator().pushNamed(QStringLiteral("/"));
 }
@@ -105,8 +106,8 @@ BlackholeListener::BlackholeListener()
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     address.sin_port = 0;
-    if (::bind(m_listener, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0
-        || ::listen(m_listener, 0) != 0)
+    if (::bind(m_listener, reinterpret_cast<sockaddr *>(&address), sizeof address) != 0 ||
+        ::listen(m_listener, 0) != 0)
         throw std::runtime_error("blackhole: cannot listen");
     socklen_t length = sizeof address;
     ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&address), &length);

@@ -66,14 +66,15 @@ void TestApiV1Service::errorAnswerShowsOneRedSnackbar_data()
     QTest::addColumn<QString>("contentType");
     QTest::addColumn<QStringList>("snacks");
     const QString json = QStringLiteral("application/json");
-    QTest::newRow("404 with message") << 404 << R"({"message": "Product not found"})" << json
-                                      << QStringList{"Product not found"};
-    QTest::newRow("400 with message and more") << 400 << R"({"message": "Invalid pin", "code": 7})" << json
-                                               << QStringList{"Invalid pin"};
-    QTest::newRow("500 with message") << 500 << R"({"message": "Server error"})" << json
-                                      << QStringList{"Server error"};
+    QTest::newRow("404 with message")
+        << 404 << R"({"message": "Product not found"})" << json << QStringList{"Product not found"};
+    QTest::newRow("400 with message and more")
+        << 400 << R"({"message": "Invalid pin", "code": 7})" << json << QStringList{"Invalid pin"};
+    QTest::newRow("500 with message")
+        << 500 << R"({"message": "Server error"})" << json << QStringList{"Server error"};
     QTest::newRow("no message") << 404 << R"({"error": "nope"})" << json << QStringList{};
-    QTest::newRow("message not a text") << 400 << R"({"message": {"text": "x"}})" << json << QStringList{};
+    QTest::newRow("message not a text")
+        << 400 << R"({"message": {"text": "x"}})" << json << QStringList{};
     QTest::newRow("a list") << 400 << R"(["message"])" << json << QStringList{};
     QTest::newRow("html page") << 502 << "<html><body>Bad gateway</body></html>"
                                << QStringLiteral("text/html") << QStringList{};
@@ -87,7 +88,8 @@ void TestApiV1Service::errorAnswerShowsOneRedSnackbar()
     QFETCH(QString, body);
     QFETCH(QString, contentType);
     QFETCH(QStringList, snacks);
-    m_backend->on("GET", "/api/v1/thing", FakeBackend::Reply::text(status, body.toStdString(), contentType.toStdString()));
+    m_backend->on("GET", "/api/v1/thing",
+                  FakeBackend::Reply::text(status, body.toStdString(), contentType.toStdString()));
 
     ApiV1Service api;
     api.initCookiesManager();
@@ -104,7 +106,8 @@ void TestApiV1Service::errorAnswerShowsOneRedSnackbar()
 void TestApiV1Service::noInterceptorBeforeInit()
 {
     m_backend->onJson("GET", "/api/v1/version/latest/tavloPos", 500, {{"message", "down"}});
-    const ApiResponse response = QCoro::waitFor(ApiV1Service().getRequest(QStringLiteral("/version/latest/tavloPos")));
+    const ApiResponse response =
+        QCoro::waitFor(ApiV1Service().getRequest(QStringLiteral("/version/latest/tavloPos")));
     QVERIFY(response.failed());
     QCOMPARE(response.message().value_or(QString()), QStringLiteral("down"));
     QVERIFY(m_app->snacks().isEmpty());
@@ -137,7 +140,8 @@ void TestApiV1Service::successAnswers()
     QFETCH(int, status);
     QFETCH(QString, body);
     QFETCH(bool, isJson);
-    m_backend->on("GET", "/api/v1/ok", FakeBackend::Reply::text(status, body.toStdString(), "application/json"));
+    m_backend->on("GET", "/api/v1/ok",
+                  FakeBackend::Reply::text(status, body.toStdString(), "application/json"));
     ApiV1Service api;
     api.initCookiesManager();
     const ApiResponse response = QCoro::waitFor(api.getRequest(QStringLiteral("/ok")));
@@ -146,7 +150,8 @@ void TestApiV1Service::successAnswers()
     QCOMPARE(response.status(), status);
     QCOMPARE(response.bodyIsJson, isJson);
     if (isJson)
-        QCOMPARE(QString::fromStdString(response.body.dump()), QString::fromStdString(Json::parse(body.toStdString()).dump()));
+        QCOMPARE(QString::fromStdString(response.body.dump()),
+                 QString::fromStdString(Json::parse(body.toStdString()).dump()));
     QVERIFY(m_app->snacks().isEmpty());
 }
 
@@ -160,7 +165,8 @@ void TestApiV1Service::requestForms()
     body["mrp"] = 10.0;
     body["gst"] = "5";
 
-    QVERIFY(QCoro::waitFor(api.postRequest(QStringLiteral("/p"), body)).failed()); // unscripted: 404
+    QVERIFY(
+        QCoro::waitFor(api.postRequest(QStringLiteral("/p"), body)).failed()); // unscripted: 404
     auto post = m_backend->lastRequest();
     QCOMPARE(post.method, std::string("POST"));
     QCOMPARE(post.target, std::string("/api/v1/p"));
@@ -187,14 +193,17 @@ void TestApiV1Service::queryEncoding_data()
     QTest::addColumn<QString>("path");
     QTest::addColumn<QStringList>("pairs"); // key, value, key, value ...
     QTest::addColumn<QString>("target");
-    QTest::newRow("caller-written query unchanged") << "/inventory/me?page=2&limit=20" << QStringList{}
-                                                   << "/api/v1/inventory/me?page=2&limit=20";
-    QTest::newRow("parameters encoded") << "/party/search" << QStringList{"keyword", "Ram & Sons 50%"}
-                                        << "/api/v1/party/search?keyword=Ram%20%26%20Sons%2050%25";
-    QTest::newRow("several in order") << "/report" << QStringList{"type", "sale", "from", "2024-03-01"}
-                                      << "/api/v1/report?type=sale&from=2024-03-01";
-    QTest::newRow("added to a written query") << "/report?type=report" << QStringList{"page", "1"}
-                                              << "/api/v1/report?type=report&page=1";
+    QTest::newRow("caller-written query unchanged")
+        << "/inventory/me?page=2&limit=20" << QStringList{}
+        << "/api/v1/inventory/me?page=2&limit=20";
+    QTest::newRow("parameters encoded")
+        << "/party/search" << QStringList{"keyword", "Ram & Sons 50%"}
+        << "/api/v1/party/search?keyword=Ram%20%26%20Sons%2050%25";
+    QTest::newRow("several in order")
+        << "/report" << QStringList{"type", "sale", "from", "2024-03-01"}
+        << "/api/v1/report?type=sale&from=2024-03-01";
+    QTest::newRow("added to a written query")
+        << "/report?type=report" << QStringList{"page", "1"} << "/api/v1/report?type=report&page=1";
     QTest::newRow("unicode value") << "/inventory/me" << QStringList{"keyword", "चाय"}
                                    << "/api/v1/inventory/me?keyword=%E0%A4%9A%E0%A4%BE%E0%A4%AF";
 }
@@ -214,18 +223,24 @@ void TestApiV1Service::queryEncoding()
 void TestApiV1Service::encodedSegmentStaysOneSegment()
 {
     // A typed "1/../x" or a kotId with blanks and colons must stay one segment.
-    QCoro::waitFor(ApiV1Service().getRequest(QStringLiteral("/inventory/") + tavlo::encodePathSegment(QStringLiteral("1/../x"))));
+    QCoro::waitFor(ApiV1Service().getRequest(QStringLiteral("/inventory/") +
+                                             tavlo::encodePathSegment(QStringLiteral("1/../x"))));
     QCOMPARE(m_backend->lastRequest().target, std::string("/api/v1/inventory/1%2F..%2Fx"));
-    QCoro::waitFor(ApiV1Service().getRequest(QStringLiteral("/kot/") + tavlo::encodePathSegment(QStringLiteral("2024-03-05 14:07:09.123"))));
-    QCOMPARE(m_backend->lastRequest().target, std::string("/api/v1/kot/2024-03-05%2014%3A07%3A09.123"));
+    QCoro::waitFor(ApiV1Service().getRequest(
+        QStringLiteral("/kot/") +
+        tavlo::encodePathSegment(QStringLiteral("2024-03-05 14:07:09.123"))));
+    QCOMPARE(m_backend->lastRequest().target,
+             std::string("/api/v1/kot/2024-03-05%2014%3A07%3A09.123"));
 }
 
 void TestApiV1Service::multipartForm()
 {
     FormData form;
     form.addField(QStringLiteral("inventoryId"), QStringLiteral("65f1c2a9e4b0a1b2c3d4e5f6"));
-    form.addFile(QStringLiteral("image"), QStringLiteral("photo.png"), QByteArray("PNGDATA"), QStringLiteral("image/png"));
-    QCoro::waitFor(ApiV1Service().postRequest(QStringLiteral("/inventory/image"), std::nullopt, form));
+    form.addFile(QStringLiteral("image"), QStringLiteral("photo.png"), QByteArray("PNGDATA"),
+                 QStringLiteral("image/png"));
+    QCoro::waitFor(
+        ApiV1Service().postRequest(QStringLiteral("/inventory/image"), std::nullopt, form));
     const auto request = m_backend->lastRequest();
     QVERIFY(request.header("content-type").starts_with("multipart/form-data; boundary="));
     QCOMPARE(request.parts.size(), size_t(2));
@@ -238,7 +253,8 @@ void TestApiV1Service::multipartForm()
 
 void TestApiV1Service::cookieGoesWithNextRequest()
 {
-    m_backend->on("POST", "/api/v1/login", FakeBackend::Reply::json(200, {{"ok", true}}).setCookie("token", "t-123"));
+    m_backend->on("POST", "/api/v1/login",
+                  FakeBackend::Reply::json(200, {{"ok", true}}).setCookie("token", "t-123"));
     ApiV1Service api;
     api.initCookiesManager();
     QVERIFY(QCoro::waitFor(api.postRequest(QStringLiteral("/login"), Json::object())).isSuccess());
@@ -249,7 +265,8 @@ void TestApiV1Service::cookieGoesWithNextRequest()
     QCOMPARE(next.cookies.at("token"), std::string("t-123"));
 
     // A cookie set by an error answer is kept too.
-    m_backend->on("GET", "/api/v1/fail", FakeBackend::Reply::json(401, Json::object()).setCookie("seen", "1"));
+    m_backend->on("GET", "/api/v1/fail",
+                  FakeBackend::Reply::json(401, Json::object()).setCookie("seen", "1"));
     QCoro::waitFor(api.getRequest(QStringLiteral("/fail")));
     QCoro::waitFor(api.getRequest(QStringLiteral("/me")));
     QCOMPARE(m_backend->lastRequest().cookies.at("seen"), std::string("1"));
@@ -258,7 +275,8 @@ void TestApiV1Service::cookieGoesWithNextRequest()
 void TestApiV1Service::cookieSurvivesNewClient()
 {
     m_backend->on("POST", "/api/v1/login",
-                  FakeBackend::Reply::json(200, Json::object()).setCookie("token", "persisted", "Path=/; Max-Age=3600"));
+                  FakeBackend::Reply::json(200, Json::object())
+                      .setCookie("token", "persisted", "Path=/; Max-Age=3600"));
     QTemporaryDir keep;
     const QString directory = keep.filePath(QStringLiteral("cookies"));
     m_app.reset();
@@ -266,7 +284,8 @@ void TestApiV1Service::cookieSurvivesNewClient()
     {
         ApiV1Service api;
         api.initCookiesManager();
-        QVERIFY(QCoro::waitFor(api.postRequest(QStringLiteral("/login"), Json::object())).isSuccess());
+        QVERIFY(
+            QCoro::waitFor(api.postRequest(QStringLiteral("/login"), Json::object())).isSuccess());
     }
     // A restart: a new client over the same directory.
     m_app.reset();
@@ -288,7 +307,8 @@ void TestApiV1Service::cookieSurvivesNewClient()
 
 void TestApiV1Service::cookieFilesAreOwnerOnly()
 {
-    m_backend->on("POST", "/api/v1/login", FakeBackend::Reply::json(200, Json::object()).setCookie("token", "secret"));
+    m_backend->on("POST", "/api/v1/login",
+                  FakeBackend::Reply::json(200, Json::object()).setCookie("token", "secret"));
     ApiV1Service api;
     api.initCookiesManager();
     QVERIFY(QCoro::waitFor(api.postRequest(QStringLiteral("/login"), Json::object())).isSuccess());
@@ -297,8 +317,8 @@ void TestApiV1Service::cookieFilesAreOwnerOnly()
     QCOMPARE(dir.permissions() & 0x0077, QFileDevice::Permissions());
     const auto files = QDir(m_app->cookieDirectory()).entryInfoList(QDir::Files);
     QCOMPARE(files.size(), 1);
-    QCOMPARE(files.first().permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup
-                                            | QFileDevice::WriteOther | QFileDevice::WriteGroup),
+    QCOMPARE(files.first().permissions() & (QFileDevice::ReadOther | QFileDevice::ReadGroup |
+                                            QFileDevice::WriteOther | QFileDevice::WriteGroup),
              QFileDevice::Permissions());
     // The file is named after the host, but never by it.
     QVERIFY(!files.first().fileName().contains(QStringLiteral("127.0.0.1")));

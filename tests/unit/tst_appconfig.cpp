@@ -25,13 +25,14 @@ void TestAppConfig::precedence_data()
     QTest::addColumn<QString>("expected");
     const QString fromFile = QStringLiteral("https://file.example");
     QTest::newRow("file only") << QStringList{} << QString() << fromFile << fromFile;
-    QTest::newRow("environment over file") << QStringList{} << "https://env.example" << fromFile
-                                           << "https://env.example";
+    QTest::newRow("environment over file")
+        << QStringList{} << "https://env.example" << fromFile << "https://env.example";
     QTest::newRow("option over both") << QStringList{"--backend-origin", "https://cli.example"}
                                       << "https://env.example" << fromFile << "https://cli.example";
-    QTest::newRow("option with =") << QStringList{"--backend-origin=https://eq.example"} << QString()
-                                   << QString() << "https://eq.example";
-    QTest::newRow("nothing: default") << QStringList{} << QString() << QString() << "http://127.0.0.1:8787";
+    QTest::newRow("option with =") << QStringList{"--backend-origin=https://eq.example"}
+                                   << QString() << QString() << "https://eq.example";
+    QTest::newRow("nothing: default")
+        << QStringList{} << QString() << QString() << "http://127.0.0.1:8787";
 }
 
 void TestAppConfig::precedence()

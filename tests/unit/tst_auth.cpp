@@ -88,7 +88,8 @@ Json TestAuth::validUser()
 
 Reply TestAuth::loginOk(const std::string &token, Json user)
 {
-    return Reply::json(200, {{"success", true}, {"token", token}, {"user", user.is_null() ? validUser() : user}});
+    return Reply::json(
+        200, {{"success", true}, {"token", token}, {"user", user.is_null() ? validUser() : user}});
 }
 
 void TestAuth::init()
@@ -154,11 +155,13 @@ void TestAuth::signInStoresCookieAndAccount()
 
     QCoro::waitFor(cubit.signIn(QStringLiteral("shop@example.com"), QStringLiteral("s3cret-pass")));
 
-    QCOMPARE(seen, (QList<AuthCubit::Kind>{AuthCubit::Kind::Loading, AuthCubit::Kind::SignInSucces}));
+    QCOMPARE(seen,
+             (QList<AuthCubit::Kind>{AuthCubit::Kind::Loading, AuthCubit::Kind::SignInSucces}));
     QVERIFY(std::holds_alternative<SignInSucces>(cubit.state()));
     const auto requests = m_backend->requests("POST", "/api/v1/login");
     QCOMPARE(requests.size(), size_t(1));
-    QCOMPARE(requests.front().body, std::string(R"({"email":"shop@example.com","password":"s3cret-pass"})"));
+    QCOMPARE(requests.front().body,
+             std::string(R"({"email":"shop@example.com","password":"s3cret-pass"})"));
     QCOMPARE(storedToken(m_app->client()), QStringLiteral("fresh-token"));
     QCOMPARE(savedEmails(), QStringList{QStringLiteral("shop@example.com")});
     QCOMPARE(savedPassword(QStringLiteral("shop@example.com")), QStringLiteral("s3cret-pass"));
@@ -168,8 +171,8 @@ void TestAuth::signInStoresCookieAndAccount()
 void TestAuth::signInRequestDecodesUser()
 {
     m_backend->on("POST", "/api/v1/login", loginOk("t-9"));
-    const std::optional<User> user =
-        QCoro::waitFor(AuthService().signInRequest(QStringLiteral("shop@example.com"), QStringLiteral("pw")));
+    const std::optional<User> user = QCoro::waitFor(
+        AuthService().signInRequest(QStringLiteral("shop@example.com"), QStringLiteral("pw")));
     QVERIFY(user);
     QCOMPARE(user->email, std::optional<QString>(QStringLiteral("shop@example.com")));
     QCOMPARE(user->businessName, std::optional<QString>(QStringLiteral("Sharma Stores")));
@@ -188,18 +191,23 @@ void TestAuth::signInFails_data()
     QTest::addColumn<bool>("cookieStored");
     QTest::addColumn<QStringList>("errorSnacks");
 
-    QTest::newRow("wrong credentials") << 401 << QByteArray(R"({"message": "Invalid email or password"})")
-                                       << false << QStringList{QStringLiteral("Invalid email or password")};
+    QTest::newRow("wrong credentials")
+        << 401 << QByteArray(R"({"message": "Invalid email or password"})") << false
+        << QStringList{QStringLiteral("Invalid email or password")};
     QTest::newRow("error without message") << 500 << QByteArray("{}") << false << QStringList{};
     QTest::newRow("phone number as text")
         << 200 << QByteArray(R"({"token": "t-2", "user": {"phoneNumber": "98765",
             "createdAt": "2024-01-05T10:00:00Z", "updatedAt": "2024-01-05T10:00:00Z"}})")
         << true << QStringList{};
     QTest::newRow("no createdAt")
-        << 200 << QByteArray(R"({"token": "t-2", "user": {"email": "a@b.in", "updatedAt": "2024-01-05T10:00:00Z"}})")
+        << 200
+        << QByteArray(
+               R"({"token": "t-2", "user": {"email": "a@b.in", "updatedAt": "2024-01-05T10:00:00Z"}})")
         << true << QStringList{};
     QTest::newRow("updatedAt not a date")
-        << 200 << QByteArray(R"({"token": "t-2", "user": {"createdAt": "2024-01-05T10:00:00Z", "updatedAt": "soon"}})")
+        << 200
+        << QByteArray(
+               R"({"token": "t-2", "user": {"createdAt": "2024-01-05T10:00:00Z", "updatedAt": "soon"}})")
         << true << QStringList{};
     QTest::newRow("no user") << 200 << QByteArray(R"({"token": "t-2"})") << true << QStringList{};
     QTest::newRow("no token") << 200 << QByteArray(R"({"user": {}})") << false << QStringList{};
@@ -232,7 +240,8 @@ void TestAuth::signingInTwiceKeepsOneAccount()
     QCoro::waitFor(cubit.signIn(QStringLiteral("shop@example.com"), QStringLiteral("old-pass")));
     QCoro::waitFor(cubit.signIn(QStringLiteral("shop@example.com"), QStringLiteral("new-pass")));
 
-    QCOMPARE(savedEmails(), (QStringList{QStringLiteral("first@example.com"), QStringLiteral("shop@example.com")}));
+    QCOMPARE(savedEmails(), (QStringList{QStringLiteral("first@example.com"),
+                                         QStringLiteral("shop@example.com")}));
     QCOMPARE(savedPassword(QStringLiteral("shop@example.com")), QStringLiteral("new-pass"));
     QCOMPARE(savedPassword(QStringLiteral("first@example.com")), QStringLiteral("one-pass"));
 }
@@ -249,25 +258,34 @@ void TestAuth::closedScreenStillSavesAccount()
 
 void TestAuth::accountListSkipsKeysWithoutAt()
 {
-    m_storage->entries.insert(QString::fromLatin1(AccountStore::storageKey),
-                              QStringLiteral(R"({"theme": "dark", "a@b.in": "pw-1", "counter-2": "x", "c@d.in": "pw-2"})"));
+    m_storage->entries.insert(
+        QString::fromLatin1(AccountStore::storageKey),
+        QStringLiteral(
+            R"({"theme": "dark", "a@b.in": "pw-1", "counter-2": "x", "c@d.in": "pw-2"})"));
     QCOMPARE(savedEmails(), (QStringList{QStringLiteral("a@b.in"), QStringLiteral("c@d.in")}));
 
     // Saving keeps the other entries as they were.
-    QVERIFY(QCoro::waitFor(AccountStore().saveAccount(QStringLiteral("e@f.in"), QStringLiteral("pw-3"))));
-    const Json stored = Json::parse(m_storage->entries.value(QString::fromLatin1(AccountStore::storageKey)).toStdString());
-    QCOMPARE(QString::fromStdString(stored.dump()),
-             QStringLiteral(R"({"theme":"dark","a@b.in":"pw-1","counter-2":"x","c@d.in":"pw-2","e@f.in":"pw-3"})"));
+    QVERIFY(QCoro::waitFor(
+        AccountStore().saveAccount(QStringLiteral("e@f.in"), QStringLiteral("pw-3"))));
+    const Json stored = Json::parse(
+        m_storage->entries.value(QString::fromLatin1(AccountStore::storageKey)).toStdString());
+    QCOMPARE(
+        QString::fromStdString(stored.dump()),
+        QStringLiteral(
+            R"({"theme":"dark","a@b.in":"pw-1","counter-2":"x","c@d.in":"pw-2","e@f.in":"pw-3"})"));
 }
 
 void TestAuth::accountListKeepsStoreOrder()
 {
     AccountStore store;
     for (const char *email : {"zed@example.com", "amy@example.com", "mid@example.com"})
-        QVERIFY(QCoro::waitFor(store.saveAccount(QString::fromLatin1(email), QStringLiteral("pw"))));
-    QVERIFY(QCoro::waitFor(store.saveAccount(QStringLiteral("zed@example.com"), QStringLiteral("pw2"))));
-    QCOMPARE(savedEmails(), (QStringList{QStringLiteral("zed@example.com"), QStringLiteral("amy@example.com"),
-                                         QStringLiteral("mid@example.com")}));
+        QVERIFY(
+            QCoro::waitFor(store.saveAccount(QString::fromLatin1(email), QStringLiteral("pw"))));
+    QVERIFY(QCoro::waitFor(
+        store.saveAccount(QStringLiteral("zed@example.com"), QStringLiteral("pw2"))));
+    QCOMPARE(savedEmails(),
+             (QStringList{QStringLiteral("zed@example.com"), QStringLiteral("amy@example.com"),
+                          QStringLiteral("mid@example.com")}));
 }
 
 void TestAuth::signInWithoutKeyring()
@@ -359,9 +377,12 @@ void TestAuth::switchAccount()
     if (loginStatus == 200)
         m_backend->on("POST", "/api/v1/login", loginOk("t-second"));
     else
-        m_backend->onJson("POST", "/api/v1/login", loginStatus, {{"message", "Invalid email or password"}});
-    QVERIFY(QCoro::waitFor(AccountStore().saveAccount(QStringLiteral("first@example.com"), QStringLiteral("pw-1"))));
-    QVERIFY(QCoro::waitFor(AccountStore().saveAccount(QStringLiteral("second@example.com"), QStringLiteral("pw-2"))));
+        m_backend->onJson("POST", "/api/v1/login", loginStatus,
+                          {{"message", "Invalid email or password"}});
+    QVERIFY(QCoro::waitFor(
+        AccountStore().saveAccount(QStringLiteral("first@example.com"), QStringLiteral("pw-1"))));
+    QVERIFY(QCoro::waitFor(
+        AccountStore().saveAccount(QStringLiteral("second@example.com"), QStringLiteral("pw-2"))));
     saveLoginCookie(m_app->client(), QStringLiteral("t-first"));
     m_app->navigator().pushNamed(QStringLiteral("/home"));
     m_app->navigator().pushNamed(QStringLiteral("Switch_Account"));
@@ -370,7 +391,8 @@ void TestAuth::switchAccount()
     page.componentComplete();
     QTRY_VERIFY(page.loaded());
     QVERIFY(page.accountsAvailable());
-    QCOMPARE(page.accounts(), (QStringList{QStringLiteral("first@example.com"), QStringLiteral("second@example.com")}));
+    QCOMPARE(page.accounts(), (QStringList{QStringLiteral("first@example.com"),
+                                           QStringLiteral("second@example.com")}));
 
     QSignalSpy billingEmptied(&locator().get<Billing>(), &Billing::changed);
     page._onTapAccount(1);
@@ -381,14 +403,17 @@ void TestAuth::switchAccount()
 
     const auto logins = m_backend->requests("POST", "/api/v1/login");
     QCOMPARE(logins.size(), size_t(1));
-    QCOMPARE(logins.front().body, std::string(R"({"email":"second@example.com","password":"pw-2"})"));
+    QCOMPARE(logins.front().body,
+             std::string(R"({"email":"second@example.com","password":"pw-2"})"));
     QVERIFY(!logins.front().hasCookie("token"));
     QCOMPARE(storedToken(m_app->client()), signedIn ? QStringLiteral("t-second") : QString());
-    QCOMPARE(page.cubit()->kind(), signedIn ? AuthCubit::Kind::SignInSucces : AuthCubit::Kind::Error);
+    QCOMPARE(page.cubit()->kind(),
+             signedIn ? AuthCubit::Kind::SignInSucces : AuthCubit::Kind::Error);
     QCOMPARE(m_app->snackMessages(Kind::Error),
              signedIn ? QStringList{} : QStringList{QStringLiteral("Invalid email or password")});
     // The accounts stay as they were.
-    QCOMPARE(savedEmails(), (QStringList{QStringLiteral("first@example.com"), QStringLiteral("second@example.com")}));
+    QCOMPARE(savedEmails(), (QStringList{QStringLiteral("first@example.com"),
+                                         QStringLiteral("second@example.com")}));
     QCOMPARE(savedPassword(QStringLiteral("second@example.com")), QStringLiteral("pw-2"));
 }
 
@@ -424,15 +449,28 @@ void TestAuth::changePasswordChecks_data()
     QTest::addColumn<bool>("sent");
 
     QTest::newRow("7 characters, not matching: length first")
-        << "abcdefg" << "zzzzzzz" << "Password should have minimum 8 character" << false;
-    QTest::newRow("7 characters, matching") << "abcdefg" << "abcdefg" << "Password should have minimum 8 character"
-                                            << false;
-    QTest::newRow("empty") << "" << "" << "Password should have minimum 8 character" << false;
-    QTest::newRow("7 characters beyond the BMP") << "\U0001F511abcdef" << "\U0001F511abcdef"
-                                                 << "Password should have minimum 8 character" << false;
-    QTest::newRow("8 characters, not matching") << "abcdefgh" << "abcdefgX" << "Password not matched" << false;
-    QTest::newRow("8 characters, matching") << "abcdefgh" << "abcdefgh" << "" << true;
-    QTest::newRow("longer, matching") << "a much longer pass" << "a much longer pass" << "" << true;
+        << "abcdefg"
+        << "zzzzzzz"
+        << "Password should have minimum 8 character" << false;
+    QTest::newRow("7 characters, matching") << "abcdefg"
+                                            << "abcdefg"
+                                            << "Password should have minimum 8 character" << false;
+    QTest::newRow("empty") << ""
+                           << ""
+                           << "Password should have minimum 8 character" << false;
+    QTest::newRow("7 characters beyond the BMP")
+        << "\U0001F511abcdef"
+        << "\U0001F511abcdef"
+        << "Password should have minimum 8 character" << false;
+    QTest::newRow("8 characters, not matching") << "abcdefgh"
+                                                << "abcdefgX"
+                                                << "Password not matched" << false;
+    QTest::newRow("8 characters, matching") << "abcdefgh"
+                                            << "abcdefgh"
+                                            << "" << true;
+    QTest::newRow("longer, matching") << "a much longer pass"
+                                      << "a much longer pass"
+                                      << "" << true;
 }
 
 void TestAuth::changePasswordChecks()
@@ -462,21 +500,24 @@ void TestAuth::changePasswordChecks()
                            {"newPassword", newPassword.toStdString()},
                            {"confirmPassword", confirmation.toStdString()}};
     QCOMPARE(requests.front().body, expected.dump());
-    QCOMPARE(m_app->snackMessages(Kind::Success), QStringList{QStringLiteral("Password Changed sucessfully")});
+    QCOMPARE(m_app->snackMessages(Kind::Success),
+             QStringList{QStringLiteral("Password Changed sucessfully")});
     QVERIFY(m_app->snackMessages(Kind::Error).isEmpty());
     QCOMPARE(m_app->navigator().routeNames(), QStringList{QStringLiteral("/")});
 }
 
 void TestAuth::changePasswordFailureKeepsScreen()
 {
-    m_backend->onJson("PUT", "/api/v1/password/update", 400, {{"message", "Old password is incorrect"}});
+    m_backend->onJson("PUT", "/api/v1/password/update", 400,
+                      {{"message", "Old password is incorrect"}});
     m_app->navigator().pushNamed(QStringLiteral("changepassword"));
     ChangePassword page;
     page.setCurrentPassword(QStringLiteral("not-the-old-one"));
     page.setNewPassword(QStringLiteral("abcdefgh"));
     page.setConfirmPassword(QStringLiteral("abcdefgh"));
     QCoro::waitFor(page.change());
-    QCOMPARE(m_app->snackMessages(Kind::Error), QStringList{QStringLiteral("Old password is incorrect")});
+    QCOMPARE(m_app->snackMessages(Kind::Error),
+             QStringList{QStringLiteral("Old password is incorrect")});
     QVERIFY(m_app->snackMessages(Kind::Success).isEmpty());
     QCOMPARE(m_app->navigator().currentRoute(), QStringLiteral("changepassword"));
     QVERIFY(!page.busy());
@@ -487,7 +528,8 @@ void TestAuth::changePasswordKeepsSavedAccount()
     m_backend->on("POST", "/api/v1/login", loginOk());
     m_backend->onJson("PUT", "/api/v1/password/update", 200, {{"success", true}});
     AuthCubit cubit;
-    QCoro::waitFor(cubit.signIn(QStringLiteral("shop@example.com"), QStringLiteral("old-password")));
+    QCoro::waitFor(
+        cubit.signIn(QStringLiteral("shop@example.com"), QStringLiteral("old-password")));
     const int writes = m_storage->writes;
 
     m_app->navigator().pushNamed(QStringLiteral("changepassword"));
@@ -500,7 +542,8 @@ void TestAuth::changePasswordKeepsSavedAccount()
     QCOMPARE(m_storage->writes, writes);
     QCOMPARE(savedPassword(QStringLiteral("shop@example.com")), QStringLiteral("old-password"));
 
-    QCoro::waitFor(cubit.signIn(QStringLiteral("shop@example.com"), QStringLiteral("new-password")));
+    QCoro::waitFor(
+        cubit.signIn(QStringLiteral("shop@example.com"), QStringLiteral("new-password")));
     QCOMPARE(savedPassword(QStringLiteral("shop@example.com")), QStringLiteral("new-password"));
 }
 
@@ -550,12 +593,16 @@ void TestAuth::passwordsNeverLogged()
     m_backend->queue("POST", "/api/v1/login", loginOk());
     m_backend->queueJson("POST", "/api/v1/login", 401, {{"message", "Invalid email or password"}});
     m_backend->on("POST", "/api/v1/login", loginOk());
-    m_backend->onJson("PUT", "/api/v1/password/update", 400, {{"message", "Old password is incorrect"}});
+    m_backend->onJson("PUT", "/api/v1/password/update", 400,
+                      {{"message", "Old password is incorrect"}});
     AuthCubit cubit;
-    QCoro::waitFor(cubit.signIn(QStringLiteral("shop@example.com"), QStringLiteral("Secret-One-1")));
-    QCoro::waitFor(cubit.signIn(QStringLiteral("shop@example.com"), QStringLiteral("Secret-Two-2")));
+    QCoro::waitFor(
+        cubit.signIn(QStringLiteral("shop@example.com"), QStringLiteral("Secret-One-1")));
+    QCoro::waitFor(
+        cubit.signIn(QStringLiteral("shop@example.com"), QStringLiteral("Secret-Two-2")));
     m_storage->reachable = false;
-    QCoro::waitFor(cubit.signIn(QStringLiteral("other@example.com"), QStringLiteral("Secret-Three-3")));
+    QCoro::waitFor(
+        cubit.signIn(QStringLiteral("other@example.com"), QStringLiteral("Secret-Three-3")));
     ChangePassword page;
     page.setCurrentPassword(QStringLiteral("Secret-Four-4"));
     page.setNewPassword(QStringLiteral("Secret-Five-5"));

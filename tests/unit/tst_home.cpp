@@ -1,8 +1,8 @@
 #include "app/navigator.h"
 #include "core/locator.h"
-#include "net/apiv1service.h"
 #include "fakebackend.h"
 #include "models/routeargs.h"
+#include "net/apiv1service.h"
 #include "net/logincookie.h"
 #include "pages/defaultpreferences.h"
 #include "pages/homepage.h"
@@ -23,7 +23,8 @@ namespace {
 
 Json userJson(bool withName = true)
 {
-    Json user = Json::parse(R"({"email": "chai@example.com", "address": "MG Road, Pune", "phoneNumber": 9876543210,
+    Json user = Json::parse(
+        R"({"email": "chai@example.com", "address": "MG Road, Pune", "phoneNumber": 9876543210,
                                 "_id": "65f1c2a9e4b0a1b2c3d4e5f6", "createdAt": "2024-03-05T08:37:09.123Z",
                                 "updatedAt": "2024-03-05T08:37:09.123Z", "__v": 0})");
     if (withName)
@@ -82,13 +83,15 @@ void TestHome::loadsTheShop_data()
     QTest::addColumn<bool>("loaded");
     QTest::addColumn<QString>("title");
     QTest::addColumn<QStringList>("snacks");
-    QTest::newRow("shop") << 200 << QString::fromStdString(userJson().dump()) << true << "Chai Point" << QStringList{};
-    QTest::newRow("no business name") << 200 << QString::fromStdString(userJson(false).dump()) << true << ""
-                                      << QStringList{};
+    QTest::newRow("shop") << 200 << QString::fromStdString(userJson().dump()) << true
+                          << "Chai Point" << QStringList{};
+    QTest::newRow("no business name")
+        << 200 << QString::fromStdString(userJson(false).dump()) << true << "" << QStringList{};
     QTest::newRow("no login") << 401 << R"({"message": "Please login"})" << false << ""
                               << QStringList{"Please login", "Please login"};
-    QTest::newRow("user does not decode") << 200 << R"({"user": {"email": "a@b.c", "phoneNumber": "98765"}})"
-                                          << false << "" << QStringList{};
+    QTest::newRow("user does not decode")
+        << 200 << R"({"user": {"email": "a@b.c", "phoneNumber": "98765"}})" << false << ""
+        << QStringList{};
     QTest::newRow("no user key") << 200 << R"({"data": {}})" << false << "" << QStringList{};
 }
 
@@ -99,7 +102,8 @@ void TestHome::loadsTheShop()
     QFETCH(bool, loaded);
     QFETCH(QString, title);
     QFETCH(QStringList, snacks);
-    m_backend->on("GET", "/api/v1/me", FakeBackend::Reply::text(status, body.toStdString(), "application/json"));
+    m_backend->on("GET", "/api/v1/me",
+                  FakeBackend::Reply::text(status, body.toStdString(), "application/json"));
     HomePage home;
     QSignalSpy changed(&home, &HomePage::stateChanged);
     home.open();
@@ -108,7 +112,8 @@ void TestHome::loadsTheShop()
         QCOMPARE(home.businessName(), title);
         QCOMPARE(home.email(), QStringLiteral("chai@example.com"));
     } else {
-        QTRY_COMPARE(m_backend->requests("GET", "/api/v1/me").size(), size_t(status == 200 ? 1 : 2));
+        QTRY_COMPARE(m_backend->requests("GET", "/api/v1/me").size(),
+                     size_t(status == 200 ? 1 : 2));
         QTest::qWait(20);
         QVERIFY(!home.loaded());
         QCOMPARE(changed.size(), 0);
@@ -143,16 +148,26 @@ void TestHome::openings_data()
 {
     QTest::addColumn<QString>("action");
     QTest::addColumn<QString>("route");
-    QTest::newRow("Products") << "openProducts" << "/search-product-list-screen";
-    QTest::newRow("Party") << "openParty" << "/party_list";
-    QTest::newRow("Expense") << "openExpense" << "/expense";
-    QTest::newRow("Reports") << "openReports" << "/reports_page";
-    QTest::newRow("Purchase") << "openPurchase" << "/create_purchase";
-    QTest::newRow("Sale") << "openSale" << "/create_sale";
-    QTest::newRow("Sale, long press") << "openSaleReturn" << "/create_sale_return";
-    QTest::newRow("shop row") << "openSwitchAccount" << "Switch_Account";
-    QTest::newRow("Estimates") << "openEstimates" << "/create_estimate";
-    QTest::newRow("About") << "openAbout" << "about";
+    QTest::newRow("Products") << "openProducts"
+                              << "/search-product-list-screen";
+    QTest::newRow("Party") << "openParty"
+                           << "/party_list";
+    QTest::newRow("Expense") << "openExpense"
+                             << "/expense";
+    QTest::newRow("Reports") << "openReports"
+                             << "/reports_page";
+    QTest::newRow("Purchase") << "openPurchase"
+                              << "/create_purchase";
+    QTest::newRow("Sale") << "openSale"
+                          << "/create_sale";
+    QTest::newRow("Sale, long press") << "openSaleReturn"
+                                      << "/create_sale_return";
+    QTest::newRow("shop row") << "openSwitchAccount"
+                              << "Switch_Account";
+    QTest::newRow("Estimates") << "openEstimates"
+                               << "/create_estimate";
+    QTest::newRow("About") << "openAbout"
+                           << "about";
 }
 
 void TestHome::openings()
@@ -200,7 +215,8 @@ void TestHome::preferencesBehindPin()
     QFETCH(bool, locked);
     QFETCH(QString, answer);
     QFETCH(bool, opens);
-    m_backend->on("GET", "/api/v1/pinstatus", FakeBackend::Reply::text(200, locked ? "true" : "false", "application/json"));
+    m_backend->on("GET", "/api/v1/pinstatus",
+                  FakeBackend::Reply::text(200, locked ? "true" : "false", "application/json"));
     m_backend->onHandler("POST", "/api/v1/verifypin", [](const FakeBackend::Request &request) {
         return FakeBackend::Reply::json(200, {{"success", request.json()["pin"] == 246810}});
     });
@@ -210,7 +226,8 @@ void TestHome::preferencesBehindPin()
             if (answer == QLatin1String("close"))
                 prompt->close();
             else
-                prompt->verify(answer == QLatin1String("right") ? QStringLiteral("246810") : QStringLiteral("135791"));
+                prompt->verify(answer == QLatin1String("right") ? QStringLiteral("246810")
+                                                                : QStringLiteral("135791"));
             QObject::connect(prompt, &PinValidation::busyChanged, prompt, &QObject::deleteLater);
         });
     });
@@ -221,7 +238,8 @@ void TestHome::preferencesBehindPin()
     else
         QTRY_COMPARE(m_app->navigator().routeNames(), QStringList{"/"});
     QTest::qWait(20);
-    QCOMPARE(m_app->navigator().routeNames().contains(QStringLiteral("default-preferences")), opens);
+    QCOMPARE(m_app->navigator().routeNames().contains(QStringLiteral("default-preferences")),
+             opens);
 }
 
 void TestHome::logoutLeavesOnlySignIn()
@@ -255,7 +273,8 @@ void TestHome::preferencesScreen()
         screen.setShareButton(true);
     }
     // Written at once: a second store over the same file sees it, and so does the screen reopened.
-    locator().get<Preferences>().setKotSize(QStringLiteral("80mm")); // as the pending-bills screen does
+    locator().get<Preferences>().setKotSize(
+        QStringLiteral("80mm")); // as the pending-bills screen does
     DefaultPreferences reopened;
     reopened.load();
     QCOMPARE(reopened.defaultBill(), QStringLiteral("A4"));
@@ -292,7 +311,8 @@ void TestHome::pinLockRowOpensSetPin()
     if (status.isEmpty())
         m_backend->onJson("GET", "/api/v1/pinstatus", 500, Json::object());
     else
-        m_backend->on("GET", "/api/v1/pinstatus", FakeBackend::Reply::text(200, status.toStdString(), "application/json"));
+        m_backend->on("GET", "/api/v1/pinstatus",
+                      FakeBackend::Reply::text(200, status.toStdString(), "application/json"));
     DefaultPreferences screen;
     QCoro::waitFor(screen.openPinLockTask());
     if (!argument.isValid()) {

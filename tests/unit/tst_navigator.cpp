@@ -29,15 +29,24 @@ void TestNavigator::resolve_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("screen");
-    QTest::newRow("root") << "/" << "SplashScreen";
-    QTest::newRow("sign-in") << "/sign-in" << "SignInPage";
-    QTest::newRow("no slash") << "about" << "AboutOptionPage";
-    QTest::newRow("switch account") << "Switch_Account" << "SwitchAccountPage";
-    QTest::newRow("table") << "/table_page" << "ReportTable";
-    QTest::newRow("unknown") << "/forgotPassword" << "SplashScreen";
-    QTest::newRow("case matters") << "/Home" << "SplashScreen";
-    QTest::newRow("slash matters") << "/about" << "SplashScreen";
-    QTest::newRow("empty") << "" << "SplashScreen";
+    QTest::newRow("root") << "/"
+                          << "SplashScreen";
+    QTest::newRow("sign-in") << "/sign-in"
+                             << "SignInPage";
+    QTest::newRow("no slash") << "about"
+                              << "AboutOptionPage";
+    QTest::newRow("switch account") << "Switch_Account"
+                                    << "SwitchAccountPage";
+    QTest::newRow("table") << "/table_page"
+                           << "ReportTable";
+    QTest::newRow("unknown") << "/forgotPassword"
+                             << "SplashScreen";
+    QTest::newRow("case matters") << "/Home"
+                                  << "SplashScreen";
+    QTest::newRow("slash matters") << "/about"
+                                   << "SplashScreen";
+    QTest::newRow("empty") << ""
+                           << "SplashScreen";
 }
 
 void TestNavigator::resolve()
@@ -49,12 +58,31 @@ void TestNavigator::resolve()
 
 void TestNavigator::everyRouteOfTheTable()
 {
-    const QStringList expected = {
-        "/sign-in", "/home", "/create-product", "/party_list", "/search-product-list-screen", "about",
-        "/reports_page", "/expense", "default-preferences", "/onlineorder_list", "/create_expense",
-        "/create_party", "/create_sale", "/create_estimate", "/create_purchase", "/checkout",
-        "/create_sale_return", "Switch_Account", "/party_credit", "changepassword", "/billing-list",
-        "set-pin", "/table_page", "/pdf-preview", "/bluetooth-printers"};
+    const QStringList expected = {"/sign-in",
+                                  "/home",
+                                  "/create-product",
+                                  "/party_list",
+                                  "/search-product-list-screen",
+                                  "about",
+                                  "/reports_page",
+                                  "/expense",
+                                  "default-preferences",
+                                  "/onlineorder_list",
+                                  "/create_expense",
+                                  "/create_party",
+                                  "/create_sale",
+                                  "/create_estimate",
+                                  "/create_purchase",
+                                  "/checkout",
+                                  "/create_sale_return",
+                                  "Switch_Account",
+                                  "/party_credit",
+                                  "changepassword",
+                                  "/billing-list",
+                                  "set-pin",
+                                  "/table_page",
+                                  "/pdf-preview",
+                                  "/bluetooth-printers"};
     QStringList names;
     for (const Route &route : Navigator::routeTable())
         names.append(route.name);
@@ -62,10 +90,12 @@ void TestNavigator::everyRouteOfTheTable()
     // A screen without its view opens the "not built yet" page; the splash is built.
     for (const Route &route : Navigator::routeTable()) {
         const QUrl view = Navigator::viewFor(Navigator::resolve(route.name));
-        QVERIFY2(view.fileName() == route.screen + QStringLiteral(".qml") || view.fileName() == QStringLiteral("NotBuiltPage.qml"),
+        QVERIFY2(view.fileName() == route.screen + QStringLiteral(".qml") ||
+                     view.fileName() == QStringLiteral("NotBuiltPage.qml"),
                  qPrintable(route.name));
     }
-    QCOMPARE(Navigator::viewFor(Navigator::resolve(QStringLiteral("/"))).fileName(), QStringLiteral("SplashScreen.qml"));
+    QCOMPARE(Navigator::viewFor(Navigator::resolve(QStringLiteral("/"))).fileName(),
+             QStringLiteral("SplashScreen.qml"));
 }
 
 void TestNavigator::stackOperations()
@@ -95,7 +125,8 @@ void TestNavigator::pushForResult()
         navigator.pop(QStringLiteral("not mine"));
         navigator.pop(QVariant::fromValue(QStringList{"picked"}));
     });
-    const QVariant result = QCoro::waitFor(navigator.pushNamedForResult(QStringLiteral("/search-product-list-screen")));
+    const QVariant result =
+        QCoro::waitFor(navigator.pushNamedForResult(QStringLiteral("/search-product-list-screen")));
     QCOMPARE(result.toStringList(), QStringList{"picked"});
     QCOMPARE(navigator.routeNames(), QStringList{"/create_sale"});
 }
@@ -103,8 +134,10 @@ void TestNavigator::pushForResult()
 void TestNavigator::resultIsEmptyWhenRemovedByReset()
 {
     Navigator navigator;
-    QTimer::singleShot(0, &navigator, [&] { navigator.pushNamedAndRemoveAll(QStringLiteral("/sign-in")); });
-    const QVariant result = QCoro::waitFor(navigator.pushNamedForResult(QStringLiteral("/checkout")));
+    QTimer::singleShot(0, &navigator,
+                       [&] { navigator.pushNamedAndRemoveAll(QStringLiteral("/sign-in")); });
+    const QVariant result =
+        QCoro::waitFor(navigator.pushNamedForResult(QStringLiteral("/checkout")));
     QVERIFY(!result.isValid());
 }
 
@@ -139,7 +172,8 @@ void TestNavigator::snackbarsNeedAScreen()
 
 void TestNavigator::snackbarColours()
 {
-    QCOMPARE(GlobalServices::colorFor(GlobalServices::SnackKind::Info), QColor(QStringLiteral("#F57C00")));
+    QCOMPARE(GlobalServices::colorFor(GlobalServices::SnackKind::Info),
+             QColor(QStringLiteral("#F57C00")));
     QCOMPARE(GlobalServices::colorFor(GlobalServices::SnackKind::Error).red() > 200, true);
     QCOMPARE(GlobalServices::colorFor(GlobalServices::SnackKind::Success).green() > 150, true);
 }

@@ -75,7 +75,8 @@ void TestPinLock::pinStatus()
     QFETCH(int, status);
     QFETCH(QString, body);
     QFETCH(int, expected);
-    m_backend->on("GET", "/api/v1/pinstatus", FakeBackend::Reply::text(status, body.toStdString(), "application/json"));
+    m_backend->on("GET", "/api/v1/pinstatus",
+                  FakeBackend::Reply::text(status, body.toStdString(), "application/json"));
     const std::optional<bool> result = QCoro::waitFor(PinService().pinStatus());
     QCOMPARE(result.has_value() ? int(*result) : -1, expected);
 }
@@ -85,10 +86,18 @@ void TestPinLock::pinTravelsAsInteger_data()
     QTest::addColumn<QString>("operation");
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("body");
-    QTest::newRow("verify keeps no leading zero") << "verify" << "/api/v1/verifypin" << R"({"pin":12345})";
-    QTest::newRow("set") << "set" << "/api/v1/getpin" << R"({"pin":12345})";
-    QTest::newRow("change: new first") << "change" << "/api/v1/editpin" << R"({"newPin":654321,"oldPin":12345})";
-    QTest::newRow("delete") << "delete" << "/api/v1/deletepin" << R"({"pin":12345})";
+    QTest::newRow("verify keeps no leading zero") << "verify"
+                                                  << "/api/v1/verifypin"
+                                                  << R"({"pin":12345})";
+    QTest::newRow("set") << "set"
+                         << "/api/v1/getpin"
+                         << R"({"pin":12345})";
+    QTest::newRow("change: new first") << "change"
+                                       << "/api/v1/editpin"
+                                       << R"({"newPin":654321,"oldPin":12345})";
+    QTest::newRow("delete") << "delete"
+                            << "/api/v1/deletepin"
+                            << R"({"pin":12345})";
 }
 
 void TestPinLock::pinTravelsAsInteger()
@@ -129,11 +138,16 @@ void TestPinLock::guard_data()
     QTest::addColumn<bool>("proceeds");
     QTest::addColumn<bool>("prompted");
     QTest::addColumn<QStringList>("snacks");
-    QTest::newRow("lock off: no prompt") << "false" << "" << true << false << QStringList{};
-    QTest::newRow("lock on, right pin") << "true" << "right" << true << true << QStringList{};
-    QTest::newRow("lock on, wrong pin") << "true" << "wrong" << false << true << QStringList{"Incorrect pin"};
-    QTest::newRow("lock on, closed") << "true" << "close" << false << true << QStringList{};
-    QTest::newRow("status fails") << "fail" << "" << false << false << QStringList{"Session expired"};
+    QTest::newRow("lock off: no prompt") << "false"
+                                         << "" << true << false << QStringList{};
+    QTest::newRow("lock on, right pin") << "true"
+                                        << "right" << true << true << QStringList{};
+    QTest::newRow("lock on, wrong pin") << "true"
+                                        << "wrong" << false << true << QStringList{"Incorrect pin"};
+    QTest::newRow("lock on, closed") << "true"
+                                     << "close" << false << true << QStringList{};
+    QTest::newRow("status fails") << "fail"
+                                  << "" << false << false << QStringList{"Session expired"};
 }
 
 void TestPinLock::guard()
@@ -147,7 +161,8 @@ void TestPinLock::guard()
     if (status == QLatin1String("fail"))
         m_backend->onJson("GET", "/api/v1/pinstatus", 401, {{"message", "Session expired"}});
     else
-        m_backend->onJson("GET", "/api/v1/pinstatus", 200, {{"status", status == QLatin1String("true")}});
+        m_backend->onJson("GET", "/api/v1/pinstatus", 200,
+                          {{"status", status == QLatin1String("true")}});
     m_backend->onHandler("POST", "/api/v1/verifypin", [](const FakeBackend::Request &request) {
         return FakeBackend::Reply::json(200, {{"success", request.json()["pin"] == 123456}});
     });
@@ -193,15 +208,51 @@ void TestPinLock::setPinChecks_data()
     QTest::addColumn<QString>("snack");
     QTest::addColumn<QString>("sentTo"); // "" when nothing is sent
 
-    QTest::newRow("set") << false << "" << "123456" << "123456" << "Pin lock has activated." << "/api/v1/getpin";
-    QTest::newRow("change") << true << "111111" << "123456" << "123456" << "Pin lock has changed." << "/api/v1/editpin";
-    QTest::newRow("five digits") << false << "" << "12345" << "12345" << "Invalid pin" << "";
-    QTest::newRow("five digits in the repeat") << false << "" << "123456" << "12345" << "Invalid pin" << "";
-    QTest::newRow("old pin empty") << true << "" << "123456" << "123456" << "Invalid pin" << "";
-    QTest::newRow("old pin only blanks") << true << "   " << "123456" << "123456" << "Invalid pin" << "";
-    QTest::newRow("mismatch") << false << "" << "123456" << "654321" << "Pin does not match" << "";
-    QTest::newRow("short and mismatched: length first") << false << "" << "12345" << "654321" << "Invalid pin" << "";
-    QTest::newRow("blanks trimmed") << false << "" << " 123456 " << "123456" << "Pin lock has activated." << "/api/v1/getpin";
+    QTest::newRow("set") << false << ""
+                         << "123456"
+                         << "123456"
+                         << "Pin lock has activated."
+                         << "/api/v1/getpin";
+    QTest::newRow("change") << true << "111111"
+                            << "123456"
+                            << "123456"
+                            << "Pin lock has changed."
+                            << "/api/v1/editpin";
+    QTest::newRow("five digits") << false << ""
+                                 << "12345"
+                                 << "12345"
+                                 << "Invalid pin"
+                                 << "";
+    QTest::newRow("five digits in the repeat") << false << ""
+                                               << "123456"
+                                               << "12345"
+                                               << "Invalid pin"
+                                               << "";
+    QTest::newRow("old pin empty") << true << ""
+                                   << "123456"
+                                   << "123456"
+                                   << "Invalid pin"
+                                   << "";
+    QTest::newRow("old pin only blanks") << true << "   "
+                                         << "123456"
+                                         << "123456"
+                                         << "Invalid pin"
+                                         << "";
+    QTest::newRow("mismatch") << false << ""
+                              << "123456"
+                              << "654321"
+                              << "Pin does not match"
+                              << "";
+    QTest::newRow("short and mismatched: length first") << false << ""
+                                                        << "12345"
+                                                        << "654321"
+                                                        << "Invalid pin"
+                                                        << "";
+    QTest::newRow("blanks trimmed") << false << ""
+                                    << " 123456 "
+                                    << "123456"
+                                    << "Pin lock has activated."
+                                    << "/api/v1/getpin";
 }
 
 void TestPinLock::setPinChecks()
@@ -259,10 +310,12 @@ void TestPinLock::deletePin_data()
     QTest::addColumn<QStringList>("snacks");
     QTest::addColumn<bool>("dialogOpen");
     QTest::addColumn<QStringList>("routes");
-    QTest::newRow("deleted") << true << 200 << QStringList{"Pin lock has deleted."} << false << QStringList{"/"};
-    QTest::newRow("delete refused") << true << 500 << QStringList{"pin is not deleted"} << true
-                                    << QStringList{"/", "set-pin"};
-    QTest::newRow("wrong pin") << false << 200 << QStringList{"Incorrect pin"} << false << QStringList{"/", "set-pin"};
+    QTest::newRow("deleted") << true << 200 << QStringList{"Pin lock has deleted."} << false
+                             << QStringList{"/"};
+    QTest::newRow("delete refused")
+        << true << 500 << QStringList{"pin is not deleted"} << true << QStringList{"/", "set-pin"};
+    QTest::newRow("wrong pin") << false << 200 << QStringList{"Incorrect pin"} << false
+                               << QStringList{"/", "set-pin"};
 }
 
 void TestPinLock::deletePin()
@@ -288,7 +341,8 @@ void TestPinLock::deletePin()
     QCOMPARE(m_app->navigator().routeNames(), routes);
     QCOMPARE(m_backend->requests("POST", "/api/v1/deletepin").size(), size_t(pinRight ? 1 : 0));
     if (pinRight)
-        QCOMPARE(m_backend->requests("POST", "/api/v1/deletepin").front().body, std::string(R"({"pin":123456})"));
+        QCOMPARE(m_backend->requests("POST", "/api/v1/deletepin").front().body,
+                 std::string(R"({"pin":123456})"));
 }
 
 QTEST_GUILESS_MAIN(TestPinLock)

@@ -59,8 +59,10 @@ void TestSecureStorage::cleanup()
 void TestSecureStorage::writeReadRemove()
 {
     const QString key = QStringLiteral("entry");
-    QCOMPARE(QCoro::waitFor(m_storage->write(key, QStringLiteral("first"))).status, SecureStorage::Status::Ok);
-    QCOMPARE(QCoro::waitFor(m_storage->write(key, QStringLiteral("second"))).status, SecureStorage::Status::Ok);
+    QCOMPARE(QCoro::waitFor(m_storage->write(key, QStringLiteral("first"))).status,
+             SecureStorage::Status::Ok);
+    QCOMPARE(QCoro::waitFor(m_storage->write(key, QStringLiteral("second"))).status,
+             SecureStorage::Status::Ok);
     const auto read = QCoro::waitFor(m_storage->read(key));
     QCOMPARE(read.status, SecureStorage::Status::Ok);
     QCOMPARE(read.value, QStringLiteral("second"));
@@ -87,7 +89,8 @@ void TestSecureStorage::texts_data()
 void TestSecureStorage::texts()
 {
     QFETCH(QString, value);
-    QCOMPARE(QCoro::waitFor(m_storage->write(QStringLiteral("text"), value)).status, SecureStorage::Status::Ok);
+    QCOMPARE(QCoro::waitFor(m_storage->write(QStringLiteral("text"), value)).status,
+             SecureStorage::Status::Ok);
     const auto read = QCoro::waitFor(m_storage->read(QStringLiteral("text")));
     QCOMPARE(read.status, SecureStorage::Status::Ok);
     QCOMPARE(read.value, value);
@@ -101,9 +104,12 @@ void TestSecureStorage::accountsInTheKeyring()
     QVERIFY(listing.available);
     QVERIFY(listing.accounts.isEmpty());
 
-    QVERIFY(QCoro::waitFor(store.saveAccount(QStringLiteral("shop@example.com"), QStringLiteral("old-pass"))));
-    QVERIFY(QCoro::waitFor(store.saveAccount(QStringLiteral("other@example.com"), QStringLiteral("pw-2"))));
-    QVERIFY(QCoro::waitFor(store.saveAccount(QStringLiteral("shop@example.com"), QStringLiteral("new-pass"))));
+    QVERIFY(QCoro::waitFor(
+        store.saveAccount(QStringLiteral("shop@example.com"), QStringLiteral("old-pass"))));
+    QVERIFY(QCoro::waitFor(
+        store.saveAccount(QStringLiteral("other@example.com"), QStringLiteral("pw-2"))));
+    QVERIFY(QCoro::waitFor(
+        store.saveAccount(QStringLiteral("shop@example.com"), QStringLiteral("new-pass"))));
 
     // A second store over the same keyring (a restart) reads the same accounts.
     KeychainSecureStorage again(m_storage->service());
@@ -118,7 +124,8 @@ void TestSecureStorage::accountsInTheKeyring()
 
 void TestSecureStorage::passwordsNotInPlainFiles()
 {
-    const QString password = QStringLiteral("pw-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const QString password =
+        QStringLiteral("pw-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
     AccountStore store(*m_storage);
     QVERIFY(QCoro::waitFor(store.saveAccount(QStringLiteral("shop@example.com"), password)));
     if (!qEnvironmentVariableIsSet("TAVLOPOS_REQUIRE_KEYRING"))

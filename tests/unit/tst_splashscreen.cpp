@@ -38,25 +38,27 @@ void TestSplashScreen::outcome_data()
     QTest::addColumn<QStringList>("routes");
 
     const QString same = QStringLiteral(R"({"data": {"version": "1.0.1"}})");
-    QTest::newRow("same version, logged in") << 200 << same << true << SplashScreen::Phase::Done
-                                             << QStringList{"/home"};
-    QTest::newRow("same version, no login") << 200 << same << false << SplashScreen::Phase::Done
-                                            << QStringList{"/sign-in"};
+    QTest::newRow("same version, logged in")
+        << 200 << same << true << SplashScreen::Phase::Done << QStringList{"/home"};
+    QTest::newRow("same version, no login")
+        << 200 << same << false << SplashScreen::Phase::Done << QStringList{"/sign-in"};
     QTest::newRow("newer version") << 200 << R"({"data": {"version": "1.0.2"}})" << true
                                    << SplashScreen::Phase::UpdateAvailable << QStringList{"/"};
     QTest::newRow("older version") << 200 << R"({"data": {"version": "1.0.0"}})" << false
                                    << SplashScreen::Phase::UpdateAvailable << QStringList{"/"};
-    QTest::newRow("version compared as text") << 200 << R"({"data": {"version": "1.0.1 "}})" << false
-                                              << SplashScreen::Phase::UpdateAvailable << QStringList{"/"};
-    QTest::newRow("server error") << 500 << R"({"message": "down"})" << true << SplashScreen::Phase::Idle
-                                  << QStringList{"/"};
-    QTest::newRow("no data") << 200 << R"({"version": "1.0.1"})" << true << SplashScreen::Phase::Idle
-                             << QStringList{"/"};
+    QTest::newRow("version compared as text")
+        << 200 << R"({"data": {"version": "1.0.1 "}})" << false
+        << SplashScreen::Phase::UpdateAvailable << QStringList{"/"};
+    QTest::newRow("server error") << 500 << R"({"message": "down"})" << true
+                                  << SplashScreen::Phase::Idle << QStringList{"/"};
+    QTest::newRow("no data") << 200 << R"({"version": "1.0.1"})" << true
+                             << SplashScreen::Phase::Idle << QStringList{"/"};
     QTest::newRow("version not a text") << 200 << R"({"data": {"version": 101}})" << true
                                         << SplashScreen::Phase::Idle << QStringList{"/"};
-    QTest::newRow("not json") << 200 << "<html>maintenance</html>" << true << SplashScreen::Phase::Idle
-                              << QStringList{"/"};
-    QTest::newRow("201 is not 200") << 201 << same << true << SplashScreen::Phase::Idle << QStringList{"/"};
+    QTest::newRow("not json") << 200 << "<html>maintenance</html>" << true
+                              << SplashScreen::Phase::Idle << QStringList{"/"};
+    QTest::newRow("201 is not 200")
+        << 201 << same << true << SplashScreen::Phase::Idle << QStringList{"/"};
 }
 
 void TestSplashScreen::outcome()
@@ -87,7 +89,8 @@ void TestSplashScreen::waitsBeforeRedirect()
 {
     FakeBackend backend;
     TestApp app(backend);
-    backend.onJson("GET", "/api/v1/version/latest/tavloPos", 200, {{"data", {{"version", "1.0.1"}}}});
+    backend.onJson("GET", "/api/v1/version/latest/tavloPos", 200,
+                   {{"data", {{"version", "1.0.1"}}}});
     const auto saved = Delays::splashRedirect;
     Delays::splashRedirect = 300ms;
     SplashScreen splash;
@@ -117,7 +120,8 @@ void TestSplashScreen::updateOpensProductPage()
     TestApp app(backend);
     app.config().productPage = QUrl(QStringLiteral("https://tavlopos.example/download"));
     app.urlLauncher().canLaunchResult = canLaunch;
-    backend.onJson("GET", "/api/v1/version/latest/tavloPos", 200, {{"data", {{"version", "2.0.0"}}}});
+    backend.onJson("GET", "/api/v1/version/latest/tavloPos", 200,
+                   {{"data", {{"version", "2.0.0"}}}});
     SplashScreen splash;
     splash.start();
     QTRY_VERIFY(splash.updateAvailable());
@@ -147,7 +151,8 @@ void TestSplashScreen::unknownRouteOpensFreshSplash()
     app.navigator().pushNamed(QStringLiteral("/forgotPassword"));
     QCOMPARE(pushes.size(), 1);
     QCOMPARE(pushes.first().at(0).toUrl().fileName(), QStringLiteral("SplashScreen.qml"));
-    QCOMPARE(pushes.first().at(1).toMap().value(QStringLiteral("screenName")).toString(), QStringLiteral("SplashScreen"));
+    QCOMPARE(pushes.first().at(1).toMap().value(QStringLiteral("screenName")).toString(),
+             QStringLiteral("SplashScreen"));
 }
 
 QTEST_GUILESS_MAIN(TestSplashScreen)

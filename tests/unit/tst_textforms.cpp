@@ -37,22 +37,35 @@ void TestTextForms::textForm_data()
 {
     QTest::addColumn<QString>("json");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("null") << "null" << "null";
-    QTest::newRow("integer") << "120" << "120";
-    QTest::newRow("negative integer") << "-7" << "-7";
-    QTest::newRow("whole decimal") << "120.0" << "120.0";
-    QTest::newRow("decimal") << "2.5" << "2.5";
-    QTest::newRow("long decimal") << "12.600000000000001" << "12.600000000000001";
-    QTest::newRow("text") << "\"Main Road, Pune\"" << "Main Road, Pune";
-    QTest::newRow("empty text") << "\"\"" << "";
-    QTest::newRow("true") << "true" << "true";
-    QTest::newRow("false") << "false" << "false";
-    QTest::newRow("list") << "[\"a\", 1, 2.0]" << "[a, 1, 2.0]";
-    QTest::newRow("empty list") << "[]" << "[]";
+    QTest::newRow("null") << "null"
+                          << "null";
+    QTest::newRow("integer") << "120"
+                             << "120";
+    QTest::newRow("negative integer") << "-7"
+                                      << "-7";
+    QTest::newRow("whole decimal") << "120.0"
+                                   << "120.0";
+    QTest::newRow("decimal") << "2.5"
+                             << "2.5";
+    QTest::newRow("long decimal") << "12.600000000000001"
+                                  << "12.600000000000001";
+    QTest::newRow("text") << "\"Main Road, Pune\""
+                          << "Main Road, Pune";
+    QTest::newRow("empty text") << "\"\""
+                                << "";
+    QTest::newRow("true") << "true"
+                          << "true";
+    QTest::newRow("false") << "false"
+                           << "false";
+    QTest::newRow("list") << "[\"a\", 1, 2.0]"
+                          << "[a, 1, 2.0]";
+    QTest::newRow("empty list") << "[]"
+                                << "[]";
     QTest::newRow("object keeps key order")
         << R"({"street": "MG Road", "city": "Pune", "pin": 411001})"
         << "{street: MG Road, city: Pune, pin: 411001}";
-    QTest::newRow("nested") << R"({"a": [1, {"b": null}]})" << "{a: [1, {b: null}]}";
+    QTest::newRow("nested") << R"({"a": [1, {"b": null}]})"
+                            << "{a: [1, {b: null}]}";
 }
 
 void TestTextForms::textForm()
@@ -177,14 +190,15 @@ void TestTextForms::dateTimeText_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("iso");
     const QDateTime local(QDate(2024, 3, 5), QTime(14, 7, 9, 123), Qt::LocalTime);
-    QTest::newRow("milliseconds only") << local << 0 << "2024-03-05 14:07:09.123" << "2024-03-05T14:07:09.123";
+    QTest::newRow("milliseconds only") << local << 0 << "2024-03-05 14:07:09.123"
+                                       << "2024-03-05T14:07:09.123";
     QTest::newRow("with microseconds") << local << 456 << "2024-03-05 14:07:09.123456"
                                        << "2024-03-05T14:07:09.123456";
     QTest::newRow("micro digits padded") << local << 7 << "2024-03-05 14:07:09.123007"
                                          << "2024-03-05T14:07:09.123007";
-    QTest::newRow("utc")
-        << QDateTime(QDate(2024, 3, 5), QTime(8, 37, 9, 0), Qt::UTC) << 0
-        << "2024-03-05 08:37:09.000Z" << "2024-03-05T08:37:09.000Z";
+    QTest::newRow("utc") << QDateTime(QDate(2024, 3, 5), QTime(8, 37, 9, 0), Qt::UTC) << 0
+                         << "2024-03-05 08:37:09.000Z"
+                         << "2024-03-05T08:37:09.000Z";
 }
 
 void TestTextForms::dateTimeText()
@@ -208,12 +222,15 @@ void TestTextForms::parseIso_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("ok");
     QTest::addColumn<QString>("utcText"); // the instant in UTC, when ok and zoned
-    QTest::newRow("backend form") << "2024-03-05T08:37:09.123Z" << true << "2024-03-05 08:37:09.123Z";
+    QTest::newRow("backend form") << "2024-03-05T08:37:09.123Z" << true
+                                  << "2024-03-05 08:37:09.123Z";
     QTest::newRow("offset") << "2024-03-05T14:07:09+05:30" << true << "2024-03-05 08:37:09.000Z";
-    QTest::newRow("compact offset") << "2024-03-05T14:07:09+0530" << true << "2024-03-05 08:37:09.000Z";
-    QTest::newRow("negative offset") << "2024-03-05T00:00:00-01:00" << true << "2024-03-05 01:00:00.000Z";
-    QTest::newRow("nanoseconds cut") << "2024-03-05T08:37:09.123456789Z" << true
-                                     << "2024-03-05 08:37:09.123456Z";
+    QTest::newRow("compact offset")
+        << "2024-03-05T14:07:09+0530" << true << "2024-03-05 08:37:09.000Z";
+    QTest::newRow("negative offset")
+        << "2024-03-05T00:00:00-01:00" << true << "2024-03-05 01:00:00.000Z";
+    QTest::newRow("nanoseconds cut")
+        << "2024-03-05T08:37:09.123456789Z" << true << "2024-03-05 08:37:09.123456Z";
     QTest::newRow("local with blank") << "2024-03-05 14:07:09.123456" << true << "";
     QTest::newRow("date only") << "2024-03-05" << true << "";
     QTest::newRow("not a date") << "yesterday" << false << "";
@@ -240,14 +257,20 @@ void TestTextForms::pathSegment_data()
 {
     QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("plain id") << "65f1c2a9e4b0a1b2c3d4e5f6" << "65f1c2a9e4b0a1b2c3d4e5f6";
+    QTest::newRow("plain id") << "65f1c2a9e4b0a1b2c3d4e5f6"
+                              << "65f1c2a9e4b0a1b2c3d4e5f6";
     QTest::newRow("kot id with blank and colons") << "2024-03-05 14:07:09.123"
-                                                   << "2024-03-05%2014%3A07%3A09.123";
-    QTest::newRow("walks up") << "1/../x" << "1%2F..%2Fx";
-    QTest::newRow("dot dot alone") << ".." << "%2E%2E";
-    QTest::newRow("query and fragment") << "a?b#c" << "a%3Fb%23c";
-    QTest::newRow("percent") << "50%" << "50%25";
-    QTest::newRow("unicode") << "चाय" << "%E0%A4%9A%E0%A4%BE%E0%A4%AF";
+                                                  << "2024-03-05%2014%3A07%3A09.123";
+    QTest::newRow("walks up") << "1/../x"
+                              << "1%2F..%2Fx";
+    QTest::newRow("dot dot alone") << ".."
+                                   << "%2E%2E";
+    QTest::newRow("query and fragment") << "a?b#c"
+                                        << "a%3Fb%23c";
+    QTest::newRow("percent") << "50%"
+                             << "50%25";
+    QTest::newRow("unicode") << "चाय"
+                             << "%E0%A4%9A%E0%A4%BE%E0%A4%AF";
 }
 
 void TestTextForms::pathSegment()

@@ -35,7 +35,8 @@ Reply user(int status = 200)
 
 Reply token(int status, const std::string &value = "fresh")
 {
-    return status == 200 ? Reply::json(200, {{"token", value}}) : Reply::json(status, {{"message", "No token"}});
+    return status == 200 ? Reply::json(200, {{"token", value}})
+                         : Reply::json(status, {{"message", "No token"}});
 }
 
 } // namespace
@@ -58,11 +59,13 @@ void TestUserService::meRetries_data()
     QTest::newRow("renewal fails once, then both answer")
         << std::vector{user(), user()} << std::vector{token(500), token(200)} << true
         << QStringList{"/me", "/get-token", "/get-token", "/me"};
-    QTest::newRow("second /me fails too") << std::vector{user(401), user(401)} << std::vector{token(200)}
-                                         << false << QStringList{"/me", "/get-token", "/me"};
+    QTest::newRow("second /me fails too")
+        << std::vector{user(401), user(401)} << std::vector{token(200)} << false
+        << QStringList{"/me", "/get-token", "/me"};
     QTest::newRow("token answer without token counts as failure")
-        << std::vector{user()} << std::vector{Reply::json(200, Json::object()), Reply::json(200, Json::object())}
-        << false << QStringList{"/me", "/get-token", "/get-token"};
+        << std::vector{user()}
+        << std::vector{Reply::json(200, Json::object()), Reply::json(200, Json::object())} << false
+        << QStringList{"/me", "/get-token", "/get-token"};
 }
 
 void TestUserService::meRetries()
@@ -104,7 +107,8 @@ void TestUserService::newTokenReplacesCookie()
 
     QVERIFY(QCoro::waitFor(UserService().me()).isSuccess());
     // The renewal went with the old cookie; the next request carries the new one, and only it.
-    QCOMPARE(backend.requests("GET", "/api/v1/get-token").back().cookies.at("token"), std::string("old"));
+    QCOMPARE(backend.requests("GET", "/api/v1/get-token").back().cookies.at("token"),
+             std::string("old"));
     QCoro::waitFor(api.getRequest(QStringLiteral("/me")));
     QCOMPARE(backend.lastRequest().cookies.at("token"), std::string("renewed"));
     QCOMPARE(backend.lastRequest().cookies.size(), size_t(1));
