@@ -1,3 +1,4 @@
+#include "jsonfixtures.h"
 #include "models/order.h"
 
 #include <QFile>
@@ -29,17 +30,9 @@ private Q_SLOTS:
     void creditHistoryFixture();
 };
 
+using namespace jsonfixtures;
+
 namespace {
-
-Json parse(const QString &text)
-{
-    return Json::parse(text.toStdString());
-}
-
-QString dump(const Json &json)
-{
-    return QString::fromStdString(json.dump());
-}
 
 Json readFixture(const char *name)
 {
@@ -365,10 +358,7 @@ void TestOrder::fromMap()
     QFETCH(QStringList, remove);
     QFETCH(bool, ok);
     QFETCH(QString, errorKey);
-    Json json = storedOrder();
-    json.update(parse(set));
-    for (const QString &key : remove)
-        json.erase(key.toStdString());
+    const Json json = edited(storedOrder(), set, remove);
 
     QString error;
     const auto order = Order::fromMap(json, &error);

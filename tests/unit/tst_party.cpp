@@ -1,3 +1,4 @@
+#include "jsonfixtures.h"
 #include "models/party.h"
 #include "models/user.h"
 
@@ -25,17 +26,9 @@ private Q_SLOTS:
     void userShortForm();
 };
 
+using namespace jsonfixtures;
+
 namespace {
-
-Json parse(const QString &text)
-{
-    return Json::parse(text.toStdString());
-}
-
-QString dump(const Json &json)
-{
-    return QString::fromStdString(json.dump());
-}
 
 Json storedParty()
 {
@@ -116,10 +109,7 @@ void TestParty::partyFromMap()
     QFETCH(QStringList, remove);
     QFETCH(bool, ok);
     QFETCH(QString, errorKey);
-    Json json = storedParty();
-    json.update(parse(set));
-    for (const QString &key : remove)
-        json.erase(key.toStdString());
+    const Json json = edited(storedParty(), set, remove);
 
     QString error;
     const auto party = Party::fromMap(json, &error);
@@ -256,10 +246,7 @@ void TestParty::userFromMap()
     QFETCH(QStringList, remove);
     QFETCH(bool, ok);
     QFETCH(QString, errorKey);
-    Json json = storedUser();
-    json.update(parse(set));
-    for (const QString &key : remove)
-        json.erase(key.toStdString());
+    const Json json = edited(storedUser(), set, remove);
     QString error;
     const auto user = User::fromMap(json, &error);
     QCOMPARE(user.has_value(), ok);

@@ -1,3 +1,4 @@
+#include "jsonfixtures.h"
 #include "models/product.h"
 #include "models/productforminput.h"
 
@@ -27,12 +28,9 @@ private Q_SLOTS:
     void formLoadAndSave();
 };
 
-namespace {
+using namespace jsonfixtures;
 
-Json parse(const QString &text)
-{
-    return Json::parse(text.toStdString());
-}
+namespace {
 
 /** A complete item with GST details, as the inventory endpoints send it. */
 Json gstItem()
@@ -175,10 +173,7 @@ void TestProduct::fromMap()
     QFETCH(bool, ok);
     QFETCH(QString, errorKey);
 
-    Json json = gstItem();
-    json.update(parse(set));
-    for (const QString &key : remove)
-        json.erase(key.toStdString());
+    const Json json = edited(gstItem(), set, remove);
 
     QString error;
     const auto product = Product::fromMap(json, &error);
@@ -368,10 +363,7 @@ void TestProduct::formFromMap()
     QFETCH(QStringList, remove);
     QFETCH(bool, ok);
     QFETCH(QString, errorKey);
-    Json json = gstItem();
-    json.update(parse(set));
-    for (const QString &key : remove)
-        json.erase(key.toStdString());
+    const Json json = edited(gstItem(), set, remove);
     QString error;
     const auto form = ProductFormInput::fromMap(json, &error);
     QCOMPARE(form.has_value(), ok);
