@@ -22,10 +22,31 @@ Page {
     }
 
     ProgressRing {
+        id: spinner
         objectName: "homeSpinner"
         anchors.centerIn: parent
         visible: !home.loaded
         color: Theme.accent
+    }
+
+    // The way out when the shop cannot be loaded (an expired login would
+    // otherwise leave the spinner turning for good).
+    Text {
+        objectName: "signInAgain"
+        anchors.top: spinner.bottom
+        anchors.topMargin: 24
+        anchors.horizontalCenter: parent.horizontalCenter
+        visible: !home.loaded && home.loadFailed
+        text: "Sign in again"
+        color: Theme.accent
+        font.pixelSize: 16
+        font.underline: true
+        MouseArea {
+            anchors.fill: parent
+            anchors.margins: -8
+            cursorShape: Qt.PointingHandCursor
+            onClicked: home.logout()
+        }
     }
 
     header: AppBar {

@@ -23,6 +23,7 @@ Navigator &navigator()
 HomePage::HomePage(QObject *parent) : QObject(parent)
 {
     connect(&m_cubit, &HomeCubit::stateChanged, this, &HomePage::stateChanged);
+    connect(&m_cubit, &HomeCubit::loadFailedChanged, this, &HomePage::loadFailedChanged);
 }
 
 void HomePage::open()

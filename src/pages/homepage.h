@@ -22,6 +22,11 @@ class HomePage : public QObject, public QQmlParserStatus
     Q_PROPERTY(bool loaded READ loaded NOTIFY stateChanged)
     Q_PROPERTY(QString businessName READ businessName NOTIFY stateChanged)
     Q_PROPERTY(QString email READ email NOTIFY stateChanged)
+    /**
+     * The shop could not be loaded (an expired login, no backend): the spinner
+     * stays, and a "Sign in again" link under it leads out through logout().
+     */
+    Q_PROPERTY(bool loadFailed READ loadFailed NOTIFY loadFailedChanged)
 
 public:
     explicit HomePage(QObject *parent = nullptr);
@@ -30,6 +35,7 @@ public:
     Q_INVOKABLE void open();
 
     [[nodiscard]] bool loaded() const { return m_cubit.kind() == HomeCubit::Kind::Render; }
+    [[nodiscard]] bool loadFailed() const { return m_cubit.loadFailed(); }
     [[nodiscard]] QString businessName() const;
     [[nodiscard]] QString email() const;
     [[nodiscard]] HomeCubit &cubit() { return m_cubit; }
@@ -58,6 +64,7 @@ public:
 
 Q_SIGNALS:
     void stateChanged();
+    void loadFailedChanged();
     /** The drawer is to close (the password screen it opened has closed). */
     void closeDrawerRequested();
 

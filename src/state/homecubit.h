@@ -43,9 +43,16 @@ public:
     /** Loads the current user; a failure leaves the state as it was. */
     QCoro::Task<> currentUser();
 
+    /** True once a load has failed (the state is still HomeInitial). */
+    [[nodiscard]] bool loadFailed() const { return m_loadFailed; }
+
 Q_SIGNALS:
     void stateChanged();
+    void loadFailedChanged();
 
 private:
+    void fail();
+
     HomeState m_state;
+    bool m_loadFailed = false;
 };

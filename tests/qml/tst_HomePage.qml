@@ -36,6 +36,11 @@ TestCase {
         verify(findChild(page, "homeSpinner").visible)
         verify(!findChild(page, "homeBody").visible)
         verify(!page.drawer.interactive)
+        // The spinner stays; a link leads back to the sign-in screen.
+        const link = findChild(page, "signInAgain")
+        tryCompare(link, "visible", true)
+        mouseClick(link)
+        compare(TestContext.routes(), ["/sign-in"])
     }
 
     function test_tiles_cards_and_drawer() {

@@ -109,6 +109,7 @@ void TestHome::loadsTheShop()
     home.open();
     if (loaded) {
         QTRY_VERIFY(home.loaded());
+        QVERIFY(!home.loadFailed());
         QCOMPARE(home.businessName(), title);
         QCOMPARE(home.email(), QStringLiteral("chai@example.com"));
     } else {
@@ -117,6 +118,7 @@ void TestHome::loadsTheShop()
         QTest::qWait(20);
         QVERIFY(!home.loaded());
         QCOMPARE(changed.size(), 0);
+        QVERIFY(home.loadFailed());
     }
     QCOMPARE(m_app->snackMessages(GlobalServices::SnackKind::Error), snacks);
 }
