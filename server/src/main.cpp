@@ -322,6 +322,8 @@ int main(int argc, char **argv)
         initCrypto();
         std::vector<std::string> rest;
         Settings settings = parseSettings(args, rest);
+        if (std::string problem = dataOwnerProblem(settings); !problem.empty())
+            throw std::invalid_argument(problem);
         if (command == "serve" || command == "seed-demo" || command == "migrate") {
             if (!rest.empty())
                 throw std::invalid_argument("unknown option " + rest.front());

@@ -1,8 +1,15 @@
 #include "settings.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <stdexcept>
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace tavlo {
 
@@ -142,16 +149,83 @@ const std::vector<Option> &options()
     return all;
 }
 
+std::string trimmed(const std::string &text)
+{
+    const auto first = text.find_first_not_of(" \t\r");
+    if (first == std::string::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
+}
+
+// A config file holds "name = value" lines with the option names (without
+// "--"); blank lines and lines starting with '#' are skipped, an empty value
+// keeps the default. Anything else names the file and line.
+void applyConfigFile(Settings &s, const std::string &path)
+{
+    std::ifstream in(path);
+    if (!in)
+        throw std::invalid_argument("cannot read the config file " + path);
+    std::string line;
+    for (int number = 1; std::getline(in, line); ++number) {
+        const std::string where = path + ":" + std::to_string(number) + ": ";
+        line = trimmed(line);
+        if (line.empty() || line.front() == '#')
+            continue;
+        const auto eq = line.find('=');
+        if (eq == std::string::npos)
+            throw std::invalid_argument(where + "expected name = value");
+        const std::string name = trimmed(line.substr(0, eq));
+        const std::string value = trimmed(line.substr(eq + 1));
+        const auto &all = options();
+        const auto o = std::find_if(all.begin(), all.end(), [&](const Option &candidate) {
+            return name == candidate.name;
+        });
+        if (o == all.end())
+            throw std::invalid_argument(where + "unknown setting \"" + name + "\"");
+        if (value.empty())
+            continue;
+        try {
+            o->set(s, value);
+        } catch (const std::invalid_argument &e) {
+            throw std::invalid_argument(where + e.what());
+        }
+    }
+}
+
+// The config file named by --config FILE (or --config=FILE), else by TAVLOPOS_CONFIG.
+std::string configFileFrom(const std::vector<std::string> &args)
+{
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        if (args[i] == "--config") {
+            if (i + 1 >= args.size())
+                throw std::invalid_argument("--config needs a value");
+            return args[i + 1];
+        }
+        if (args[i].rfind("--config=", 0) == 0)
+            return args[i].substr(9);
+    }
+    const char *v = std::getenv("TAVLOPOS_CONFIG");
+    return v ? v : "";
+}
+
 } // namespace
 
 Settings parseSettings(const std::vector<std::string> &args, std::vector<std::string> &rest)
 {
     Settings s;
+    if (const std::string config = configFileFrom(args); !config.empty())
+        applyConfigFile(s, config);
     for (const Option &o : options())
         if (const char *v = std::getenv(o.env); v && *v)
             o.set(s, v);
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string &a = args[i];
+        if (a == "--config") {
+            ++i;
+            continue;
+        }
+        if (a.rfind("--config=", 0) == 0)
+            continue;
         bool matched = false;
         for (const Option &o : options()) {
             std::string flag = std::string("--") + o.name;
@@ -175,6 +249,32 @@ Settings parseSettings(const std::vector<std::string> &args, std::vector<std::st
     return s;
 }
 
+std::string dataOwnerProblem(const Settings &settings)
+{
+    if (::geteuid() != 0)
+        return {};
+    const std::string &url = settings.databaseUrl;
+    std::string file; // as the store opens it: empty means the data directory's own file
+    if (url.rfind("sqlite://", 0) == 0)
+        file = url.substr(9);
+    else if (url.rfind("sqlite:", 0) == 0)
+        file = url.substr(7);
+    else if (!url.empty())
+        return {}; // PostgreSQL: no database files on this machine
+    std::filesystem::path dir = file.empty() ? std::filesystem::path(settings.dataDir)
+                                             : std::filesystem::path(file).parent_path();
+    if (dir.empty())
+        dir = ".";
+    struct stat st
+    {};
+    if (::stat(dir.c_str(), &st) != 0 || st.st_uid == 0)
+        return {};
+    const passwd *owner = ::getpwuid(st.st_uid);
+    const std::string name = owner ? owner->pw_name : std::to_string(st.st_uid);
+    return dir.string() + " belongs to the user " + name + ": run this as that user (sudo -u " +
+           name + " tavlopos-server ...), so that the database files stay theirs";
+}
+
 std::string settingsHelp()
 {
     std::string out;
@@ -183,6 +283,10 @@ std::string settingsHelp()
         flag.resize(std::max<std::size_t>(flag.size() + 1, 30), ' ');
         out += flag + o.help + " [" + o.env + "]\n";
     }
+    std::string flag = "  --config FILE";
+    flag.resize(30, ' ');
+    out += flag + "settings as \"name = value\" lines, below options and environment "
+                  "[TAVLOPOS_CONFIG]\n";
     return out;
 }
 

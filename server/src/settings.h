@@ -46,10 +46,18 @@ struct Settings
 
 /**
  * Reads options (--name value or --name=value) over environment variables
- * (TAVLOPOS_NAME). Unknown options are returned in rest. Throws
+ * (TAVLOPOS_NAME) over a config file of "name = value" lines (--config FILE
+ * or TAVLOPOS_CONFIG). Unknown options are returned in rest. Throws
  * std::invalid_argument with a readable message.
  */
 Settings parseSettings(const std::vector<std::string> &args, std::vector<std::string> &rest);
+
+/**
+ * Empty unless the process runs as root while the SQLite database lives in a
+ * directory of another user (the service's): files root created there would
+ * lock the service out. Else the reason, naming the user to run as.
+ */
+[[nodiscard]] std::string dataOwnerProblem(const Settings &settings);
 [[nodiscard]] std::string settingsHelp();
 
 } // namespace tavlo

@@ -373,4 +373,73 @@ TEST_F(Cli, ServesHttpsWithACertificate)
     EXPECT_TRUE(!refused || refused->status != 200) << "no plain http on the https port";
 }
 
+TEST_F(Cli, ReadsAConfigFileBelowTheCommandLine)
+{
+    const std::string config = dir + "/tavlopos-server.conf";
+    std::ofstream(config) << "# the shop's server\n"
+                             "\n"
+                             "data-dir = "
+                          << dataDir
+                          << "\n"
+                             "listen = 0.0.0.0\n"
+                             "database-url =\n";
+    Outcome added =
+        run({"add-shop", "--config", config, "--email", "conf@shop.example"}, "conf-password\n");
+    ASSERT_EQ(added.code, 0) << added.err;
+    EXPECT_TRUE(fs::exists(fs::path(dataDir) / "tavlopos.sqlite3")) << "the file's data directory";
+
+    // The file alone would listen beyond loopback without TLS; the option wins.
+    EXPECT_EQ(run({"serve", "--config", config}).code, 2);
+    Served server({"--config=" + config, "--listen", "127.0.0.1"});
+    ASSERT_NE(server.port, 0) << server.firstLine;
+    httplib::Client client("127.0.0.1", server.port);
+    auto login =
+        client.Post("/api/v1/login", R"({"email":"conf@shop.example","password":"conf-password"})",
+                    "application/json");
+    ASSERT_TRUE(login);
+    EXPECT_EQ(login->status, 200);
+
+    struct Bad
+    {
+        std::string text;
+        std::string says;
+    };
+    const Bad bad[] = {
+        {"port = 8787\nthreads = many\n", config + ":2: --threads needs a whole number"},
+        {"# fine\ndata-dr = /tmp\n", config + ":2: unknown setting \"data-dr\""},
+        {"listen 127.0.0.1\n", config + ":1: expected name = value"},
+        {"config = /etc/other.conf\n", config + ":1: unknown setting \"config\""},
+    };
+    for (const Bad &b : bad) {
+        std::ofstream(config, std::ios::trunc) << b.text;
+        Outcome r = run({"migrate", "--config", config, "--data-dir", dataDir});
+        EXPECT_EQ(r.code, 2) << b.text;
+        EXPECT_NE(r.err.find(b.says), std::string::npos) << r.err;
+    }
+    Outcome missing = run({"migrate", "--config", dir + "/none.conf"});
+    EXPECT_EQ(missing.code, 2);
+    EXPECT_NE(missing.err.find("cannot read the config file"), std::string::npos) << missing.err;
+}
+
+// Root working on the service user's data would leave root-owned database
+// files there that the service cannot open.
+TEST_F(Cli, RootIsSentToTheDataDirectorysOwner)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root";
+    fs::create_directories(dataDir);
+    ASSERT_EQ(chown(dataDir.c_str(), 65534, 65534), 0);
+    const std::vector<std::string> commands[] = {
+        {"add-shop", "--data-dir", dataDir, "--email", "root@shop.example"},
+        {"migrate", "--database-url", "sqlite://" + dataDir + "/other.sqlite3"},
+        {"serve", "--data-dir", dataDir},
+    };
+    for (const auto &args : commands) {
+        Outcome r = run(args, "root-password\n");
+        EXPECT_EQ(r.code, 2) << args.front();
+        EXPECT_NE(r.err.find(dataDir + " belongs to the user"), std::string::npos) << r.err;
+    }
+    EXPECT_TRUE(fs::is_empty(dataDir)) << "nothing was created";
+}
+
 } // namespace

@@ -2,10 +2,14 @@
 #include "crypto.h"
 #include "limiter.h"
 #include "product.h"
+#include "settings.h"
 #include "textnum.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <set>
 
@@ -240,4 +244,23 @@ TEST(UnitProductForm, ProductJsonHasTheKeysAndKindsTheAppDecodes)
     EXPECT_EQ(j["image"], "http://127.0.0.1:8787/api/v1/images/abcdefabcdefabcdefabcdef");
     EXPECT_TRUE(j["subProducts"].is_array());
     EXPECT_EQ(j["user"], p.shopId);
+}
+
+TEST(UnitSettings, OptionsOverEnvironmentOverConfigFile)
+{
+    const auto file = std::filesystem::temp_directory_path() / "tavlopos-settings-test.conf";
+    std::ofstream(file) << "  port = 1111 \nthreads=3\n# listen = 10.0.0.1\nlisten = 127.0.0.2\n"
+                           "max-failures =\n";
+    ::setenv("TAVLOPOS_PORT", "2222", 1);
+    ::setenv("TAVLOPOS_THREADS", "5", 1);
+    std::vector<std::string> rest;
+    const Settings s = parseSettings({"--threads", "4", "--config", file.string(), "--x"}, rest);
+    ::unsetenv("TAVLOPOS_PORT");
+    ::unsetenv("TAVLOPOS_THREADS");
+    std::filesystem::remove(file);
+    EXPECT_EQ(s.port, 2222) << "the environment over the file";
+    EXPECT_EQ(s.threads, 4) << "an option over both";
+    EXPECT_EQ(s.listen, "127.0.0.2") << "the file over the default";
+    EXPECT_EQ(s.maxFailures, Settings{}.maxFailures) << "an empty value keeps the default";
+    EXPECT_EQ(rest, std::vector<std::string>{"--x"}) << "--config is taken, not passed on";
 }
