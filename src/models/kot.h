@@ -1,0 +1,69 @@
+#pragma once
+
+#include "core/datetime.h"
+#include "core/textforms.h"
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+/**
+ * One line of a kitchen order ticket's log: a change of quantity of a product
+ * (positive added, negative removed) or a print marker ("Printed", 0.0).
+ */
+class Item
+{
+public:
+    /** The name of the print marker line. */
+    static constexpr const char *kPrintedName = "Printed";
+
+    QString name;
+    double quantity = 0;
+    tavlo::DateTime createdAt;
+
+    /** The print marker made at `now`. */
+    [[nodiscard]] static Item printMarker(const tavlo::DateTime &now);
+    [[nodiscard]] bool isPrintMarker() const { return name == QLatin1String(kPrintedName); }
+
+    /**
+     * Decodes a line: "name" in its text form, "quantity" a number, "createdAt" a
+     * required date-time text.
+     */
+    [[nodiscard]] static std::optional<Item> fromMap(const tavlo::Json &json,
+                                                     QString *error = nullptr);
+    /** {"name", "quantity" (a number), "createdAt" (a date-time text)}. */
+    [[nodiscard]] tavlo::Json toMap() const;
+
+    friend bool operator==(const Item &, const Item &) = default;
+};
+
+/**
+ * The kitchen order ticket of a pending bill: an append-only log of lines,
+ * oldest first, under the bill's "kotId".
+ */
+class Kot
+{
+public:
+    /** The backend's id; read, not used. */
+    std::optional<QString> _id;
+    QString kotId;
+    QList<Item> item;
+
+    /** Decodes the object under "kot"; "dateTime" is ignored. Fails on a line that does not decode. */
+    [[nodiscard]] static std::optional<Kot> fromMap(const tavlo::Json &json,
+                                                    QString *error = nullptr);
+    /** {"kotId", "item": the lines}. */
+    [[nodiscard]] tavlo::Json toMap() const;
+
+    friend bool operator==(const Kot &, const Kot &) = default;
+};
+
+/** A line of a printed ticket: a product and the quantity to prepare. */
+struct KotLine
+{
+    QString name;
+    double qty = 0;
+
+    friend bool operator==(const KotLine &, const KotLine &) = default;
+};
