@@ -60,9 +60,10 @@ QCoro::Task<DocumentResult> viewBill(CountReader read, DocumentOutput output,
     input.grandTotalText = checkout.totalPrice;
     input.account = checkout.currentUser;
     input.kind = checkout.orderType;
-    PdfUI pdf(std::move(output));
-    co_return co_await (width == RollWidth::mm80 ? pdf.generate80mmPdf(std::move(input))
-                                                 : pdf.generate57mmPdf(std::move(input)));
+    const PdfUI pdf(std::move(output));
+    if (width == RollWidth::mm80)
+        co_return co_await pdf.generate80mmPdf(std::move(input));
+    co_return co_await pdf.generate57mmPdf(std::move(input));
 }
 
 } // namespace

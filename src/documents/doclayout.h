@@ -94,6 +94,8 @@ struct Table
     qreal gridLine = 0;
     /** Space between a cell's border and its text. */
     qreal cellPadding = 0;
+    /** The least space between two columns. */
+    qreal columnGap = 0;
 };
 
 /** A paragraph across the content width. */

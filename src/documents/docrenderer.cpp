@@ -298,7 +298,8 @@ private:
     ColumnGeometry columnGeometry(const Table &table)
     {
         const size_t n = table.columns.size();
-        const qreal available = contentWidth();
+        const qreal gaps = table.columnGap * static_cast<qreal>(n > 0 ? n - 1 : 0);
+        const qreal available = std::max(contentWidth() - gaps, 1.0);
         const qreal padding = 2 * table.cellPadding;
         ColumnGeometry geometry;
         geometry.width.assign(n, 0);
@@ -386,7 +387,7 @@ private:
         }
         for (size_t i = 0; i < n; ++i) {
             geometry.x.push_back(x);
-            x += geometry.width[i] + gap;
+            x += geometry.width[i] + gap + table.columnGap;
         }
         return geometry;
     }

@@ -159,6 +159,7 @@ std::optional<Layout> invoiceLayout(const InvoiceInput &input, QString *error)
 
     Table items;
     items.placement = Placement::SpaceBetween;
+    items.columnGap = 6;
     items.headerRule = Rule{1, kGrey, 2, 2};
     items.rowRule = Rule{0.5, Qt::black, 2, 2};
     std::vector<Cell> header;

@@ -79,6 +79,7 @@ Layout receiptLayout(const ReceiptInput &input, RollWidth width)
     Table info;
     info.columns = {Column{}, Column{}, Column{40}, Column{}};
     info.placement = Placement::Center;
+    info.columnGap = 3;
     const TextStyle infoText{sizes.infoText};
     const QString label =
         input.invoiceNumberText.isEmpty() ? QString() : QStringLiteral("Invoice No:");

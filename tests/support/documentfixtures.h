@@ -1,10 +1,14 @@
 #pragma once
 
+#include "documents/documentoutput.h"
 #include "jsonfixtures.h"
 #include "models/order.h"
 #include "models/user.h"
+#include "recordingfileopener.h"
 
+#include <QDir>
 #include <QString>
+#include <QTemporaryDir>
 
 #include <initializer_list>
 #include <memory>
@@ -62,5 +66,19 @@ inline std::shared_ptr<Order> order(std::initializer_list<std::shared_ptr<OrderI
     o->tableNo = QStringLiteral("-1");
     return o;
 }
+
+/** A documents directory of its own and a file opener that records what it was asked to open. */
+struct TestOutput
+{
+    QTemporaryDir dir;
+    std::shared_ptr<RecordingFileOpener> opener = std::make_shared<RecordingFileOpener>();
+
+    [[nodiscard]] tavlo::documents::DocumentOutput output() const { return {dir.path(), opener}; }
+    [[nodiscard]] QString file(const char *name) const
+    {
+        return dir.filePath(QString::fromLatin1(name));
+    }
+    [[nodiscard]] QStringList files() const { return QDir(dir.path()).entryList(QDir::Files); }
+};
 
 } // namespace documentfixtures
