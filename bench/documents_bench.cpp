@@ -20,6 +20,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QPdfWriter>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -225,5 +226,11 @@ int main(int argc, char **argv)
     row("80 mm kitchen ticket, 50 lines", kot80, &rollEmpty);
     row("80 mm receipt, 200 lines, 203 dpi raster", raster, &rollEmpty);
     row("A4 invoice, 200 lines, worker + file + await", published, &a4Empty);
+
+    QBuffer probe;
+    probe.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&probe);
+    std::printf("\nThe 200-line A4 invoice has %zu pages.\n",
+                layOut(*invoiceLayout(invoice), writer).size());
     return 0;
 }
