@@ -56,6 +56,7 @@ private Q_SLOTS:
     void longOrderContinuesOnPages();
     void replacesTheFile();
     void brokenBasePriceMakesNoDocument();
+    void viewerAndFolderFailures();
     void indianScripts();
 
 private:
@@ -259,6 +260,27 @@ void TestInvoiceDocument::brokenBasePriceMakesNoDocument()
     QFile after(path());
     QVERIFY(after.open(QIODevice::ReadOnly));
     QCOMPARE(after.readAll(), before);
+}
+
+void TestInvoiceDocument::viewerAndFolderFailures()
+{
+    // No viewer: the document is still made (the user finds it there), nothing is reported.
+    m_opener->result = false;
+    const DocumentResult written = make(saleInput(order({line(product(kBiscuit), 1)})));
+    QVERIFY(written.ok);
+    QVERIFY(QFileInfo::exists(path()));
+
+    // A documents folder that cannot be made: no document, a reason, no viewer.
+    const QString blocked = m_dir->filePath(QStringLiteral("not-a-folder"));
+    QFile file(blocked);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.close();
+    const DocumentResult failed =
+        QCoro::waitFor(generatePdf(DocumentOutput{blocked + QStringLiteral("/documents"), m_opener},
+                                   saleInput(order({line(product(kBiscuit), 1)}))));
+    QVERIFY(!failed.ok);
+    QVERIFY(!failed.error.isEmpty());
+    QCOMPARE(m_opener->opened.size(), 1);
 }
 
 void TestInvoiceDocument::indianScripts()
