@@ -9,8 +9,15 @@
 // benchmark creates a database of its own there and drops it at the end.
 // Every run is bounded: at most --requests requests and --seconds seconds per
 // scenario.
-#include "app.h"
-#include "crypto.h"
+#include "core/crypto.h"
+#include "http/apiserver.h"
+#include "services/accountservice.h"
+#include "services/inventoryservice.h"
+#include "services/secrethasher.h"
+#include "store/opendatabase.h"
+
+#include <httplib.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <atomic>
@@ -38,10 +45,11 @@ struct Options
     int seconds = 20;
 };
 
-const char *const kBrands[] = {"Amul",    "Tata",       "Britannia", "Parle",    "Haldiram",
-                               "Nestle",  "Dabur",      "Patanjali", "MTR",      "Everest",
-                               "Fortune", "Aashirvaad", "Godrej",    "Himalaya", "Lijjat",
-                               "Bikaji",  "Catch",      "Saffola",   "Kissan",   "Priya"};
+// Made-up brands.
+const char *const kBrands[] = {"Saral",      "Pragati",  "Kanakpur",  "Chandanvan",   "Jhatpat",
+                               "Subah",      "Ujla",     "Neelkamal", "Dantmitra",    "Jaldhara",
+                               "Suryakiran", "Chatpata", "Pahadi",    "Sona Dhaan",   "Mitti",
+                               "Rangoli",    "Gulmohar", "Sitara",    "Nandini Ghar", "Ashvin"};
 const char *const kItems[] = {
     "Butter",    "Ghee",      "Paneer",  "Milk",       "Curd",      "Cheese",    "Salt",
     "Sugar",     "Tea",       "Coffee",  "Biscuits",   "Rusk",      "Namkeen",   "Bhujia",
@@ -196,21 +204,19 @@ int main(int argc, char **argv)
 
     int rc = 0;
     {
-        auto store = openStore(settings);
+        auto db = openDatabase(settings);
+        SecretHasher hasher(settings.hashCost, {});
         Shop shop;
         shop.email = "bench@shop.example";
-        shop.passwordHash = hashSecret("bench-password", settings.hashCost);
-        shop.createdAt = shop.updatedAt = settings.now();
-        shop = store->createShop(shop);
+        shop = AccountService(*db, hasher, settings).createShop(shop, "bench-password");
         auto t0 = Clock::now();
-        store->insertProducts(shop.id, makeProducts(o.products), settings.now());
-        if (store->database().dialect() == Dialect::Postgres)
-            store->database().acquire()->script(
-                "VACUUM ANALYZE"); // what autovacuum does soon after a bulk load
+        InventoryService(*db, settings).createMany(shop.id, makeProducts(o.products));
+        if (db->dialect() == Dialect::Postgres)
+            db->acquire()->script("VACUUM ANALYZE"); // what autovacuum does soon after a bulk load
         std::cerr << "inserted " << o.products << " products in "
                   << std::chrono::duration<double>(Clock::now() - t0).count() << " s\n";
 
-        ApiServer server(settings, *store);
+        ApiServer server(settings, *db);
         int port = server.bind();
         std::thread serving([&] { server.run(); });
         while (!server.isRunning())

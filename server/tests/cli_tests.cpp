@@ -1,5 +1,6 @@
 // The tavlopos-server program itself: seed-demo, add-shop, serve (port 0,
-// loopback rule, clean stop on SIGTERM) and https.
+// loopback rule, clean stop on SIGTERM), https, and its memory under a burst
+// of logins.
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <nlohmann/json.hpp>
@@ -8,6 +9,7 @@
 #include <openssl/pem.h>
 #include <openssl/x509.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -15,6 +17,7 @@
 #include <fstream>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
@@ -155,6 +158,8 @@ public:
         exitCode = waitExit(m_child.pid);
         return exitCode;
     }
+
+    [[nodiscard]] pid_t pid() const { return m_child.pid; }
 
     std::string firstLine;
     int port = 0;
@@ -440,6 +445,83 @@ TEST_F(Cli, RootIsSentToTheDataDirectorysOwner)
         EXPECT_NE(r.err.find(dataDir + " belongs to the user"), std::string::npos) << r.err;
     }
     EXPECT_TRUE(fs::is_empty(dataDir)) << "nothing was created";
+}
+
+// The peak resident memory of a process so far, in MiB (VmHWM).
+long peakMemoryMiB(pid_t pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stol(line.substr(6)) / 1024;
+    return -1;
+}
+
+// Password hashes are memory-hard (64 MiB each at the default cost): 64
+// logins at once must not make the server hash 64 at once, nor keep it from
+// answering everyone else.
+TEST_F(Cli, ABurstOfLoginsKeepsMemoryBoundedAndOthersAnswered)
+{
+    Outcome added = run({"add-shop", "--data-dir", dataDir, "--email", "owner@shop.example"},
+                        "owner-password\n");
+    ASSERT_EQ(added.code, 0) << added.err;
+    Served server({"--data-dir", dataDir}); // default cost, threads and hash slots
+    ASSERT_NE(server.port, 0) << server.firstLine;
+    const long before = peakMemoryMiB(server.pid());
+
+    std::atomic<bool> burstOver{false};
+    std::atomic<int> otherAnswered{0}, otherFailed{0};
+    std::atomic<long> slowestOtherMs{0};
+    std::thread other([&] {
+        httplib::Client client("127.0.0.1", server.port);
+        client.set_keep_alive(true);
+        client.set_read_timeout(30);
+        while (!burstOver) {
+            auto t0 = std::chrono::steady_clock::now();
+            auto r = client.Get("/api/v1/version/latest/tavloPos");
+            long ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                          std::chrono::steady_clock::now() - t0)
+                          .count();
+            slowestOtherMs = std::max(slowestOtherMs.load(), ms);
+            ++(r && r->status == 200 ? otherAnswered : otherFailed);
+        }
+    });
+
+    // 64 wrong logins at once, each for a different made-up account (so that
+    // no account's attempt limit cuts the burst short).
+    std::vector<int> statuses(64, 0);
+    std::vector<std::thread> burst;
+    for (int i = 0; i < 64; ++i)
+        burst.emplace_back([&, i] {
+            httplib::Client client("127.0.0.1", server.port);
+            client.set_read_timeout(60);
+            auto r = client.Post("/api/v1/login",
+                                 json{{"email", "guess" + std::to_string(i) + "@shop.example"},
+                                      {"password", "wrong"}}
+                                     .dump(),
+                                 "application/json");
+            statuses[static_cast<std::size_t>(i)] = r ? r->status : -1;
+        });
+    for (auto &t : burst)
+        t.join();
+    burstOver = true;
+    other.join();
+
+    const long peak = peakMemoryMiB(server.pid());
+    std::cout << "server memory: " << before << " MiB at rest, peak " << peak
+              << " MiB during 64 concurrent logins; slowest other request " << slowestOtherMs
+              << " ms (" << otherAnswered << " answered)" << std::endl;
+    EXPECT_GT(peak, 0);
+    EXPECT_LT(peak, 400);
+    int refusedAsBusy = 0;
+    for (int status : statuses) {
+        EXPECT_TRUE(status == 401 || status == 429 || status == 503) << status;
+        refusedAsBusy += status == 503;
+    }
+    std::cout << refusedAsBusy << " of 64 logins were told the server is busy" << std::endl;
+    EXPECT_GT(otherAnswered, 0);
+    EXPECT_EQ(otherFailed, 0) << "every other request was answered";
 }
 
 } // namespace

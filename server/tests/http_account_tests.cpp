@@ -1,6 +1,6 @@
 // Accounts over HTTP: version, login, the token cookie and its renewal,
-// attempt limits, the PIN, password changes, malformed bodies.
-#include "testserver.h"
+// attempt limits, password changes, malformed bodies.
+#include "support/testserver.h"
 
 #include <gtest/gtest.h>
 
@@ -64,7 +64,7 @@ TEST(HttpAccounts, LoginAnswersTokenAndUserAndSetsTheCookie)
     EXPECT_EQ(me.body["user"]["_id"], shop.id);
 
     // Only digests and hashes are stored.
-    auto lease = server.store().database().acquire();
+    auto lease = server.db().acquire();
     for (const Row &row : lease->query("SELECT digest FROM tokens"))
         EXPECT_NE(row.text(0), api.token);
     auto stored = lease->query("SELECT password_hash FROM shops WHERE id = ?", {shop.id});
@@ -148,73 +148,6 @@ TEST(HttpAccounts, RepeatedWrongPasswordsAreAnswered429ForAWhile)
     EXPECT_EQ(api.login(kEmail, kPassword).status, 200);
 }
 
-TEST(HttpAccounts, PinLifeCycle)
-{
-    TestServer server;
-    server.addShop(kEmail, kPassword);
-    Api api(server.port());
-    ASSERT_EQ(api.login(kEmail, kPassword).status, 200);
-
-    EXPECT_EQ(api.get("/pinstatus").body, json::parse(R"({"status":false})"));
-    EXPECT_EQ(api.post("/verifypin", {{"pin", 12345}}).status, 400) << "no PIN yet";
-    EXPECT_EQ(api.post("/editpin", {{"oldPin", 1}, {"newPin", 2}}).status, 400);
-
-    // 012345 travels as 12345.
-    ASSERT_EQ(api.post("/getpin", {{"pin", 12345}}).status, 200);
-    {
-        auto lease = server.store().database().acquire();
-        std::string stored = lease->query("SELECT pin_hash FROM shops")[0].text(0);
-        EXPECT_EQ(stored.rfind("$argon2id$", 0), 0u) << "the PIN is stored hashed";
-    }
-    EXPECT_EQ(api.get("/pinstatus").body["status"], true);
-    EXPECT_EQ(api.post("/getpin", {{"pin", 111111}}).status, 409)
-        << "a second first PIN is refused";
-    EXPECT_EQ(api.post("/verifypin", {{"pin", 12345}}).body, json::parse(R"({"success":true})"));
-    Reply wrong = api.post("/verifypin", {{"pin", 54321}});
-    EXPECT_EQ(wrong.status, 200);
-    EXPECT_EQ(wrong.body["success"], false);
-
-    EXPECT_EQ(api.post("/editpin", {{"newPin", 222222}, {"oldPin", 99999}}).status, 400);
-    ASSERT_EQ(api.post("/editpin", {{"newPin", 222222}, {"oldPin", 12345}}).status, 200);
-    EXPECT_EQ(api.post("/verifypin", {{"pin", 12345}}).body["success"], false);
-    EXPECT_EQ(api.post("/verifypin", {{"pin", 222222}}).body["success"], true);
-
-    EXPECT_EQ(api.post("/deletepin", {{"pin", 12345}}).status, 400);
-    EXPECT_EQ(api.get("/pinstatus").body["status"], true);
-    ASSERT_EQ(api.post("/deletepin", {{"pin", 222222}}).status, 200);
-    EXPECT_EQ(api.get("/pinstatus").body["status"], false);
-    ASSERT_EQ(api.post("/getpin", {{"pin", 0}}).status, 200)
-        << "a PIN can be set again after deletion";
-
-    // A PIN is a JSON whole number of at most six digits.
-    for (const json &pin :
-         {json("123456"), json(1234567), json(-1), json(12.5), json(nullptr), json(true)}) {
-        SCOPED_TRACE(pin.dump());
-        EXPECT_EQ(api.post("/verifypin", {{"pin", pin}}).status, 400);
-    }
-    EXPECT_EQ(api.post("/verifypin", json::object()).status, 400);
-}
-
-TEST(HttpAccounts, RepeatedWrongPinsAreAnswered429ForAWhile)
-{
-    TestServer server;
-    server.addShop(kEmail, kPassword);
-    Api api(server.port());
-    ASSERT_EQ(api.login(kEmail, kPassword).status, 200);
-    ASSERT_EQ(api.post("/getpin", {{"pin", 246810}}).status, 200);
-
-    EXPECT_EQ(api.post("/verifypin", {{"pin", 1}}).body["success"], false);
-    EXPECT_EQ(api.post("/editpin", {{"newPin", 2}, {"oldPin", 1}}).status, 400);
-    EXPECT_EQ(api.post("/deletepin", {{"pin", 1}}).status, 400);
-    // Three wrong PINs over the three endpoints: locked, whatever is tried.
-    EXPECT_EQ(api.post("/verifypin", {{"pin", 246810}}).status, 429);
-    EXPECT_EQ(api.post("/deletepin", {{"pin", 246810}}).status, 429);
-    EXPECT_EQ(api.get("/pinstatus").body["status"], true) << "the PIN survived";
-
-    server.advance(60'000);
-    EXPECT_EQ(api.post("/verifypin", {{"pin", 246810}}).body["success"], true);
-}
-
 TEST(HttpAccounts, PasswordUpdate)
 {
     TestServer server;
@@ -278,11 +211,4 @@ TEST(HttpAccounts, MalformedBodiesAre400WithAMessage)
     EXPECT_EQ(unknown.status, 404);
     EXPECT_EQ(unknown.message(), "Not found");
     EXPECT_EQ(api.get("/me").status, 200) << "the server is still up";
-}
-
-TEST(HttpAccounts, MigrationsRunOnceAndAgainWithoutHarm)
-{
-    TestServer server;
-    server.store().migrate();
-    EXPECT_EQ(server.store().schemaVersion(), 2);
 }

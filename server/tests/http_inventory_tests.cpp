@@ -1,6 +1,8 @@
 // Inventory over HTTP: the product form, paging, search, barcode, expiry,
 // pictures, and the isolation of one shop from another.
-#include "testserver.h"
+#include "support/testserver.h"
+
+#include "services/inventoryservice.h"
 
 #include <gtest/gtest.h>
 
@@ -156,7 +158,7 @@ TEST_F(HttpInventory, PagesAreNewestFirstWithoutGapsOrRepeats)
         f.sellingPrice = i;
         all.push_back(f);
     }
-    server.store().insertProducts(shop.id, all, server.now());
+    server.addProducts(shop.id, all);
 
     std::set<std::string> seen;
     std::vector<std::size_t> sizes;
@@ -191,7 +193,7 @@ TEST_F(HttpInventory, PagesStayExactWhileProductsComeAndGo)
         f.name = "Item " + std::to_string(i);
         all.push_back(f);
     }
-    server.store().insertProducts(shop.id, all, server.now());
+    server.addProducts(shop.id, all);
     auto ids = [&](const std::string &query) {
         std::vector<std::string> out;
         Reply r = api.get("/inventory/me?" + query);
@@ -230,15 +232,16 @@ TEST_F(HttpInventory, PagesStayExactWhileProductsComeAndGo)
     expectPagesMatchTheWholeList("after a product was changed");
 
     // A second server instance on the same database adds and deletes.
-    auto other = server.openSecondStore();
+    auto otherDb = server.openSecondDatabase();
+    InventoryService other(*otherDb, server.settings());
     server.advance(1000);
     ProductFields f;
     f.name = "From another instance";
-    other->insertProduct(shop.id, f, server.now());
+    (void)other.create(shop.id, f);
     expectPagesMatchTheWholeList("after another instance added a product");
     auto pageFour = ids("page=4&limit=10");
     ASSERT_EQ(pageFour.size(), 10u);
-    ASSERT_TRUE(other->deleteProduct(shop.id, pageFour[9]));
+    ASSERT_TRUE(other.remove(shop.id, pageFour[9]));
     expectPagesMatchTheWholeList("after another instance deleted a product");
 }
 

@@ -2,9 +2,9 @@
 // PostgreSQL run works in a database of its own, created from
 // TAVLOPOS_TEST_PG_URL and dropped at the end; without that variable it exits
 // with 77 so that CTest reports it as skipped.
-#include "crypto.h"
-#include "database.h"
-#include "testserver.h"
+#include "core/crypto.h"
+#include "store/database.h"
+#include "support/testserver.h"
 
 #include <gtest/gtest.h>
 

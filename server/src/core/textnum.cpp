@@ -1,0 +1,106 @@
+#include "core/textnum.h"
+
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+
+namespace tavlo {
+
+std::optional<double> parseDecimalText(std::string_view text)
+{
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
+        text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
+        text.remove_suffix(1);
+    if (text.empty() || text.size() > 40)
+        return std::nullopt;
+    std::size_t i = 0;
+    if (text[0] == '+' || text[0] == '-')
+        ++i;
+    std::size_t intDigits = 0, fracDigits = 0;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9')
+        ++i, ++intDigits;
+    if (i < text.size() && text[i] == '.') {
+        ++i;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9')
+            ++i, ++fracDigits;
+    }
+    if (i != text.size() || intDigits + fracDigits == 0)
+        return std::nullopt;
+    std::string_view body = text;
+    if (body[0] == '+')
+        body.remove_prefix(1);
+    double value = 0;
+    auto [end, ec] =
+        std::from_chars(body.data(), body.data() + body.size(), value, std::chars_format::fixed);
+    if (ec != std::errc() || end != body.data() + body.size() || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+std::string isoTimeUtc(std::int64_t ms)
+{
+    using namespace std::chrono;
+    sys_days day = floor<days>(sys_time<milliseconds>(milliseconds(ms)));
+    year_month_day ymd(day);
+    std::int64_t rest = ms - duration_cast<milliseconds>(day.time_since_epoch()).count();
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%04d-%02u-%02uT%02d:%02d:%02d.%03dZ",
+                  static_cast<int>(ymd.year()), static_cast<unsigned>(ymd.month()),
+                  static_cast<unsigned>(ymd.day()), static_cast<int>(rest / 3600000),
+                  static_cast<int>(rest / 60000 % 60), static_cast<int>(rest / 1000 % 60),
+                  static_cast<int>(rest % 1000));
+    return buf;
+}
+
+std::optional<std::string> parseIsoDate(std::string_view text)
+{
+    if (text.size() < 10)
+        return std::nullopt;
+    if (text.size() > 10 && text[10] != 'T' && text[10] != ' ')
+        return std::nullopt;
+    auto digits = [&](std::size_t from, std::size_t n) -> std::optional<int> {
+        int v = 0;
+        for (std::size_t k = from; k < from + n; ++k) {
+            if (text[k] < '0' || text[k] > '9')
+                return std::nullopt;
+            v = v * 10 + (text[k] - '0');
+        }
+        return v;
+    };
+    auto y = digits(0, 4), m = digits(5, 2), d = digits(8, 2);
+    if (!y || !m || !d || text[4] != '-' || text[7] != '-')
+        return std::nullopt;
+    std::chrono::year_month_day ymd{std::chrono::year(*y),
+                                    std::chrono::month(static_cast<unsigned>(*m)),
+                                    std::chrono::day(static_cast<unsigned>(*d))};
+    if (!ymd.ok())
+        return std::nullopt;
+    return std::string(text.substr(0, 10));
+}
+
+std::string utcDatePlusDays(std::int64_t ms, std::int64_t days)
+{
+    using namespace std::chrono;
+    sys_days day = floor<std::chrono::days>(sys_time<milliseconds>(milliseconds(ms))) +
+                   std::chrono::days(days);
+    year_month_day ymd(day);
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%04d-%02u-%02u", static_cast<int>(ymd.year()),
+                  static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()));
+    return buf;
+}
+
+std::optional<std::int64_t> parseWholeNumber(std::string_view text)
+{
+    if (text.empty() || text.size() > 12)
+        return std::nullopt;
+    std::int64_t v = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (ec != std::errc() || end != text.data() + text.size() || v < 0)
+        return std::nullopt;
+    return v;
+}
+
+} // namespace tavlo

@@ -1,0 +1,203 @@
+#include "domain/product.h"
+
+#include "core/textnum.h"
+
+namespace tavlo {
+namespace {
+
+using nlohmann::json;
+
+const json *field(const json &body, const char *key)
+{
+    auto it = body.find(key);
+    if (it == body.end() || it->is_null())
+        return nullptr;
+    return &*it;
+}
+
+std::optional<std::string> optionalText(const json &body, const char *key)
+{
+    const json *v = field(body, key);
+    if (!v)
+        return std::nullopt;
+    if (!v->is_string())
+        throw BadRequest(std::string("\"") + key + "\" must be a text");
+    return v->get<std::string>();
+}
+
+// The text form of a value: texts unchanged, numbers as written. "null" and
+// absent both mean no value.
+std::optional<std::string> textForm(const json &body, const char *key)
+{
+    const json *v = field(body, key);
+    if (!v)
+        return std::nullopt;
+    if (v->is_string()) {
+        auto s = v->get<std::string>();
+        if (s == "null")
+            return std::nullopt;
+        return s;
+    }
+    if (v->is_number())
+        return v->dump();
+    throw BadRequest(std::string("\"") + key + "\" must be a text or a number");
+}
+
+// A number sent as a text (or as a JSON number). Absent, null, "" and "null"
+// give nothing.
+std::optional<double> number(const json &body, const char *key, const char *label)
+{
+    const json *v = field(body, key);
+    if (!v)
+        return std::nullopt;
+    double d;
+    if (v->is_number()) {
+        d = v->get<double>();
+    } else if (v->is_string()) {
+        auto s = v->get<std::string>();
+        if (s.empty() || s == "null")
+            return std::nullopt;
+        auto parsed = parseDecimalText(s);
+        if (!parsed)
+            throw BadRequest(std::string(label) + " is not a number: \"" + s.substr(0, 40) + "\"");
+        d = *parsed;
+    } else {
+        throw BadRequest(std::string(label) + " must be a number");
+    }
+    if (d < 0)
+        throw BadRequest(std::string(label) + " cannot be negative");
+    if (d > 1e12)
+        throw BadRequest(std::string(label) + " is too large");
+    return d;
+}
+
+std::optional<bool> flag(const json &body, const char *key)
+{
+    const json *v = field(body, key);
+    if (!v)
+        return std::nullopt;
+    if (!v->is_boolean())
+        throw BadRequest(std::string("\"") + key + "\" must be true or false");
+    return v->get<bool>();
+}
+
+void limitLength(const std::optional<std::string> &s, const char *key, std::size_t max = 500)
+{
+    if (s && s->size() > max)
+        throw BadRequest(std::string("\"") + key + "\" is too long");
+}
+
+} // namespace
+
+ProductFields parseProductForm(const json &body)
+{
+    if (!body.is_object())
+        throw BadRequest("The body must be a JSON object");
+    ProductFields f;
+    auto name = optionalText(body, "name");
+    if (!name || name->find_first_not_of(" \t") == std::string::npos)
+        throw BadRequest("Product name is required");
+    limitLength(name, "name");
+    f.name = *name;
+    auto selling = number(body, "sellingPrice", "Selling price");
+    if (!selling)
+        throw BadRequest("Selling price is required");
+    f.sellingPrice = *selling;
+    f.purchasePrice = number(body, "purchasePrice", "Purchase price").value_or(0);
+    f.quantity = number(body, "quantity", "Quantity").value_or(0);
+    f.mrp = number(body, "mrp", "MRP");
+
+    f.barCode = optionalText(body, "barCode");
+    if (f.barCode && (f.barCode->empty() || *f.barCode == "null"))
+        f.barCode.reset();
+    limitLength(f.barCode, "barCode", 200);
+    f.hsn = optionalText(body, "hsn");
+    limitLength(f.hsn, "hsn");
+    f.sellerName = optionalText(body, "sellerName");
+    limitLength(f.sellerName, "sellerName");
+    f.batchNumber = optionalText(body, "batchNumber");
+    limitLength(f.batchNumber, "batchNumber");
+    f.unit = optionalText(body, "unit");
+    limitLength(f.unit, "unit");
+
+    if (auto expiry = optionalText(body, "expiryDate"); expiry && !expiry->empty()) {
+        f.expiryDate = parseIsoDate(*expiry);
+        if (!f.expiryDate)
+            throw BadRequest("Expiry date must be an ISO-8601 date");
+    }
+    for (std::size_t i = 0; i < kGstKeys.size(); ++i) {
+        f.gst[i] = textForm(body, kGstKeys[i]);
+        limitLength(f.gst[i], kGstKeys[i], 40);
+    }
+    f.available = flag(body, "available").value_or(true);
+    f.gstIncluded = flag(body, "GSTincluded");
+
+    if (const json *subs = field(body, "subProducts")) {
+        if (!subs->is_array())
+            throw BadRequest("\"subProducts\" must be a list");
+        if (subs->size() > 100)
+            throw BadRequest("Too many sub-products");
+        nlohmann::ordered_json out = nlohmann::ordered_json::array();
+        for (const json &s : *subs) {
+            if (!s.is_object())
+                throw BadRequest("Each sub-product must be an object");
+            nlohmann::ordered_json item;
+            auto subName = optionalText(s, "name");
+            auto inventoryId = optionalText(s, "inventoryId");
+            limitLength(subName, "name");
+            limitLength(inventoryId, "inventoryId", 64);
+            const json *q = field(s, "quantity");
+            if (q && !q->is_number())
+                throw BadRequest("A sub-product's \"quantity\" must be a number");
+            item["name"] = subName ? nlohmann::ordered_json(*subName) : nlohmann::ordered_json();
+            item["inventoryId"] =
+                inventoryId ? nlohmann::ordered_json(*inventoryId) : nlohmann::ordered_json();
+            item["quantity"] = q ? q->get<double>() : 0.0;
+            out.push_back(std::move(item));
+        }
+        f.subProducts = out.dump();
+    }
+    return f;
+}
+
+nlohmann::ordered_json productJson(const Product &p, const std::string &origin)
+{
+    using oj = nlohmann::ordered_json;
+    const ProductFields &f = p.fields;
+    oj j;
+    j["_id"] = p.id;
+    j["name"] = f.name;
+    j["sellingPrice"] = f.sellingPrice;
+    if (f.barCode)
+        j["barCode"] = *f.barCode;
+    j["quantity"] = f.quantity;
+    j["purchasePrice"] = f.purchasePrice;
+    j["user"] = p.shopId;
+    if (p.imageUrl)
+        j["image"] = p.imageUrl->rfind("/", 0) == 0 ? origin + *p.imageUrl : *p.imageUrl;
+    if (f.hsn)
+        j["hsn"] = *f.hsn;
+    if (f.mrp)
+        j["mrp"] = *f.mrp;
+    j["createdAt"] = isoTimeUtc(p.createdAt);
+    j["updatedAt"] = isoTimeUtc(p.updatedAt);
+    j["__v"] = p.version;
+    for (std::size_t i = 0; i < kGstKeys.size(); ++i)
+        if (f.gst[i])
+            j[kGstKeys[i]] = *f.gst[i];
+    if (f.sellerName)
+        j["sellerName"] = *f.sellerName;
+    if (f.batchNumber)
+        j["batchNumber"] = *f.batchNumber;
+    if (f.expiryDate)
+        j["expiryDate"] = *f.expiryDate + "T00:00:00.000Z";
+    j["available"] = f.available;
+    if (f.gstIncluded)
+        j["GSTincluded"] = *f.gstIncluded;
+    j["unit"] = f.unit.value_or("");
+    oj subs = oj::parse(f.subProducts, nullptr, false);
+    j["subProducts"] = subs.is_array() ? subs : oj::array();
+    return j;
+}
+
+} // namespace tavlo

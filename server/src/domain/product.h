@@ -1,0 +1,65 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include "domain/errors.h"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace tavlo {
+
+/** The GST texts of a product, kept exactly as the client sent them. */
+inline constexpr std::array<const char *, 9> kGstKeys = {
+    "GSTRate",      "saleCGST",     "saleIGST",     "saleSGST",          "baseSellingPrice",
+    "purchaseCGST", "purchaseIGST", "purchaseSGST", "basePurchasePrice",
+};
+
+/** What the product form sets: everything of a product but its identity. */
+struct ProductFields
+{
+    std::string name;
+    double sellingPrice = 0;
+    double purchasePrice = 0;
+    double quantity = 0;
+    std::optional<double> mrp;
+    std::optional<std::string> barCode;
+    std::optional<std::string> hsn;
+    std::optional<std::string> expiryDate; // YYYY-MM-DD
+    std::array<std::optional<std::string>, kGstKeys.size()> gst;
+    std::optional<std::string> sellerName;
+    std::optional<std::string> batchNumber;
+    std::optional<std::string> unit;
+    bool available = true;
+    std::optional<bool> gstIncluded;
+    std::string subProducts = "[]"; // JSON array text
+};
+
+/** A stored product. */
+struct Product
+{
+    std::string id;
+    std::string shopId;
+    ProductFields fields;
+    std::optional<std::string> imageUrl;
+    std::int64_t createdAt = 0; // ms since the epoch
+    std::int64_t updatedAt = 0;
+    std::int64_t version = 0;
+};
+
+/**
+ * Reads the product form (create and update bodies). Prices and quantities
+ * arrive as texts or numbers; a text that is not a plain decimal, a value of
+ * the wrong kind, or a missing name is a BadRequest.
+ */
+[[nodiscard]] ProductFields parseProductForm(const nlohmann::json &body);
+
+/**
+ * The product as the client decodes it. A picture address stored as a path
+ * ("/api/v1/images/...") is made absolute with origin.
+ */
+[[nodiscard]] nlohmann::ordered_json productJson(const Product &p, const std::string &origin = {});
+
+} // namespace tavlo

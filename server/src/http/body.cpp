@@ -1,0 +1,65 @@
+#include "http/body.h"
+
+#include "core/textnum.h"
+#include "http/error.h"
+
+namespace tavlo {
+
+using nlohmann::json;
+
+json parseJsonBody(const httplib::Request &req)
+{
+    if (req.body.size() > kMaxJsonBytes)
+        throw HttpError{413, "The request body is too large"};
+    json body = json::parse(req.body, nullptr, false);
+    if (body.is_discarded())
+        throw HttpError{400, "Malformed JSON body"};
+    if (!body.is_object())
+        throw HttpError{400, "The body must be a JSON object"};
+    return body;
+}
+
+std::string requiredText(const json &body, const char *key, std::size_t maxLength)
+{
+    auto it = body.find(key);
+    if (it == body.end() || !it->is_string())
+        throw HttpError{400, std::string("\"") + key + "\" is required"};
+    auto s = it->get<std::string>();
+    if (s.size() > maxLength)
+        throw HttpError{400, std::string("\"") + key + "\" is too long"};
+    return s;
+}
+
+std::int64_t queryNumber(const httplib::Request &req, const char *name, std::int64_t fallback,
+                         std::int64_t min, std::int64_t max)
+{
+    if (!req.has_param(name))
+        return fallback;
+    auto v = parseWholeNumber(req.get_param_value(name));
+    if (!v || *v < min || *v > max)
+        throw HttpError{400, std::string("\"") + name + "\" must be a whole number from " +
+                                 std::to_string(min) + " to " + std::to_string(max)};
+    return *v;
+}
+
+std::string trimmed(const std::string &s)
+{
+    auto b = s.find_first_not_of(" \t\r\n");
+    if (b == std::string::npos)
+        return {};
+    auto e = s.find_last_not_of(" \t\r\n");
+    return s.substr(b, e - b + 1);
+}
+
+void sendJson(httplib::Response &res, int status, const nlohmann::ordered_json &body)
+{
+    res.status = status;
+    res.set_content(body.dump(), "application/json; charset=utf-8");
+}
+
+void sendError(httplib::Response &res, int status, const std::string &message)
+{
+    sendJson(res, status, nlohmann::ordered_json{{"message", message}});
+}
+
+} // namespace tavlo

@@ -1,0 +1,137 @@
+#include "http/router.h"
+
+#include "domain/errors.h"
+#include "http/body.h"
+#include "http/error.h"
+#include "http/signin.h"
+
+#include <algorithm>
+#include <cctype>
+#include <iostream>
+
+namespace tavlo {
+namespace {
+
+int statusOf(Failure kind)
+{
+    switch (kind) {
+    case Failure::BadInput:
+        return 400;
+    case Failure::NotSignedIn:
+        return 401;
+    case Failure::NotFound:
+        return 404;
+    case Failure::Conflict:
+        return 409;
+    case Failure::TooManyAttempts:
+        return 429;
+    case Failure::Busy:
+        return 503;
+    }
+    return 500;
+}
+
+} // namespace
+
+nlohmann::json Call::body() const
+{
+    return parseJsonBody(req);
+}
+
+std::string Call::pathPart(std::size_t i) const
+{
+    return i < req.matches.size() ? req.matches[i].str() : std::string();
+}
+
+std::string Call::origin() const
+{
+    const Settings &st = m_ctx.settings;
+    if (!st.publicUrl.empty())
+        return st.publicUrl;
+    std::string host = req.get_header_value("Host");
+    bool safe =
+        !host.empty() && host.size() < 256 &&
+        std::all_of(host.begin(), host.end(), [](unsigned char c) {
+            return std::isalnum(c) || c == '.' || c == '-' || c == ':' || c == '[' || c == ']';
+        });
+    if (!safe)
+        host = (st.listen.find(':') != std::string::npos ? "[" + st.listen + "]" : st.listen) +
+               ":" + std::to_string(req.local_port);
+    return (st.tls() ? "https://" : "http://") + host;
+}
+
+void Call::send(int status, const nlohmann::ordered_json &body) const
+{
+    sendJson(res, status, body);
+}
+
+Router::Router(httplib::Server &http, ServerContext ctx) : m_http(http), m_ctx(ctx)
+{
+    // Answers that the library makes itself (404 for an unknown path, 413
+    // for an oversized body, 400 for a broken request) get a JSON message too.
+    m_http.set_error_handler(
+        httplib::Server::HandlerWithResponse([](const httplib::Request &, httplib::Response &res) {
+            if (!res.body.empty())
+                return httplib::Server::HandlerResponse::Unhandled;
+            std::string message = res.status == 404   ? "Not found"
+                                  : res.status == 413 ? "The request body is too large"
+                                  : res.status == 405 ? "Method not allowed"
+                                  : res.status < 500  ? "Bad request"
+                                                      : "Internal server error";
+            sendError(res, res.status, message);
+            return httplib::Server::HandlerResponse::Handled;
+        }));
+    m_http.set_exception_handler(
+        [](const httplib::Request &, httplib::Response &res, std::exception_ptr) {
+            sendError(res, 500, "Internal server error");
+        });
+}
+
+httplib::Server::Handler Router::wrap(Handler handler, Access access) const
+{
+    return [this, handler = std::move(handler), access](const httplib::Request &req,
+                                                        httplib::Response &res) {
+        try {
+            if (access == Access::Public) {
+                Call call(req, res, m_ctx, nullptr);
+                handler(call);
+            } else {
+                Session session = requireSession(req, m_ctx.accounts);
+                Call call(req, res, m_ctx, &session);
+                handler(call);
+            }
+        } catch (const HttpError &e) {
+            sendError(res, e.status, e.message);
+        } catch (const DomainError &e) {
+            if (e.retryAfterMs() > 0)
+                res.set_header("Retry-After", std::to_string((e.retryAfterMs() + 999) / 1000));
+            sendError(res, statusOf(e.kind()), e.what());
+        } catch (const std::exception &e) {
+            std::cerr << "error: " << req.method << ' ' << req.path << ": " << e.what()
+                      << std::endl;
+            sendError(res, 500, "Internal server error");
+        }
+    };
+}
+
+void Router::get(const std::string &pattern, Handler handler, Access access)
+{
+    m_http.Get(kApi + pattern, wrap(std::move(handler), access));
+}
+
+void Router::post(const std::string &pattern, Handler handler, Access access)
+{
+    m_http.Post(kApi + pattern, wrap(std::move(handler), access));
+}
+
+void Router::put(const std::string &pattern, Handler handler, Access access)
+{
+    m_http.Put(kApi + pattern, wrap(std::move(handler), access));
+}
+
+void Router::del(const std::string &pattern, Handler handler, Access access)
+{
+    m_http.Delete(kApi + pattern, wrap(std::move(handler), access));
+}
+
+} // namespace tavlo

@@ -1,0 +1,95 @@
+#pragma once
+
+#include "core/settings.h"
+#include "services/accountservice.h"
+
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace tavlo {
+
+class Database;
+class SecretHasher;
+
+/** What the routes of every area share: settings, the database, the hasher, the accounts. */
+struct ServerContext
+{
+    const Settings &settings;
+    Database &db;
+    SecretHasher &hasher;
+    AccountService &accounts;
+};
+
+/**
+ * One request being answered: what a route handler works with. Failures are
+ * thrown (DomainError, HttpError) and become JSON error answers.
+ */
+class Call
+{
+public:
+    Call(const httplib::Request &req, httplib::Response &res, const ServerContext &ctx,
+         const Session *session)
+        : req(req), res(res), m_ctx(ctx), m_session(session)
+    {}
+
+    const httplib::Request &req;
+    httplib::Response &res;
+
+    /** The signed-in session (only on signed-in routes). */
+    [[nodiscard]] const Session &session() const { return *m_session; }
+    [[nodiscard]] const Shop &shop() const { return m_session->shop; }
+    [[nodiscard]] const Settings &settings() const { return m_ctx.settings; }
+    [[nodiscard]] std::int64_t now() const { return m_ctx.settings.now(); }
+
+    /** The body as a JSON object (400/413 otherwise). */
+    [[nodiscard]] nlohmann::json body() const;
+    /** The i-th group of the route's pattern, from 1. */
+    [[nodiscard]] std::string pathPart(std::size_t i) const;
+    /** The origin the client reached us at, for absolute addresses in answers. */
+    [[nodiscard]] std::string origin() const;
+
+    void send(int status, const nlohmann::ordered_json &body) const;
+
+private:
+    const ServerContext &m_ctx;
+    const Session *m_session;
+};
+
+/**
+ * The routing table under /api/v1. A route is signed-in unless it says
+ * otherwise: its handler runs only for a request with a valid login, and gets
+ * the session in its Call. Every failure becomes a JSON answer
+ * {"message": ...}; the client never sees a stack trace or an SQL text.
+ */
+class Router
+{
+public:
+    using Handler = std::function<void(Call &)>;
+    enum class Access { SignedIn, Public };
+
+    Router(httplib::Server &http, ServerContext ctx);
+
+    [[nodiscard]] ServerContext &context() { return m_ctx; }
+
+    // Patterns are relative to /api/v1 and may hold regular-expression groups
+    // (see Call::pathPart). Among patterns that match, the first added wins.
+    void get(const std::string &pattern, Handler handler, Access access = Access::SignedIn);
+    void post(const std::string &pattern, Handler handler, Access access = Access::SignedIn);
+    void put(const std::string &pattern, Handler handler, Access access = Access::SignedIn);
+    void del(const std::string &pattern, Handler handler, Access access = Access::SignedIn);
+
+    /** The prefix of every route. */
+    static constexpr const char *kApi = "/api/v1";
+
+private:
+    [[nodiscard]] httplib::Server::Handler wrap(Handler handler, Access access) const;
+
+    httplib::Server &m_http;
+    ServerContext m_ctx;
+};
+
+} // namespace tavlo

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "services/accountservice.h"
+
+#include <httplib.h>
+
+#include <string>
+
+namespace tavlo {
+
+/** The login token a request carries: the "token" cookie, else an "Authorization: Bearer" header. */
+[[nodiscard]] std::string requestToken(const httplib::Request &req);
+
+/** The sign-in guard: the request's session, or HttpError 401. */
+[[nodiscard]] Session requireSession(const httplib::Request &req, AccountService &accounts);
+
+/** Sets the "token" cookie (HttpOnly, SameSite=Lax, Secure with https) for the token's lifetime. */
+void setTokenCookie(httplib::Response &res, const std::string &token, const Settings &settings);
+
+} // namespace tavlo

@@ -1,0 +1,23 @@
+#include "routes/areas.h"
+
+#include <initializer_list>
+
+namespace tavlo {
+
+// Each area's routes live in routes/<area>.cpp; a new area adds its line to
+// both lists below.
+void accountRoutes(Router &router);
+void pinRoutes(Router &router);
+void inventoryRoutes(Router &router);
+
+void addRoutes(Router &router)
+{
+    for (auto area : {
+             accountRoutes,
+             pinRoutes,
+             inventoryRoutes,
+         })
+        area(router);
+}
+
+} // namespace tavlo

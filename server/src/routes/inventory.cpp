@@ -1,0 +1,169 @@
+// The inventory: pages, keyword search, look-ups by id and barcode, expiring
+// products, the product form, pictures.
+#include "core/textnum.h"
+#include "domain/image.h"
+#include "domain/product.h"
+#include "http/body.h"
+#include "http/error.h"
+#include "http/router.h"
+#include "services/inventoryservice.h"
+
+#include <memory>
+
+namespace tavlo {
+
+using ojson = nlohmann::ordered_json;
+
+namespace {
+
+constexpr std::int64_t kDefaultPageSize = 20;
+constexpr std::int64_t kMaxPageSize = 100;
+constexpr std::int64_t kDefaultSearchLimit = 50;
+constexpr std::int64_t kMaxExpiringItems = 1000;
+constexpr std::int64_t kMaxExpiryDays = 36500;
+constexpr std::size_t kMaxKeywordLength = 200;
+constexpr std::size_t kMaxBarcodeLength = 200;
+
+ojson productList(const std::vector<Product> &items, const Call &c)
+{
+    ojson list = ojson::array();
+    std::string origin = c.origin();
+    for (const Product &p : items)
+        list.push_back(productJson(p, origin));
+    return list;
+}
+
+void sendProduct(const Call &c, int status, const char *message, const Product &p)
+{
+    ojson body;
+    if (message)
+        body["message"] = message;
+    body["inventory"] = productJson(p, c.origin());
+    c.send(status, body);
+}
+
+} // namespace
+
+void inventoryRoutes(Router &router)
+{
+    ServerContext &ctx = router.context();
+    auto inventory = std::make_shared<InventoryService>(ctx.db, ctx.settings);
+    const std::string imagePath = std::string(Router::kApi) + "/images/";
+
+    // More specific inventory paths first: the first matching pattern wins.
+    router.get("/inventory/me", [inventory](Call &c) {
+        std::string keyword =
+            c.req.has_param("keyword") ? trimmed(c.req.get_param_value("keyword")) : "";
+        if (keyword.size() > kMaxKeywordLength)
+            throw HttpError{400, "The keyword is too long"};
+        if (!keyword.empty()) {
+            std::int64_t limit = queryNumber(c.req, "limit", kDefaultSearchLimit, 1, kMaxPageSize);
+            auto items = inventory->search(c.shop().id, keyword, limit);
+            c.send(200, ojson{{"inventories", productList(items, c)}, {"keyword", keyword}});
+            return;
+        }
+        std::int64_t page = queryNumber(c.req, "page", 1, 1, 1000000);
+        std::int64_t limit = queryNumber(c.req, "limit", kDefaultPageSize, 1, kMaxPageSize);
+        auto items = inventory->page(c.shop().id, (page - 1) * limit, limit);
+        c.send(200,
+               ojson{{"inventories", productList(items, c)}, {"page", page}, {"limit", limit}});
+    });
+
+    router.get(R"(/inventory/barcode/(.+))", [inventory](Call &c) {
+        std::string code = c.pathPart(1);
+        if (code.size() > kMaxBarcodeLength)
+            throw HttpError{400, "The barcode is too long"};
+        auto p = inventory->findByBarcode(c.shop().id, code);
+        if (!p)
+            throw HttpError{404, "No product with this barcode"};
+        sendProduct(c, 200, nullptr, *p);
+    });
+
+    router.get(R"(/inventory/([^/]+)/expiring/([^/]+))", [inventory](Call &c) {
+        if (c.pathPart(1) != c.shop().id)
+            throw HttpError{404, "Not found"};
+        auto days = parseWholeNumber(c.pathPart(2));
+        if (!days || *days > kMaxExpiryDays)
+            throw HttpError{400, "The number of days must be a whole number from 0 to " +
+                                     std::to_string(kMaxExpiryDays)};
+        std::string until = utcDatePlusDays(c.now(), *days);
+        auto items = inventory->expiring(c.shop().id, until, kMaxExpiringItems);
+        c.send(200, ojson{{"expiringItems", productList(items, c)}, {"until", until}});
+    });
+
+    router.get(R"(/inventory/([^/]+))", [inventory](Call &c) {
+        auto p = inventory->find(c.shop().id, c.pathPart(1));
+        if (!p)
+            throw HttpError{404, "Product not found"};
+        sendProduct(c, 200, nullptr, *p);
+    });
+
+    router.post("/inventory/new", [inventory](Call &c) {
+        Product p = inventory->create(c.shop().id, parseProductForm(c.body()));
+        sendProduct(c, 201, "Product created", p);
+    });
+
+    router.put(R"(/update/inventory/([^/]+))", [inventory](Call &c) {
+        ProductFields fields = parseProductForm(c.body());
+        auto p = inventory->update(c.shop().id, c.pathPart(1), fields);
+        if (!p)
+            throw HttpError{404, "Product not found"};
+        sendProduct(c, 200, "Product updated", *p);
+    });
+
+    router.del(R"(/del/inventory/([^/]+))", [inventory](Call &c) {
+        if (!inventory->remove(c.shop().id, c.pathPart(1)))
+            throw HttpError{404, "Product not found"};
+        c.send(200, ojson{{"message", "Product deleted"}});
+    });
+
+    router.post("/inventory/image", [inventory, imagePath](Call &c) {
+        if (!c.req.is_multipart_form_data())
+            throw HttpError{400, "Send the picture as a multipart form"};
+        if (!c.req.has_file("inventoryId"))
+            throw HttpError{400, "\"inventoryId\" is required"};
+        std::string productId = c.req.get_file_value("inventoryId").content;
+        auto product = inventory->find(c.shop().id, productId);
+        if (!product)
+            throw HttpError{404, "Product not found"};
+        const httplib::MultipartFormData *file = nullptr;
+        for (const auto &[name, part] : c.req.files) {
+            if (part.filename.empty() || name == "inventoryId")
+                continue;
+            if (!file || name == "image")
+                file = &part;
+        }
+        if (!file || file->content.empty()) {
+            sendProduct(c, 200, "No picture received", *product);
+            return;
+        }
+        const std::size_t maxBytes = c.settings().maxImageBytes;
+        if (file->content.size() > maxBytes)
+            throw HttpError{413, "The picture is too large (at most " +
+                                     std::to_string(maxBytes / 1024) + " KiB)"};
+        auto type = imageType(file->content);
+        if (!type)
+            throw HttpError{400, "The picture must be a JPEG, PNG, GIF or WebP image"};
+        auto updated = inventory->setImage(c.shop().id, productId,
+                                           StoredImage{*type, file->content}, imagePath);
+        if (!updated)
+            throw HttpError{404, "Product not found"};
+        sendProduct(c, 200, "Picture saved", *updated);
+    });
+
+    // Pictures need no login: the address is unguessable, and each upload
+    // gets a new one, so a picture never changes.
+    router.get(R"(/images/([0-9a-f]{24}))",
+               [inventory](Call &c) {
+                   auto img = inventory->image(c.pathPart(1));
+                   if (!img)
+                       throw HttpError{404, "Picture not found"};
+                   c.res.set_header("Cache-Control", "public, max-age=31536000, immutable");
+                   c.res.set_header("X-Content-Type-Options", "nosniff");
+                   c.res.status = 200;
+                   c.res.set_content(img->bytes, img->contentType.c_str());
+               },
+               Router::Access::Public);
+}
+
+} // namespace tavlo

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "core/settings.h"
+#include "domain/image.h"
+#include "domain/product.h"
+
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tavlo {
+
+class Database;
+
+/**
+ * The shop's products: pages, search, look-ups and changes. A change that
+ * touches several tables (a product and its picture, the shop's inventory
+ * version) is one transaction.
+ */
+class InventoryService
+{
+public:
+    InventoryService(Database &db, const Settings &settings);
+
+    /**
+     * The products at positions offset .. offset+limit-1, newest first.
+     * Positions are numbers, which costs a walk over every earlier product;
+     * so the service remembers, per shop and position, the key of the product
+     * just before it, together with the shop's inventory version. While that
+     * version is unchanged (no product added or removed, by this instance or
+     * another), the page is read from that key on: the next page while
+     * scrolling, or the same page again, costs as little as the first. The
+     * version is read in the same statement as the products, so both come
+     * from one snapshot.
+     */
+    [[nodiscard]] std::vector<Product> page(const std::string &shopId, std::int64_t offset,
+                                            std::int64_t limit);
+    [[nodiscard]] std::vector<Product> search(const std::string &shopId, const std::string &keyword,
+                                              std::int64_t limit);
+    [[nodiscard]] std::optional<Product> find(const std::string &shopId, const std::string &id);
+    [[nodiscard]] std::optional<Product> findByBarcode(const std::string &shopId,
+                                                       const std::string &code);
+    [[nodiscard]] std::vector<Product> expiring(const std::string &shopId,
+                                                const std::string &untilDate, std::int64_t limit);
+
+    Product create(const std::string &shopId, const ProductFields &fields);
+    /** Inserts many products in one transaction (seeding and benchmarks). */
+    void createMany(const std::string &shopId, const std::vector<ProductFields> &all);
+    [[nodiscard]] std::optional<Product> update(const std::string &shopId, const std::string &id,
+                                                const ProductFields &fields);
+    /** Deletes the product and its picture; false when there is no such product. */
+    bool remove(const std::string &shopId, const std::string &id);
+    /**
+     * Stores a picture for the product, replacing its earlier one, and points
+     * the product at pathPrefix + the picture's new id. Nothing when there is
+     * no such product.
+     */
+    [[nodiscard]] std::optional<Product> setImage(const std::string &shopId,
+                                                  const std::string &productId,
+                                                  const StoredImage &image,
+                                                  const std::string &pathPrefix);
+    [[nodiscard]] std::optional<StoredImage> image(const std::string &imageId);
+
+private:
+    struct PageCursor
+    {
+        std::int64_t version;
+        std::int64_t createdAt;
+        std::string id;
+    };
+    static constexpr std::size_t kMaxCursors = 50000;
+
+    void remember(const std::string &shopId, std::int64_t position, std::int64_t version,
+                  const Product &before);
+    [[nodiscard]] std::optional<PageCursor> cursor(const std::string &shopId,
+                                                   std::int64_t position);
+
+    Database &m_db;
+    const Settings &m_settings;
+    std::mutex m_cursorMutex;
+    std::map<std::pair<std::string, std::int64_t>, PageCursor> m_cursors;
+};
+
+} // namespace tavlo

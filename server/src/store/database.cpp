@@ -1,0 +1,129 @@
+#include "store/database.h"
+
+#include <cstdlib>
+
+namespace tavlo {
+
+bool Row::isNull(std::size_t i) const
+{
+    return i >= cells.size() || std::holds_alternative<std::monostate>(cells[i]);
+}
+
+std::string Row::text(std::size_t i) const
+{
+    return optText(i).value_or(std::string());
+}
+
+std::optional<std::string> Row::optText(std::size_t i) const
+{
+    if (isNull(i))
+        return std::nullopt;
+    const Value &v = cells[i];
+    if (auto s = std::get_if<std::string>(&v))
+        return *s;
+    if (auto n = std::get_if<std::int64_t>(&v))
+        return std::to_string(*n);
+    if (auto d = std::get_if<double>(&v))
+        return std::to_string(*d);
+    if (auto b = std::get_if<Blob>(&v))
+        return b->bytes;
+    if (auto b = std::get_if<bool>(&v))
+        return *b ? "true" : "false";
+    return std::nullopt;
+}
+
+std::int64_t Row::integer(std::size_t i) const
+{
+    if (isNull(i))
+        return 0;
+    const Value &v = cells[i];
+    if (auto n = std::get_if<std::int64_t>(&v))
+        return *n;
+    if (auto d = std::get_if<double>(&v))
+        return static_cast<std::int64_t>(*d);
+    if (auto b = std::get_if<bool>(&v))
+        return *b ? 1 : 0;
+    if (auto s = std::get_if<std::string>(&v))
+        return std::strtoll(s->c_str(), nullptr, 10);
+    return 0;
+}
+
+double Row::real(std::size_t i) const
+{
+    return optReal(i).value_or(0.0);
+}
+
+std::optional<double> Row::optReal(std::size_t i) const
+{
+    if (isNull(i))
+        return std::nullopt;
+    const Value &v = cells[i];
+    if (auto d = std::get_if<double>(&v))
+        return *d;
+    if (auto n = std::get_if<std::int64_t>(&v))
+        return static_cast<double>(*n);
+    if (auto s = std::get_if<std::string>(&v))
+        return std::strtod(s->c_str(), nullptr);
+    return std::nullopt;
+}
+
+bool Row::boolean(std::size_t i) const
+{
+    if (isNull(i))
+        return false;
+    if (auto b = std::get_if<bool>(&cells[i]))
+        return *b;
+    return integer(i) != 0;
+}
+
+std::string Row::blob(std::size_t i) const
+{
+    if (isNull(i))
+        return {};
+    if (auto b = std::get_if<Blob>(&cells[i]))
+        return b->bytes;
+    return text(i);
+}
+
+Database::Database(Dialect dialect, Factory factory, std::size_t maxConnections)
+    : m_dialect(dialect), m_factory(std::move(factory)), m_max(maxConnections ? maxConnections : 1)
+{}
+
+Database::Lease::~Lease()
+{
+    if (m_db)
+        m_db->release(std::move(m_conn));
+}
+
+Database::Lease Database::acquire()
+{
+    std::unique_lock lock(m_mutex);
+    m_cv.wait(lock, [this] { return !m_idle.empty() || m_open < m_max; });
+    if (!m_idle.empty()) {
+        auto c = std::move(m_idle.back());
+        m_idle.pop_back();
+        return Lease(*this, std::move(c));
+    }
+    ++m_open;
+    lock.unlock();
+    try {
+        return Lease(*this, m_factory());
+    } catch (...) {
+        lock.lock();
+        --m_open;
+        m_cv.notify_one();
+        throw;
+    }
+}
+
+void Database::release(std::unique_ptr<Connection> c)
+{
+    std::lock_guard lock(m_mutex);
+    if (c)
+        m_idle.push_back(std::move(c));
+    else
+        --m_open;
+    m_cv.notify_one();
+}
+
+} // namespace tavlo

@@ -1,0 +1,169 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace tavlo {
+
+/** Binary value (pictures). */
+struct Blob
+{
+    std::string bytes;
+};
+
+/** A bound parameter or a result cell. */
+using Value = std::variant<std::monostate, std::int64_t, double, std::string, Blob, bool>;
+
+/** One result row; cells are in the order of the SELECT list. */
+class Row
+{
+public:
+    std::vector<Value> cells;
+
+    [[nodiscard]] bool isNull(std::size_t i) const;
+    [[nodiscard]] std::string text(std::size_t i) const; // "" when null
+    [[nodiscard]] std::optional<std::string> optText(std::size_t i) const;
+    [[nodiscard]] std::int64_t integer(std::size_t i) const; // 0 when null
+    [[nodiscard]] double real(std::size_t i) const;          // 0 when null
+    [[nodiscard]] std::optional<double> optReal(std::size_t i) const;
+    [[nodiscard]] bool boolean(std::size_t i) const;
+    [[nodiscard]] std::string blob(std::size_t i) const;
+};
+
+/** A database failure. Its message is for the log only, never for a client. */
+class DatabaseError : public std::runtime_error
+{
+public:
+    using std::runtime_error::runtime_error;
+};
+
+/** A unique or primary key was violated. */
+class ConstraintError : public DatabaseError
+{
+public:
+    using DatabaseError::DatabaseError;
+};
+
+enum class Dialect { Sqlite, Postgres };
+
+/**
+ * One open connection. SQL uses "?" placeholders; every value is bound, never
+ * spliced into the text.
+ */
+class Connection
+{
+public:
+    virtual ~Connection() = default;
+    [[nodiscard]] virtual Dialect dialect() const = 0;
+    virtual std::vector<Row> query(std::string_view sql, const std::vector<Value> &params = {}) = 0;
+    /**
+     * Streams the rows of a query to fn one at a time, without holding them
+     * all in memory (reports, exports). fn returns false to stop early.
+     */
+    virtual void each(std::string_view sql, const std::vector<Value> &params,
+                      const std::function<bool(const Row &)> &fn) = 0;
+    /** Runs a statement and returns the number of changed rows. */
+    virtual std::int64_t exec(std::string_view sql, const std::vector<Value> &params = {}) = 0;
+    /** Runs several statements without parameters (schema scripts). */
+    virtual void script(std::string_view sql) = 0;
+    virtual void begin() = 0;
+    virtual void commit() = 0;
+    virtual void rollback() noexcept = 0;
+};
+
+/**
+ * A pool of connections to one database. Connections are opened on demand up
+ * to a maximum and handed out one per caller.
+ */
+class Database
+{
+public:
+    using Factory = std::function<std::unique_ptr<Connection>()>;
+
+    Database(Dialect dialect, Factory factory, std::size_t maxConnections);
+    virtual ~Database() = default;
+    Database(const Database &) = delete;
+    Database &operator=(const Database &) = delete;
+
+    [[nodiscard]] Dialect dialect() const { return m_dialect; }
+
+    class Lease
+    {
+    public:
+        Lease(Database &db, std::unique_ptr<Connection> c) : m_db(&db), m_conn(std::move(c)) {}
+        Lease(Lease &&o) noexcept
+            : m_db(std::exchange(o.m_db, nullptr)), m_conn(std::move(o.m_conn))
+        {}
+        Lease &operator=(Lease &&) = delete;
+        ~Lease();
+        Connection *operator->() const { return m_conn.get(); }
+        Connection &operator*() const { return *m_conn; }
+        /** Drops a connection that failed instead of returning it to the pool. */
+        void discard() { m_conn.reset(); }
+
+    private:
+        Database *m_db;
+        std::unique_ptr<Connection> m_conn;
+    };
+
+    Lease acquire();
+
+    /** Runs fn on a connection of the pool, outside a transaction (reads). */
+    template <typename F> auto read(F &&fn)
+    {
+        Lease lease = acquire();
+        return fn(*lease);
+    }
+
+    /**
+     * Runs fn in a transaction; rolls back when it throws. Repositories made
+     * on the connection fn receives share the transaction: all or nothing.
+     */
+    template <typename F> auto transaction(F &&fn)
+    {
+        Lease lease = acquire();
+        lease->begin();
+        try {
+            if constexpr (std::is_void_v<decltype(fn(*lease))>) {
+                fn(*lease);
+                lease->commit();
+            } else {
+                auto result = fn(*lease);
+                lease->commit();
+                return result;
+            }
+        } catch (...) {
+            lease->rollback();
+            throw;
+        }
+    }
+
+private:
+    void release(std::unique_ptr<Connection> c);
+
+    Dialect m_dialect;
+    Factory m_factory;
+    std::size_t m_max;
+    std::size_t m_open = 0;
+    std::vector<std::unique_ptr<Connection>> m_idle;
+    std::mutex m_mutex;
+    std::condition_variable m_cv;
+};
+
+/** Opens an SQLite database file (WAL mode). */
+std::unique_ptr<Database> openSqlite(const std::string &path, std::size_t maxConnections);
+/** Opens a PostgreSQL database from a libpq connection URL. */
+std::unique_ptr<Database> openPostgres(const std::string &url, std::size_t maxConnections);
+
+} // namespace tavlo

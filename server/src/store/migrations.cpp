@@ -1,0 +1,169 @@
+#include "store/migrations.h"
+
+#include "store/dialect.h"
+
+namespace tavlo {
+namespace {
+
+// Accounts, login tokens, products and their pictures.
+std::string accountsAndInventory(const SqlDialect &d)
+{
+    return d.expand(R"sql(
+CREATE TABLE shops (
+    id TEXT PRIMARY KEY,
+    email TEXT NOT NULL UNIQUE,
+    password_hash TEXT NOT NULL,
+    business_name TEXT,
+    business_type TEXT,
+    address TEXT,
+    phone_number BIGINT,
+    gstin TEXT,
+    dl_num TEXT,
+    tax_file TEXT,
+    pin_hash TEXT,
+    created_at BIGINT NOT NULL,
+    updated_at BIGINT NOT NULL,
+    version BIGINT NOT NULL DEFAULT 0
+);
+CREATE TABLE tokens (
+    digest TEXT PRIMARY KEY,
+    shop_id TEXT NOT NULL REFERENCES shops(id) ON DELETE CASCADE,
+    expires_at BIGINT NOT NULL
+);
+CREATE INDEX tokens_expiry ON tokens(expires_at);
+CREATE TABLE products (
+    {SEQ},
+    id TEXT NOT NULL UNIQUE,
+    shop_id TEXT NOT NULL REFERENCES shops(id) ON DELETE CASCADE,
+    name TEXT NOT NULL,
+    barcode TEXT,
+    selling_price DOUBLE PRECISION NOT NULL,
+    purchase_price DOUBLE PRECISION NOT NULL,
+    quantity DOUBLE PRECISION NOT NULL,
+    mrp DOUBLE PRECISION,
+    hsn TEXT,
+    gst_rate TEXT,
+    sale_cgst TEXT,
+    sale_igst TEXT,
+    sale_sgst TEXT,
+    base_selling_price TEXT,
+    purchase_cgst TEXT,
+    purchase_igst TEXT,
+    purchase_sgst TEXT,
+    base_purchase_price TEXT,
+    seller_name TEXT,
+    batch_number TEXT,
+    expiry_date TEXT,
+    available INTEGER NOT NULL,
+    gst_included INTEGER,
+    unit TEXT,
+    sub_products TEXT NOT NULL,
+    image_url TEXT,
+    created_at BIGINT NOT NULL,
+    updated_at BIGINT NOT NULL,
+    version BIGINT NOT NULL
+);
+CREATE INDEX products_page ON products(shop_id, created_at, id);
+CREATE INDEX products_barcode ON products(shop_id, barcode, created_at, id);
+CREATE INDEX products_expiry ON products(shop_id, expiry_date);
+CREATE TABLE images (
+    id TEXT PRIMARY KEY,
+    shop_id TEXT NOT NULL REFERENCES shops(id) ON DELETE CASCADE,
+    product_id TEXT NOT NULL,
+    content_type TEXT NOT NULL,
+    data BYTEA NOT NULL,
+    created_at BIGINT NOT NULL
+);
+CREATE INDEX images_product ON images(product_id);
+)sql") + (d.isPostgres() ?
+                         // Trigram indexes from pg_trgm, which ILIKE uses. pg_trgm is a
+              // trusted extension (a database owner may create it); where it
+              // cannot be created the search still works, by reading the
+              // shop's products.
+              R"sql(
+DO $$
+BEGIN
+    CREATE EXTENSION IF NOT EXISTS pg_trgm;
+EXCEPTION WHEN OTHERS THEN
+    RAISE NOTICE 'pg_trgm is not available: keyword search reads every product of a shop';
+END $$;
+DO $$
+BEGIN
+    IF EXISTS (SELECT 1 FROM pg_extension WHERE extname = 'pg_trgm') THEN
+        EXECUTE 'CREATE INDEX products_name_trgm ON products USING gin (name gin_trgm_ops)';
+        EXECUTE 'CREATE INDEX products_barcode_trgm ON products USING gin (barcode gin_trgm_ops)';
+    END IF;
+END $$;
+)sql"
+                         :
+                         // An FTS5 trigram index kept in step by triggers:
+              // substring search without reading every product.
+              R"sql(
+CREATE VIRTUAL TABLE products_fts USING fts5(
+    name, barcode, content='products', content_rowid='seq', tokenize='trigram');
+CREATE TRIGGER products_fts_insert AFTER INSERT ON products BEGIN
+    INSERT INTO products_fts(rowid, name, barcode) VALUES (new.seq, new.name, new.barcode);
+END;
+CREATE TRIGGER products_fts_delete AFTER DELETE ON products BEGIN
+    INSERT INTO products_fts(products_fts, rowid, name, barcode) VALUES ('delete', old.seq, old.name, old.barcode);
+END;
+CREATE TRIGGER products_fts_update AFTER UPDATE OF name, barcode ON products BEGIN
+    INSERT INTO products_fts(products_fts, rowid, name, barcode) VALUES ('delete', old.seq, old.name, old.barcode);
+    INSERT INTO products_fts(rowid, name, barcode) VALUES (new.seq, new.name, new.barcode);
+END;
+)sql");
+}
+
+// A counter of product insertions and deletions per shop, which tells
+// whether a remembered page position is still exact.
+std::string inventoryVersion(const SqlDialect &)
+{
+    return "ALTER TABLE shops ADD COLUMN inventory_version BIGINT NOT NULL DEFAULT 0";
+}
+
+} // namespace
+
+const std::vector<Migration> &migrations()
+{
+    // Append new steps at the end; never edit or reorder shipped ones.
+    static const std::vector<Migration> all = {
+        {"accounts, tokens, products, pictures", accountsAndInventory},
+        {"inventory version per shop", inventoryVersion},
+    };
+    return all;
+}
+
+void migrate(Database &db)
+{
+    const SqlDialect dialect(db.dialect());
+    auto lease = db.acquire();
+    lease->script("CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)");
+    const auto &steps = migrations();
+    lease->begin();
+    try {
+        // Several instances may start together on one PostgreSQL database:
+        // the first one migrates, the others wait and then find nothing to do.
+        if (dialect.isPostgres())
+            lease->query("SELECT pg_advisory_xact_lock(7245001)");
+        auto rows = lease->query("SELECT COALESCE(MAX(version), 0) FROM schema_version");
+        auto current = static_cast<std::size_t>(rows.empty() ? 0 : rows[0].integer(0));
+        for (std::size_t v = current; v < steps.size(); ++v) {
+            lease->script(steps[v].script(dialect));
+            lease->exec("INSERT INTO schema_version (version) VALUES (?)",
+                        {static_cast<std::int64_t>(v + 1)});
+        }
+        lease->commit();
+    } catch (...) {
+        lease->rollback();
+        throw;
+    }
+}
+
+int schemaVersion(Database &db)
+{
+    auto lease = db.acquire();
+    auto rows = lease->query("SELECT COALESCE(MAX(version), 0) FROM schema_version");
+    return rows.empty() ? 0 : static_cast<int>(rows[0].integer(0));
+}
+
+} // namespace tavlo

@@ -1,0 +1,285 @@
+// PostgreSQL connections through libpq. Statements are written with "?"
+// placeholders and rewritten to $1, $2, ... here; values always travel as
+// bound parameters.
+#include "store/database.h"
+
+#include <libpq-fe.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+namespace tavlo {
+namespace {
+
+// Type OIDs from pg_type.h.
+constexpr Oid kBoolOid = 16;
+constexpr Oid kByteaOid = 17;
+constexpr Oid kInt8Oid = 20;
+constexpr Oid kInt2Oid = 21;
+constexpr Oid kInt4Oid = 23;
+constexpr Oid kFloat4Oid = 700;
+constexpr Oid kFloat8Oid = 701;
+constexpr Oid kNumericOid = 1700;
+
+std::string toDollarPlaceholders(std::string_view sql)
+{
+    std::string out;
+    out.reserve(sql.size() + 16);
+    int n = 0;
+    char quote = 0;
+    for (char c : sql) {
+        if (quote) {
+            if (c == quote)
+                quote = 0;
+            out += c;
+        } else if (c == '\'' || c == '"') {
+            quote = c;
+            out += c;
+        } else if (c == '?') {
+            out += '$';
+            out += std::to_string(++n);
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+std::string unhexBytea(const char *s, int len)
+{
+    std::string out;
+    if (len >= 2 && s[0] == '\\' && s[1] == 'x') {
+        auto nib = [](char c) -> int {
+            if (c >= '0' && c <= '9')
+                return c - '0';
+            if (c >= 'a' && c <= 'f')
+                return c - 'a' + 10;
+            if (c >= 'A' && c <= 'F')
+                return c - 'A' + 10;
+            return 0;
+        };
+        out.reserve(static_cast<std::size_t>(len - 2) / 2);
+        for (int i = 2; i + 1 < len; i += 2)
+            out += static_cast<char>((nib(s[i]) << 4) | nib(s[i + 1]));
+    } else {
+        out.assign(s, static_cast<std::size_t>(len));
+    }
+    return out;
+}
+
+using ResultPtr = std::unique_ptr<PGresult, decltype(&PQclear)>;
+
+// Bound values in libpq's form: texts, except bytea (binary) with explicit types.
+struct Params
+{
+    explicit Params(const std::vector<Value> &params)
+        : storage(params.size()), values(params.size(), nullptr), lengths(params.size(), 0),
+          formats(params.size(), 0), types(params.size(), 0)
+    {
+        for (std::size_t i = 0; i < params.size(); ++i) {
+            const Value &v = params[i];
+            if (std::holds_alternative<std::monostate>(v))
+                continue;
+            if (auto n = std::get_if<std::int64_t>(&v)) {
+                storage[i] = std::to_string(*n);
+                types[i] = kInt8Oid;
+            } else if (auto d = std::get_if<double>(&v)) {
+                char buf[64];
+                std::snprintf(buf, sizeof buf, "%.17g", *d);
+                storage[i] = buf;
+                types[i] = kFloat8Oid;
+            } else if (auto s = std::get_if<std::string>(&v)) {
+                storage[i] = *s;
+            } else if (auto b = std::get_if<Blob>(&v)) {
+                storage[i] = b->bytes;
+                formats[i] = 1;
+                types[i] = kByteaOid;
+            } else if (auto f = std::get_if<bool>(&v)) {
+                storage[i] = *f ? "true" : "false";
+                types[i] = kBoolOid;
+            }
+            values[i] = storage[i].data();
+            lengths[i] = static_cast<int>(storage[i].size());
+        }
+    }
+    [[nodiscard]] int count() const { return static_cast<int>(values.size()); }
+
+    std::vector<std::string> storage;
+    std::vector<const char *> values;
+    std::vector<int> lengths;
+    std::vector<int> formats;
+    std::vector<Oid> types;
+};
+
+class PgConnection final : public Connection
+{
+public:
+    explicit PgConnection(const std::string &url)
+    {
+        m_conn = PQconnectdb(url.c_str());
+        if (!m_conn || PQstatus(m_conn) != CONNECTION_OK) {
+            // libpq's message may name host and user, never the password.
+            std::string msg = m_conn ? PQerrorMessage(m_conn) : "out of memory";
+            PQfinish(m_conn);
+            throw DatabaseError("postgres connect: " + msg);
+        }
+        // No statement may hold a worker for ever.
+        script("SET client_min_messages TO WARNING; SET statement_timeout = '30s'");
+    }
+    ~PgConnection() override { PQfinish(m_conn); }
+    [[nodiscard]] Dialect dialect() const override { return Dialect::Postgres; }
+
+    std::vector<Row> query(std::string_view sql, const std::vector<Value> &params) override
+    {
+        ResultPtr res = run(sql, params);
+        std::vector<Row> rows;
+        int nrows = PQntuples(res.get());
+        rows.resize(static_cast<std::size_t>(nrows));
+        for (int r = 0; r < nrows; ++r)
+            readRow(res.get(), r, rows[static_cast<std::size_t>(r)]);
+        return rows;
+    }
+
+    // Single-row mode: libpq hands over each row as it arrives instead of
+    // collecting the whole result first.
+    void each(std::string_view sql, const std::vector<Value> &params,
+              const std::function<bool(const Row &)> &fn) override
+    {
+        if (PQstatus(m_conn) == CONNECTION_BAD)
+            PQreset(m_conn);
+        Params p(params);
+        std::string text = toDollarPlaceholders(sql);
+        if (!PQsendQueryParams(m_conn, text.c_str(), p.count(), p.types.data(), p.values.data(),
+                               p.lengths.data(), p.formats.data(), 0))
+            throw DatabaseError(std::string("postgres send: ") + PQerrorMessage(m_conn));
+        PQsetSingleRowMode(m_conn);
+        bool wanted = true;
+        std::exception_ptr failure;
+        Row row;
+        // Every result must be read, even after fn stopped or failed, before
+        // the connection can run the next statement.
+        while (PGresult *raw = PQgetResult(m_conn)) {
+            ResultPtr res(raw, &PQclear);
+            ExecStatusType st = PQresultStatus(raw);
+            if (st == PGRES_SINGLE_TUPLE) {
+                if (!wanted || failure)
+                    continue;
+                readRow(raw, 0, row);
+                try {
+                    wanted = fn(row);
+                } catch (...) {
+                    failure = std::current_exception();
+                }
+            } else if (st != PGRES_TUPLES_OK && !failure) {
+                try {
+                    check(raw, "postgres query");
+                } catch (...) {
+                    failure = std::current_exception();
+                }
+            }
+        }
+        if (failure)
+            std::rethrow_exception(failure);
+    }
+
+    std::int64_t exec(std::string_view sql, const std::vector<Value> &params) override
+    {
+        ResultPtr res = run(sql, params);
+        const char *n = PQcmdTuples(res.get());
+        return n && *n ? std::strtoll(n, nullptr, 10) : 0;
+    }
+
+    void script(std::string_view sql) override
+    {
+        std::string text(sql);
+        ResultPtr res(PQexec(m_conn, text.c_str()), &PQclear);
+        check(res.get(), "postgres script");
+    }
+
+    void begin() override { script("BEGIN"); }
+    void commit() override { script("COMMIT"); }
+    void rollback() noexcept override
+    {
+        PGresult *r = PQexec(m_conn, "ROLLBACK");
+        PQclear(r);
+    }
+
+private:
+    void check(PGresult *res, const char *what)
+    {
+        ExecStatusType st = res ? PQresultStatus(res) : PGRES_FATAL_ERROR;
+        if (st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK)
+            return;
+        std::string msg =
+            std::string(what) + ": " + (res ? PQresultErrorMessage(res) : PQerrorMessage(m_conn));
+        const char *state = res ? PQresultErrorField(res, PG_DIAG_SQLSTATE) : nullptr;
+        if (state && std::strncmp(state, "23", 2) == 0)
+            throw ConstraintError(msg);
+        throw DatabaseError(msg);
+    }
+
+    ResultPtr run(std::string_view sql, const std::vector<Value> &params)
+    {
+        if (PQstatus(m_conn) == CONNECTION_BAD)
+            PQreset(m_conn); // the server restarted; reconnect once
+        Params p(params);
+        std::string text = toDollarPlaceholders(sql);
+        ResultPtr res(PQexecParams(m_conn, text.c_str(), p.count(), p.types.data(), p.values.data(),
+                                   p.lengths.data(), p.formats.data(), 0),
+                      &PQclear);
+        check(res.get(), "postgres query");
+        return res;
+    }
+
+    static void readRow(const PGresult *res, int r, Row &row)
+    {
+        int ncols = PQnfields(res);
+        row.cells.clear();
+        row.cells.reserve(static_cast<std::size_t>(ncols));
+        for (int c = 0; c < ncols; ++c) {
+            if (PQgetisnull(res, r, c)) {
+                row.cells.emplace_back(std::monostate{});
+                continue;
+            }
+            const char *v = PQgetvalue(res, r, c);
+            int len = PQgetlength(res, r, c);
+            switch (PQftype(res, c)) {
+            case kBoolOid:
+                row.cells.emplace_back(v[0] == 't');
+                break;
+            case kInt2Oid:
+            case kInt4Oid:
+            case kInt8Oid:
+                row.cells.emplace_back(static_cast<std::int64_t>(std::strtoll(v, nullptr, 10)));
+                break;
+            case kFloat4Oid:
+            case kFloat8Oid:
+            case kNumericOid:
+                row.cells.emplace_back(std::strtod(v, nullptr));
+                break;
+            case kByteaOid:
+                row.cells.emplace_back(Blob{unhexBytea(v, len)});
+                break;
+            default:
+                row.cells.emplace_back(std::string(v, static_cast<std::size_t>(len)));
+            }
+        }
+    }
+
+    PGconn *m_conn = nullptr;
+};
+
+} // namespace
+
+std::unique_ptr<Database> openPostgres(const std::string &url, std::size_t maxConnections)
+{
+    auto db = std::make_unique<Database>(
+        Dialect::Postgres, [url] { return std::make_unique<PgConnection>(url); }, maxConnections);
+    db->acquire(); // connects now, so a bad URL fails at start
+    return db;
+}
+
+} // namespace tavlo

@@ -1,0 +1,215 @@
+#include "store/productrepository.h"
+
+#include "store/columns.h"
+#include "store/dialect.h"
+
+namespace tavlo {
+namespace {
+
+const ColumnTable<Product> &columns()
+{
+    static_assert(kGstKeys.size() == 9);
+    constexpr auto E = Editable::Yes;
+    // clang-format off
+    static const ColumnTable<Product> table("products", {
+        column<Product>("id",                  [](Product &p) -> auto & { return p.id; }),
+        column<Product>("shop_id",             [](Product &p) -> auto & { return p.shopId; }),
+        column<Product>("name",                [](Product &p) -> auto & { return p.fields.name; }, E),
+        column<Product>("barcode",             [](Product &p) -> auto & { return p.fields.barCode; }, E),
+        column<Product>("selling_price",       [](Product &p) -> auto & { return p.fields.sellingPrice; }, E),
+        column<Product>("purchase_price",      [](Product &p) -> auto & { return p.fields.purchasePrice; }, E),
+        column<Product>("quantity",            [](Product &p) -> auto & { return p.fields.quantity; }, E),
+        column<Product>("mrp",                 [](Product &p) -> auto & { return p.fields.mrp; }, E),
+        column<Product>("hsn",                 [](Product &p) -> auto & { return p.fields.hsn; }, E),
+        column<Product>("gst_rate",            [](Product &p) -> auto & { return p.fields.gst[0]; }, E),
+        column<Product>("sale_cgst",           [](Product &p) -> auto & { return p.fields.gst[1]; }, E),
+        column<Product>("sale_igst",           [](Product &p) -> auto & { return p.fields.gst[2]; }, E),
+        column<Product>("sale_sgst",           [](Product &p) -> auto & { return p.fields.gst[3]; }, E),
+        column<Product>("base_selling_price",  [](Product &p) -> auto & { return p.fields.gst[4]; }, E),
+        column<Product>("purchase_cgst",       [](Product &p) -> auto & { return p.fields.gst[5]; }, E),
+        column<Product>("purchase_igst",       [](Product &p) -> auto & { return p.fields.gst[6]; }, E),
+        column<Product>("purchase_sgst",       [](Product &p) -> auto & { return p.fields.gst[7]; }, E),
+        column<Product>("base_purchase_price", [](Product &p) -> auto & { return p.fields.gst[8]; }, E),
+        column<Product>("seller_name",         [](Product &p) -> auto & { return p.fields.sellerName; }, E),
+        column<Product>("batch_number",        [](Product &p) -> auto & { return p.fields.batchNumber; }, E),
+        column<Product>("expiry_date",         [](Product &p) -> auto & { return p.fields.expiryDate; }, E),
+        column<Product>("available",           [](Product &p) -> auto & { return p.fields.available; }, E),
+        column<Product>("gst_included",        [](Product &p) -> auto & { return p.fields.gstIncluded; }, E),
+        column<Product>("unit",                [](Product &p) -> auto & { return p.fields.unit; }, E),
+        column<Product>("sub_products",        [](Product &p) -> auto & { return p.fields.subProducts; }, E),
+        column<Product>("image_url",           [](Product &p) -> auto & { return p.imageUrl; }),
+        column<Product>("created_at",          [](Product &p) -> auto & { return p.createdAt; }),
+        column<Product>("updated_at",          [](Product &p) -> auto & { return p.updatedAt; }),
+        column<Product>("version",             [](Product &p) -> auto & { return p.version; }),
+    });
+    // clang-format on
+    return table;
+}
+
+std::vector<Product> products(const std::vector<Row> &rows)
+{
+    std::vector<Product> out;
+    out.reserve(rows.size());
+    for (const Row &r : rows)
+        out.push_back(columns().read(r));
+    return out;
+}
+
+constexpr const char *kNewestFirst = " ORDER BY created_at DESC, id DESC";
+constexpr const char *kVersion = "(SELECT inventory_version FROM shops WHERE id = ?)";
+
+// Escapes LIKE wild cards so that a keyword matches literally.
+std::string likePattern(const std::string &keyword)
+{
+    std::string out = "%";
+    for (char c : keyword) {
+        if (c == '%' || c == '_' || c == '\\')
+            out += '\\';
+        out += c;
+    }
+    out += '%';
+    return out;
+}
+
+} // namespace
+
+void ProductRepository::insert(const Product &product)
+{
+    m_c.exec(columns().insertSql(), columns().insertValues(product));
+}
+
+std::optional<Product> ProductRepository::find(const std::string &shopId, const std::string &id)
+{
+    auto rows = m_c.query("SELECT " + columns().selectList() +
+                              " FROM products WHERE shop_id = ? AND id = ?",
+                          {shopId, id});
+    if (rows.empty())
+        return std::nullopt;
+    return columns().read(rows[0]);
+}
+
+std::optional<Product> ProductRepository::findByBarcode(const std::string &shopId,
+                                                        const std::string &code)
+{
+    auto rows = m_c.query("SELECT " + columns().selectList() +
+                              " FROM products WHERE shop_id = ? AND barcode = ?" + kNewestFirst +
+                              " LIMIT 1",
+                          {shopId, code});
+    if (rows.empty())
+        return std::nullopt;
+    return columns().read(rows[0]);
+}
+
+ProductPage ProductRepository::pageFrom(std::vector<Row> rows)
+{
+    ProductPage page;
+    if (rows.empty())
+        return page;
+    page.inventoryVersion = rows[0].integer(0);
+    page.items.reserve(rows.size());
+    for (const Row &r : rows)
+        page.items.push_back(columns().read(r, 1));
+    return page;
+}
+
+ProductPage ProductRepository::newest(const std::string &shopId, std::int64_t limit)
+{
+    return pageFrom(m_c.query(std::string("SELECT ") + kVersion + ", " + columns().selectList() +
+                                  " FROM products WHERE shop_id = ?" + kNewestFirst + " LIMIT ?",
+                              {shopId, shopId, limit}));
+}
+
+ProductPage ProductRepository::after(const std::string &shopId, const ProductKey &key,
+                                     std::int64_t limit)
+{
+    return pageFrom(m_c.query(std::string("SELECT ") + kVersion + ", " + columns().selectList() +
+                                  " FROM products WHERE shop_id = ? AND created_at <= ? AND "
+                                  "(created_at < ? OR id < ?)" +
+                                  kNewestFirst + " LIMIT ?",
+                              {shopId, shopId, key.createdAt, key.createdAt, key.id, limit}));
+}
+
+ProductPage ProductRepository::at(const std::string &shopId, std::int64_t skip, std::int64_t take)
+{
+    // The inner query walks the index alone to skip the earlier products.
+    return pageFrom(m_c.query(std::string("SELECT ") + kVersion + ", " + columns().selectList() +
+                                  " FROM products WHERE id IN (SELECT id FROM products WHERE "
+                                  "shop_id = ?" +
+                                  kNewestFirst + " LIMIT ? OFFSET ?)" + kNewestFirst,
+                              {shopId, shopId, take, skip}));
+}
+
+std::vector<Product> ProductRepository::search(const std::string &shopId,
+                                               const std::string &keyword, std::int64_t limit)
+{
+    const SqlDialect dialect(m_c.dialect());
+    if (!dialect.isPostgres() && keyword.size() >= 3) {
+        // A trigram phrase matches the keyword as a substring, ignoring case;
+        // % and _ are plain characters here. Quotes are doubled inside the phrase.
+        std::string phrase = "\"";
+        for (char c : keyword) {
+            if (c == '"')
+                phrase += '"';
+            phrase += c;
+        }
+        phrase += '"';
+        // The match index is the outer loop, read newest first (rowid is the
+        // insertion number), so that a rare keyword reads only its few
+        // products and a common one stops after the first few matches.
+        return products(m_c.query(
+            "SELECT " + columns().selectList("p") +
+                " FROM products_fts AS f CROSS JOIN products AS p ON p.seq = f.rowid "
+                "WHERE products_fts MATCH ? AND p.shop_id = ? ORDER BY f.rowid DESC LIMIT ?",
+            {phrase, shopId, limit}));
+    }
+    // Shorter keywords (and PostgreSQL, where ILIKE uses the trigram indexes).
+    const std::string like = dialect.likeIgnoringCase();
+    const std::string pattern = likePattern(keyword);
+    return products(m_c.query(
+        "SELECT " + columns().selectList() + " FROM products WHERE shop_id = ? AND (name " + like +
+            " ? ESCAPE '\\' OR barcode " + like + " ? ESCAPE '\\')" + kNewestFirst + " LIMIT ?",
+        {shopId, pattern, pattern, limit}));
+}
+
+std::vector<Product> ProductRepository::expiring(const std::string &shopId,
+                                                 const std::string &untilDate, std::int64_t limit)
+{
+    return products(m_c.query("SELECT " + columns().selectList() +
+                                  " FROM products WHERE shop_id = ? AND expiry_date IS NOT NULL "
+                                  "AND expiry_date <= ? ORDER BY expiry_date, id LIMIT ?",
+                              {shopId, untilDate, limit}));
+}
+
+void ProductRepository::forEach(const std::string &shopId,
+                                const std::function<bool(const Product &)> &fn)
+{
+    m_c.each("SELECT " + columns().selectList() + " FROM products WHERE shop_id = ?" + kNewestFirst,
+             {shopId}, [&fn](const Row &row) { return fn(columns().read(row)); });
+}
+
+bool ProductRepository::update(const std::string &shopId, const std::string &id,
+                               const ProductFields &fields, std::int64_t now)
+{
+    Product changed;
+    changed.fields = fields;
+    auto params = columns().updateValues(changed);
+    params.insert(params.end(), {now, shopId, id});
+    return m_c.exec("UPDATE products SET " + columns().updateAssignments() +
+                        ", updated_at = ?, version = version + 1 WHERE shop_id = ? AND id = ?",
+                    params) > 0;
+}
+
+bool ProductRepository::remove(const std::string &shopId, const std::string &id)
+{
+    return m_c.exec("DELETE FROM products WHERE shop_id = ? AND id = ?", {shopId, id}) > 0;
+}
+
+bool ProductRepository::setImageUrl(const std::string &shopId, const std::string &id,
+                                    const std::string &url, std::int64_t now)
+{
+    return m_c.exec("UPDATE products SET image_url = ?, updated_at = ?, version = version + 1 "
+                    "WHERE shop_id = ? AND id = ?",
+                    {url, now, shopId, id}) > 0;
+}
+
+} // namespace tavlo

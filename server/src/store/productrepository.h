@@ -1,0 +1,73 @@
+#pragma once
+
+#include "domain/product.h"
+#include "store/database.h"
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tavlo {
+
+/** Products listed newest first, with the shop's inventory version read in the same statement. */
+struct ProductPage
+{
+    std::int64_t inventoryVersion = 0;
+    std::vector<Product> items;
+};
+
+/** Where a page starts: just after this product in the newest-first order. */
+struct ProductKey
+{
+    std::int64_t createdAt = 0;
+    std::string id;
+};
+
+/** The products (table products). Every query is scoped to one shop. */
+class ProductRepository
+{
+public:
+    explicit ProductRepository(Connection &c) : m_c(c) {}
+
+    void insert(const Product &product);
+    [[nodiscard]] std::optional<Product> find(const std::string &shopId, const std::string &id);
+    /** The newest product with exactly this barcode. */
+    [[nodiscard]] std::optional<Product> findByBarcode(const std::string &shopId,
+                                                       const std::string &code);
+
+    /** The first products, newest first. */
+    [[nodiscard]] ProductPage newest(const std::string &shopId, std::int64_t limit);
+    /** The products after key: a range of the index, however deep. */
+    [[nodiscard]] ProductPage after(const std::string &shopId, const ProductKey &key,
+                                    std::int64_t limit);
+    /** The products after skip earlier ones (walks the index past them). */
+    [[nodiscard]] ProductPage at(const std::string &shopId, std::int64_t skip, std::int64_t take);
+
+    /** Products whose name or barcode contains keyword, ignoring case; newest first. */
+    [[nodiscard]] std::vector<Product> search(const std::string &shopId, const std::string &keyword,
+                                              std::int64_t limit);
+    /** Products whose expiry date is on or before untilDate (YYYY-MM-DD), soonest first. */
+    [[nodiscard]] std::vector<Product> expiring(const std::string &shopId,
+                                                const std::string &untilDate, std::int64_t limit);
+    /**
+     * Every product of the shop, newest first, handed to fn one at a time
+     * (reports and exports of large inventories). fn returns false to stop.
+     */
+    void forEach(const std::string &shopId, const std::function<bool(const Product &)> &fn);
+
+    /** Replaces the editable fields and counts a new version; false when there is no such product. */
+    bool update(const std::string &shopId, const std::string &id, const ProductFields &fields,
+                std::int64_t now);
+    bool remove(const std::string &shopId, const std::string &id);
+    bool setImageUrl(const std::string &shopId, const std::string &id, const std::string &url,
+                     std::int64_t now);
+
+private:
+    ProductPage pageFrom(std::vector<Row> rows);
+
+    Connection &m_c;
+};
+
+} // namespace tavlo

@@ -1,0 +1,182 @@
+// SQLite connections: one file, WAL mode, one connection per worker thread.
+#include "store/database.h"
+
+#include <sqlite3.h>
+
+#include <string>
+
+namespace tavlo {
+namespace {
+
+class Statement
+{
+public:
+    Statement(sqlite3 *db, std::string_view sql)
+    {
+        if (sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &m_stmt, nullptr) !=
+            SQLITE_OK)
+            throw DatabaseError(std::string("sqlite prepare: ") + sqlite3_errmsg(db));
+    }
+    ~Statement() { sqlite3_finalize(m_stmt); }
+    Statement(const Statement &) = delete;
+    Statement &operator=(const Statement &) = delete;
+    sqlite3_stmt *get() const { return m_stmt; }
+
+private:
+    sqlite3_stmt *m_stmt = nullptr;
+};
+
+class SqliteConnection final : public Connection
+{
+public:
+    explicit SqliteConnection(const std::string &path)
+    {
+        int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+        if (sqlite3_open_v2(path.c_str(), &m_db, flags, nullptr) != SQLITE_OK) {
+            std::string msg = m_db ? sqlite3_errmsg(m_db) : "out of memory";
+            sqlite3_close(m_db);
+            throw DatabaseError("sqlite open: " + msg);
+        }
+        sqlite3_busy_timeout(m_db, 10000);
+        script("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON;");
+    }
+    ~SqliteConnection() override { sqlite3_close(m_db); }
+    [[nodiscard]] Dialect dialect() const override { return Dialect::Sqlite; }
+
+    std::vector<Row> query(std::string_view sql, const std::vector<Value> &params) override
+    {
+        std::vector<Row> rows;
+        each(sql, params, [&rows](const Row &row) {
+            rows.push_back(row);
+            return true;
+        });
+        return rows;
+    }
+
+    // SQLite hands out one row per step, so streaming costs nothing extra.
+    void each(std::string_view sql, const std::vector<Value> &params,
+              const std::function<bool(const Row &)> &fn) override
+    {
+        Statement st(m_db, sql);
+        bind(st.get(), params);
+        Row row;
+        for (;;) {
+            int rc = sqlite3_step(st.get());
+            if (rc == SQLITE_DONE)
+                break;
+            if (rc != SQLITE_ROW)
+                fail("sqlite step", rc);
+            readRow(st.get(), row);
+            if (!fn(row))
+                break;
+        }
+    }
+
+    std::int64_t exec(std::string_view sql, const std::vector<Value> &params) override
+    {
+        Statement st(m_db, sql);
+        bind(st.get(), params);
+        int rc;
+        while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
+        }
+        if (rc != SQLITE_DONE)
+            fail("sqlite exec", rc);
+        return sqlite3_changes64(m_db);
+    }
+
+    void script(std::string_view sql) override
+    {
+        std::string text(sql);
+        char *err = nullptr;
+        if (sqlite3_exec(m_db, text.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {
+            std::string msg = err ? err : "unknown";
+            sqlite3_free(err);
+            throw DatabaseError("sqlite script: " + msg);
+        }
+    }
+
+    // IMMEDIATE takes the write lock up front, so two writers never deadlock
+    // while upgrading a read lock.
+    void begin() override { script("BEGIN IMMEDIATE"); }
+    void commit() override { script("COMMIT"); }
+    void rollback() noexcept override { sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr); }
+
+private:
+    [[noreturn]] void fail(const char *what, int rc)
+    {
+        std::string msg = std::string(what) + ": " + sqlite3_errmsg(m_db);
+        if ((rc & 0xff) == SQLITE_CONSTRAINT)
+            throw ConstraintError(msg);
+        throw DatabaseError(msg);
+    }
+
+    void bind(sqlite3_stmt *st, const std::vector<Value> &params)
+    {
+        for (std::size_t k = 0; k < params.size(); ++k) {
+            int i = static_cast<int>(k) + 1;
+            const Value &v = params[k];
+            int rc = SQLITE_OK;
+            if (std::holds_alternative<std::monostate>(v))
+                rc = sqlite3_bind_null(st, i);
+            else if (auto n = std::get_if<std::int64_t>(&v))
+                rc = sqlite3_bind_int64(st, i, *n);
+            else if (auto d = std::get_if<double>(&v))
+                rc = sqlite3_bind_double(st, i, *d);
+            else if (auto s = std::get_if<std::string>(&v))
+                rc =
+                    sqlite3_bind_text64(st, i, s->data(), s->size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+            else if (auto b = std::get_if<Blob>(&v))
+                rc = sqlite3_bind_blob64(st, i, b->bytes.data(), b->bytes.size(), SQLITE_TRANSIENT);
+            else if (auto f = std::get_if<bool>(&v))
+                rc = sqlite3_bind_int(st, i, *f ? 1 : 0);
+            if (rc != SQLITE_OK)
+                fail("sqlite bind", rc);
+        }
+    }
+
+    static void readRow(sqlite3_stmt *st, Row &row)
+    {
+        int n = sqlite3_column_count(st);
+        row.cells.clear();
+        row.cells.reserve(static_cast<std::size_t>(n));
+        for (int i = 0; i < n; ++i) {
+            switch (sqlite3_column_type(st, i)) {
+            case SQLITE_INTEGER:
+                row.cells.emplace_back(static_cast<std::int64_t>(sqlite3_column_int64(st, i)));
+                break;
+            case SQLITE_FLOAT:
+                row.cells.emplace_back(sqlite3_column_double(st, i));
+                break;
+            case SQLITE_TEXT:
+                row.cells.emplace_back(
+                    std::string(reinterpret_cast<const char *>(sqlite3_column_text(st, i)),
+                                static_cast<std::size_t>(sqlite3_column_bytes(st, i))));
+                break;
+            case SQLITE_BLOB: {
+                const void *p = sqlite3_column_blob(st, i);
+                int len = sqlite3_column_bytes(st, i);
+                row.cells.emplace_back(
+                    Blob{std::string(static_cast<const char *>(p), static_cast<std::size_t>(len))});
+                break;
+            }
+            default:
+                row.cells.emplace_back(std::monostate{});
+            }
+        }
+    }
+
+    sqlite3 *m_db = nullptr;
+};
+
+} // namespace
+
+std::unique_ptr<Database> openSqlite(const std::string &path, std::size_t maxConnections)
+{
+    auto db = std::make_unique<Database>(
+        Dialect::Sqlite, [path] { return std::make_unique<SqliteConnection>(path); },
+        maxConnections);
+    db->acquire(); // opens the file now, so a bad path fails at start
+    return db;
+}
+
+} // namespace tavlo

@@ -1,0 +1,211 @@
+// Domain records and pure helpers: decimal texts, dates, the product form, settings.
+#include "core/settings.h"
+#include "core/textnum.h"
+#include "domain/product.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+
+using namespace tavlo;
+using nlohmann::json;
+
+TEST(UnitTextNum, ParsesPlainDecimalTextsOnly)
+{
+    struct Case
+    {
+        const char *text;
+        std::optional<double> expected;
+    };
+    const Case cases[] = {
+        {"120", 120.0},
+        {"99.5", 99.5},
+        {" 7 ", 7.0},
+        {".5", 0.5},
+        {"5.", 5.0},
+        {"+3", 3.0},
+        {"-2.25", -2.25},
+        {"0", 0.0},
+        {"00012.50", 12.5},
+        {"", std::nullopt},
+        {" ", std::nullopt},
+        {"abc", std::nullopt},
+        {"1,200", std::nullopt},
+        {"1e3", std::nullopt},
+        {"nan", std::nullopt},
+        {"inf", std::nullopt},
+        {"12abc", std::nullopt},
+        {"1.2.3", std::nullopt},
+        {".", std::nullopt},
+        {"-", std::nullopt},
+        {"0x10", std::nullopt},
+        {"₹100", std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        auto got = parseDecimalText(c.text);
+        ASSERT_EQ(got.has_value(), c.expected.has_value());
+        if (got) {
+            EXPECT_DOUBLE_EQ(*got, *c.expected);
+        }
+    }
+}
+
+TEST(UnitTextNum, DatesAndTimes)
+{
+    EXPECT_EQ(isoTimeUtc(0), "1970-01-01T00:00:00.000Z");
+    EXPECT_EQ(isoTimeUtc(1709647629123), "2024-03-05T14:07:09.123Z");
+    EXPECT_EQ(utcDatePlusDays(1709647629123, 0), "2024-03-05");
+    EXPECT_EQ(utcDatePlusDays(1709647629123, 30),
+              "2024-04-04"); // across a month end in a leap year
+
+    const std::pair<const char *, std::optional<std::string>> dates[] = {
+        {"2025-03-31T18:30:00.000Z", "2025-03-31"},
+        {"2025-03-31", "2025-03-31"},
+        {"2025-03-31 10:00:00", "2025-03-31"},
+        {"2024-02-29", "2024-02-29"},
+        {"2025-02-29", std::nullopt},
+        {"2025-13-01", std::nullopt},
+        {"2025-3-31", std::nullopt},
+        {"31-03-2025", std::nullopt},
+        {"2025-03-31X", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto &[text, expected] : dates) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(parseIsoDate(text), expected);
+    }
+    EXPECT_EQ(parseWholeNumber("30"), 30);
+    EXPECT_EQ(parseWholeNumber("-1"), std::nullopt);
+    EXPECT_EQ(parseWholeNumber("7d"), std::nullopt);
+}
+
+TEST(UnitProductForm, ReadsTheAppsFormAndRefusesWhatDoesNotParse)
+{
+    // The body the product editor sends with GST details.
+    json full = json::parse(R"({
+        "name": "Tea", "purchasePrice": "59", "sellingPrice": "118", "barCode": "890100",
+        "quantity": "12.5", "hsn": "0902", "id": null, "expiryDate": "2025-03-31T18:30:00.000Z",
+        "GSTRate": "18", "saleSGST": "9.00", "saleCGST": "9.00", "saleIGST": "18.00",
+        "purchaseSGST": "4.50", "purchaseCGST": "4.50", "purchaseIGST": "9.00", "condition": true,
+        "baseSellingPrice": "100.00", "basePurchasePrice": "50.00", "sellerName": "null",
+        "available": true, "GSTincluded": true, "batchNumber": "B1", "mrp": "120",
+        "subProducts": [{"name": "Leaf", "inventoryId": "0123456789abcdef01234567", "quantity": 2}]
+    })");
+    ProductFields f = parseProductForm(full);
+    EXPECT_EQ(f.name, "Tea");
+    EXPECT_DOUBLE_EQ(f.sellingPrice, 118);
+    EXPECT_DOUBLE_EQ(f.purchasePrice, 59);
+    EXPECT_DOUBLE_EQ(f.quantity, 12.5);
+    EXPECT_EQ(f.mrp, 120.0);
+    EXPECT_EQ(f.expiryDate, "2025-03-31");
+    EXPECT_EQ(f.gst[0], "18");
+    EXPECT_EQ(f.gst[1], "9.00");
+    EXPECT_EQ(f.gst[8], "50.00");
+    EXPECT_EQ(f.sellerName, "null") << "a text is kept as sent";
+    EXPECT_EQ(f.gstIncluded, true);
+    EXPECT_EQ(json::parse(f.subProducts)[0]["quantity"], 2.0);
+
+    // The form without GST details: empty MRP, no purchase price, null quantity.
+    json plain = {{"name", "Salt"}, {"sellingPrice", "28"},   {"quantity", nullptr},
+                  {"mrp", ""},      {"subProducts", nullptr}, {"available", true}};
+    ProductFields p = parseProductForm(plain);
+    EXPECT_DOUBLE_EQ(p.purchasePrice, 0);
+    EXPECT_DOUBLE_EQ(p.quantity, 0);
+    EXPECT_FALSE(p.mrp.has_value());
+    EXPECT_FALSE(p.gst[0].has_value());
+    EXPECT_EQ(p.subProducts, "[]");
+
+    // JSON numbers are accepted where texts are expected.
+    EXPECT_DOUBLE_EQ(parseProductForm({{"name", "N"}, {"sellingPrice", 120}}).sellingPrice, 120);
+
+    struct Bad
+    {
+        const char *key;
+        json value;
+        const char *message;
+    };
+    const Bad bad[] = {
+        {"sellingPrice", "abc", "Selling price is not a number"},
+        {"sellingPrice", "1,200", "Selling price is not a number"},
+        {"sellingPrice", "", "Selling price is required"},
+        {"sellingPrice", "-5", "cannot be negative"},
+        {"sellingPrice", true, "Selling price must be a number"},
+        {"purchasePrice", "12abc", "Purchase price is not a number"},
+        {"quantity", "ten", "Quantity is not a number"},
+        {"quantity", json::array(), "Quantity must be a number"},
+        {"mrp", "1e5", "MRP is not a number"},
+        {"name", 5, "\"name\" must be a text"},
+        {"name", "  ", "Product name is required"},
+        {"expiryDate", "31/03/2025", "Expiry date"},
+        {"available", "yes", "\"available\" must be true or false"},
+        {"subProducts", "none", "\"subProducts\" must be a list"},
+        {"subProducts", json::array({{{"name", "x"}, {"quantity", "2"}}}),
+         "quantity\" must be a number"},
+        {"GSTRate", json::object(), "\"GSTRate\" must be a text or a number"},
+    };
+    for (const Bad &b : bad) {
+        SCOPED_TRACE(b.key + std::string(" = ") + b.value.dump());
+        json body = plain;
+        body[b.key] = b.value;
+        try {
+            (void)parseProductForm(body);
+            ADD_FAILURE() << "accepted";
+        } catch (const BadRequest &e) {
+            EXPECT_NE(std::string(e.what()).find(b.message), std::string::npos) << e.what();
+        }
+    }
+}
+
+TEST(UnitProductForm, ProductJsonHasTheKeysAndKindsTheAppDecodes)
+{
+    Product p;
+    p.id = "0123456789abcdef01234567";
+    p.shopId = "76543210fedcba9876543210";
+    p.fields = parseProductForm(json{{"name", "Tea"},
+                                     {"sellingPrice", "118"},
+                                     {"quantity", "3"},
+                                     {"mrp", "120"},
+                                     {"GSTRate", "18"},
+                                     {"saleIGST", "18.00"},
+                                     {"expiryDate", "2025-03-31"}});
+    p.imageUrl = "/api/v1/images/abcdefabcdefabcdefabcdef";
+    p.createdAt = 1709647629123;
+    p.updatedAt = p.createdAt;
+    p.version = 2;
+    auto j = productJson(p, "http://127.0.0.1:8787");
+    EXPECT_TRUE(j["quantity"].is_number());
+    EXPECT_TRUE(j["sellingPrice"].is_number());
+    EXPECT_TRUE(j["mrp"].is_number());
+    EXPECT_TRUE(j["__v"].is_number_integer());
+    EXPECT_EQ(j["createdAt"], "2024-03-05T14:07:09.123Z");
+    EXPECT_EQ(j["GSTRate"], "18");
+    EXPECT_EQ(j["saleIGST"], "18.00");
+    EXPECT_FALSE(j.contains("saleCGST")) << "absent GST texts stay absent";
+    EXPECT_EQ(j["expiryDate"].get<std::string>().substr(0, 10), "2025-03-31");
+    EXPECT_EQ(j["image"], "http://127.0.0.1:8787/api/v1/images/abcdefabcdefabcdefabcdef");
+    EXPECT_TRUE(j["subProducts"].is_array());
+    EXPECT_EQ(j["user"], p.shopId);
+}
+
+TEST(UnitSettings, OptionsOverEnvironmentOverConfigFile)
+{
+    const auto file = std::filesystem::temp_directory_path() / "tavlopos-settings-test.conf";
+    std::ofstream(file) << "  port = 1111 \nthreads=3\n# listen = 10.0.0.1\nlisten = 127.0.0.2\n"
+                           "max-failures =\n";
+    ::setenv("TAVLOPOS_PORT", "2222", 1);
+    ::setenv("TAVLOPOS_THREADS", "5", 1);
+    std::vector<std::string> rest;
+    const Settings s = parseSettings({"--threads", "4", "--config", file.string(), "--x"}, rest);
+    ::unsetenv("TAVLOPOS_PORT");
+    ::unsetenv("TAVLOPOS_THREADS");
+    std::filesystem::remove(file);
+    EXPECT_EQ(s.port, 2222) << "the environment over the file";
+    EXPECT_EQ(s.threads, 4) << "an option over both";
+    EXPECT_EQ(s.listen, "127.0.0.2") << "the file over the default";
+    EXPECT_EQ(s.maxFailures, Settings{}.maxFailures) << "an empty value keeps the default";
+    EXPECT_EQ(rest, std::vector<std::string>{"--x"}) << "--config is taken, not passed on";
+}
