@@ -26,8 +26,8 @@ bool isIso8601(const json &v)
 TEST(HttpAccounts, VersionComesFromTheSetting)
 {
     TestServer defaults;
-    EXPECT_EQ(Api(defaults.port()).get("/version/latest/tavloPos").body,
-              json::parse(R"({"data":{"version":"1.0.1"}})"));
+    const json expected = {{"data", {{"version", TAVLOPOS_VERSION}}}};
+    EXPECT_EQ(Api(defaults.port()).get("/version/latest/tavloPos").body, expected);
     TestServer newer([](Settings &s) { s.latestVersion = "1.0.2"; });
     EXPECT_EQ(Api(newer.port()).get("/version/latest/tavloPos").body["data"]["version"], "1.0.2");
 }

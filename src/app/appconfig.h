@@ -29,8 +29,8 @@ struct AppConfig
     QUrl whatsAppBase = QUrl(QStringLiteral("https://wa.me/"));
     QString supportEmail = QStringLiteral("support@tavlopos.com");
 
-    /** The application's own version, compared with the backend's latest. */
-    static constexpr const char *appVersion = "1.0.1";
+    /** The application's own version (the project's), compared with the backend's latest. */
+    static constexpr const char *appVersion = TAVLOPOS_VERSION;
 
     /** Reads the settings; `arguments` are the program's (argv[0] first). */
     [[nodiscard]] static AppConfig load(const QStringList &arguments,

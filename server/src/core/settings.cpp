@@ -111,7 +111,7 @@ const std::vector<Option> &options()
              s.tlsKey = v;
          }},
         {"latest-version", "TAVLOPOS_LATEST_VERSION",
-         "latest app version announced to clients (default 1.0.1)",
+         "latest app version announced to clients (default " TAVLOPOS_VERSION ")",
          [](Settings &s, const std::string &v) {
              s.latestVersion = v;
          }},

@@ -22,7 +22,7 @@ struct Settings
     std::string databaseUrl; // postgresql://... ; empty: SQLite in dataDir
     std::string tlsCert;     // PEM files; both given: https
     std::string tlsKey;
-    std::string latestVersion = "1.0.1";
+    std::string latestVersion = TAVLOPOS_VERSION;
     std::string publicUrl; // origin for picture addresses; empty: from the request's Host
     std::size_t maxImageBytes = 2 * 1024 * 1024;
     int threads = 32; // worker threads (one per open connection)
