@@ -14,6 +14,7 @@ PACKAGES=(
     libcpp-httplib-dev libssl-dev libsodium-dev libsqlite3-dev libpq-dev postgresql libgtest-dev
     fontconfig fonts-dejavu-core fonts-noto-core fonts-open-sans
     xvfb xauth imagemagick poppler-utils dbus-daemon dbus-x11 gnome-keyring libsecret-tools python3-openpyxl
+    file librsvg2-bin lintian desktop-file-utils appstream systemd sqlite3 adduser
 )
 
 missing=()

@@ -52,6 +52,8 @@ int main(int argc, char *argv[])
     QGuiApplication::setOrganizationName(QStringLiteral("TavloPOS"));
     QGuiApplication::setApplicationName(QStringLiteral("TavloPOS"));
     QGuiApplication::setApplicationVersion(QString::fromLatin1(AppConfig::appVersion));
+    // The installed desktop entry: Wayland shells match the window to it by this name.
+    QGuiApplication::setDesktopFileName(QStringLiteral("com.tavlopos.TavloPOS"));
     QQuickStyle::setStyle(QStringLiteral("Basic"));
 
     const QStringList arguments = QGuiApplication::arguments();
