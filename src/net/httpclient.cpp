@@ -1,5 +1,6 @@
 #include "httpclient.h"
 
+#include "bodydecoder.h"
 #include "core/logging.h"
 #include "core/urlencoding.h"
 #include "persistentcookiejar.h"
@@ -157,13 +158,17 @@ QCoro::Task<ApiResponse> HttpClient::send(QByteArray method, QString path, Query
     if (status.isValid())
         response.statusCode = status.toInt();
     response.rawBody = reply->readAll();
-    if (!response.rawBody.isEmpty()) {
-        response.body = tavlo::Json::parse(response.rawBody.constData(),
-                                           response.rawBody.constData() + response.rawBody.size(),
-                                           nullptr, false);
-        response.bodyIsJson = !response.body.is_discarded();
-        if (!response.bodyIsJson)
-            response.body = nullptr;
+    // A large body is parsed on a worker thread while the event loop goes on;
+    // the reply goes away meanwhile only with the client.
+    const QPointer<QNetworkReply> replyAlive(reply);
+    auto decoded =
+        co_await BodyDecoder::decodeAsync(response.rawBody, m_options.largeBodyThreshold);
+    response.body = std::move(decoded.body);
+    response.bodyIsJson = decoded.isJson;
+    if (!replyAlive) {
+        response.failure = ApiResponse::Failure::Network;
+        response.errorText = QStringLiteral("The client was closed");
+        co_return response;
     }
 
     const auto error = reply->error();

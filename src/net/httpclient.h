@@ -38,6 +38,8 @@ public:
         std::chrono::milliseconds receiveTimeout{50000};
         /** Where the persistent cookie jar keeps its files. */
         QString cookieDirectory;
+        /** Answer bodies of at least this many bytes are parsed on a worker thread. */
+        qsizetype largeBodyThreshold = 256 * 1024;
     };
 
     explicit HttpClient(Options options, QObject *parent = nullptr);
@@ -45,6 +47,7 @@ public:
 
     [[nodiscard]] const Options &options() const { return m_options; }
     void setTimeouts(std::chrono::milliseconds connect, std::chrono::milliseconds receive);
+    void setLargeBodyThreshold(qsizetype bytes) { m_options.largeBodyThreshold = bytes; }
 
     [[nodiscard]] QUrl origin() const { return m_options.origin; }
     /** origin + "/api/v1" as text, without a trailing slash. */
