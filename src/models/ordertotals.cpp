@@ -11,26 +11,36 @@ double numberOr0(const QString &text)
     return tavlo::parseNumber(text, value) ? value : 0;
 }
 
+/** The price fields an order kind counts: purchase prices for a purchase, else selling prices. */
+struct PriceFields
+{
+    double unitPrice;
+    const QString &baseText;
+    const QString &igstText;
+
+    PriceFields(const Product &p, OrderType type)
+        : unitPrice(type == OrderType::purchase ? p.purchasePrice : p.sellingPrice),
+          baseText(type == OrderType::purchase ? p.basePurchasePrice : p.baseSellingPrice),
+          igstText(type == OrderType::purchase ? p.purchaseIGST : p.saleIGST)
+    {}
+};
+
 } // namespace
 
 OrderTotals OrderTotals::of(const OrderItemList &lines, OrderType type)
 {
-    const bool purchase = type == OrderType::purchase;
     OrderTotals totals;
     for (const auto &line : lines) {
         if (!line || !line->product)
             continue;
-        const Product &p = *line->product;
+        const PriceFields fields(*line->product, type);
         const double q = line->quantity;
-        const double unitPrice = purchase ? p.purchasePrice : p.sellingPrice;
-        const QString &baseText = purchase ? p.basePurchasePrice : p.baseSellingPrice;
-        double base = unitPrice;
-        if (!tavlo::isNullText(baseText))
-            base = numberOr0(baseText);
-        totals.totalPrice += q * unitPrice;
+        const double base =
+            tavlo::isNullText(fields.baseText) ? fields.unitPrice : numberOr0(fields.baseText);
+        totals.totalPrice += q * fields.unitPrice;
         totals.totalbasePrice += q * base;
-        totals.totalgstPrice = tavlo::fixed2Value(
-            totals.totalgstPrice + q * numberOr0(purchase ? p.purchaseIGST : p.saleIGST));
+        totals.totalgstPrice =
+            tavlo::fixed2Value(totals.totalgstPrice + q * numberOr0(fields.igstText));
         totals.totalDiscount += numberOr0(line->discountAmt);
     }
     return totals;
@@ -62,24 +72,17 @@ LineAmounts LineAmounts::of(const OrderItemInput &line, OrderType type)
     if (!line.product)
         return amounts;
     const Product &p = *line.product;
+    const PriceFields fields(p, type);
     const double q = line.quantity;
-    const bool noGst = tavlo::isNullText(p.GSTRate);
-    if (type == OrderType::purchase) {
-        if (p.purchasePrice == 0 || noGst) {
-            amounts.amount = tavlo::fixed2Value(p.purchasePrice * q);
-        } else {
-            amounts.amount = tavlo::fixed2Value(numberOr0(p.basePurchasePrice) * q);
-            amounts.tax = tavlo::fixed2Value(numberOr0(p.purchaseIGST) * q);
-        }
-        amounts.itemTotal = p.purchasePrice * q;
-        return amounts;
-    }
+    // A purchase at price 0 is counted as one without GST details.
+    const bool noGst =
+        tavlo::isNullText(p.GSTRate) || (type == OrderType::purchase && p.purchasePrice == 0);
     if (noGst) {
-        amounts.amount = tavlo::fixed2Value(p.sellingPrice * q);
+        amounts.amount = tavlo::fixed2Value(fields.unitPrice * q);
     } else {
-        amounts.amount = tavlo::fixed2Value(numberOr0(p.baseSellingPrice) * q);
-        amounts.tax = tavlo::fixed2Value(numberOr0(p.saleIGST) * q);
+        amounts.amount = tavlo::fixed2Value(numberOr0(fields.baseText) * q);
+        amounts.tax = tavlo::fixed2Value(numberOr0(fields.igstText) * q);
     }
-    amounts.itemTotal = p.sellingPrice * q;
+    amounts.itemTotal = fields.unitPrice * q;
     return amounts;
 }

@@ -67,6 +67,7 @@ private Q_SLOTS:
     void decodesAsOnTheGuiThread();
     void thresholdIsInjectable();
     void eventLoopRunsWhileDecoding();
+    void clientClosedWhileDecoding();
 
 private:
     ApiResponse get(const QString &path)
@@ -189,6 +190,33 @@ void TestLargeBody::eventLoopRunsWhileDecoding()
     QTRY_VERIFY(report.has_value());
     QVERIFY(report->bodyIsJson);
     QCOMPARE(report->body["report"].size(), size_t(1000));
+}
+
+void TestLargeBody::clientClosedWhileDecoding()
+{
+    m_backend->on("GET", "/api/v1/report",
+                  FakeBackend::Reply::text(200, reportBody(1000), "application/json"));
+    QSemaphore entered;
+    QSemaphore go;
+    WorkerHookScope hook([&] {
+        entered.release();
+        go.tryAcquire(1, 20000);
+    });
+    HttpClient::Options options;
+    options.origin = m_backend->origin();
+    options.cookieDirectory = m_app->cookieDirectory();
+    options.largeBodyThreshold = kThreshold;
+    auto client = std::make_unique<HttpClient>(options);
+    std::optional<ApiResponse> report;
+    QCoro::connect(client->send("GET", QStringLiteral("/report"), {}, std::nullopt), this,
+                   [&report](ApiResponse response) { report = std::move(response); });
+    QTRY_VERIFY(entered.available() == 1);
+
+    client.reset(); // the reply goes with it
+    go.release();
+    QTRY_VERIFY(report.has_value());
+    QCOMPARE(report->failure, ApiResponse::Failure::Network);
+    QVERIFY(report->bodyIsJson);
 }
 
 QTEST_MAIN(TestLargeBody)
