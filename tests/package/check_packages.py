@@ -11,7 +11,7 @@ units     systemd-analyze, desktop-file-validate and appstreamcli accept the
           service, the backup example, the desktop entry and the metainfo
 install   the unpacked programs run: the server with the installed settings
           file serves an administrator's shop on a free loopback port, the
-          application passes its self-test
+          application passes its self-test and reads the user's config file
 system    dpkg installs both packages into a throw-away copy of this machine
           (an overlay of / in a private mount namespace; skipped where that
           is not allowed): the maintainer scripts create the user, the modes
@@ -309,10 +309,22 @@ def check_install(opts):
               "the database file is not owner-only")
 
     # The stripped application with the system's QML modules.
+    app = os.path.join(root, "usr/bin/tavlopos")
     env = dict(os.environ, QT_QPA_PLATFORM="offscreen", QT_QUICK_CONTROLS_STYLE="Basic",
                LC_ALL="C.UTF-8")
-    run([os.path.join(root, "usr/bin/tavlopos"), "--self-test",
-         "--backend-origin", "http://127.0.0.1:9"], env=env, timeout=120)
+    run([app, "--self-test", "--backend-origin", "http://127.0.0.1:9"], env=env, timeout=120)
+
+    # It reads the user's config file: an origin there that it must refuse stops it.
+    with tempfile.TemporaryDirectory() as home:
+        os.makedirs(os.path.join(home, ".config/TavloPOS"))
+        with open(os.path.join(home, ".config/TavloPOS/tavlopos.conf"), "w") as f:
+            f.write("backendOrigin=http://pos.example.com\n")
+        env = {k: v for k, v in env.items() if not k.startswith(("XDG_CONFIG", "TAVLOPOS_"))}
+        env["HOME"] = home
+        result = subprocess.run([app], env=env, text=True, stdout=subprocess.PIPE,
+                                stderr=subprocess.STDOUT, timeout=60)
+        check(result.returncode == 2 and "http://pos.example.com" in result.stdout,
+              f"the user's config file was not read ({result.returncode}): {result.stdout}")
 
 
 # --- system --------------------------------------------------------------------
