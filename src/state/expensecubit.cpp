@@ -1,0 +1,104 @@
+#include "expensecubit.h"
+
+#include "core/logging.h"
+
+#include <QPointer>
+
+namespace {
+
+/** What a failed save or delete tells the user: the server's "message", else the request's error. */
+QString failureMessage(const ApiResponse &response)
+{
+    if (const auto message = response.message())
+        return *message;
+    return response.errorText;
+}
+
+/** The entries under "allExpense"; nothing (and a log line) when the answer does not decode. */
+std::optional<QList<Expense>> decodeList(const tavlo::Json &body)
+{
+    const auto list = body.is_object() ? body.find("allExpense") : body.end();
+    if (!body.is_object() || list == body.end() || !list->is_array()) {
+        qCWarning(lcState) << "expenses: the answer has no list under \"allExpense\"";
+        return std::nullopt;
+    }
+    QList<Expense> expenses;
+    expenses.reserve(static_cast<qsizetype>(list->size()));
+    for (const tavlo::Json &element : *list) {
+        QString error;
+        auto expense = Expense::fromMap(element, &error);
+        if (!expense) {
+            qCWarning(lcState) << "expenses: an entry does not decode:" << error;
+            return std::nullopt;
+        }
+        expenses.append(std::move(*expense));
+    }
+    return expenses;
+}
+
+} // namespace
+
+const QList<Expense> *ExpenseCubit::expenses() const
+{
+    const auto *list = std::get_if<ExpenseListRender>(&m_state);
+    return list ? &list->expenses : nullptr;
+}
+
+QString ExpenseCubit::errorMessage() const
+{
+    const auto *error = std::get_if<ExpenseError>(&m_state);
+    return error ? error->message : QString();
+}
+
+void ExpenseCubit::emitState(ExpenseState state)
+{
+    m_state = std::move(state);
+    Q_EMIT stateChanged();
+}
+
+QCoro::Task<> ExpenseCubit::getExpense()
+{
+    QPointer<ExpenseCubit> self(this);
+    const quint64 load = ++m_loads;
+    emitState(ExpenseLoading{});
+    const ApiResponse response = co_await ExpenseService().getAllExpense();
+    if (!self || load != m_loads)
+        co_return; // closed, or a later load owns the state
+    std::optional<QList<Expense>> expenses;
+    if (response.isSuccess())
+        expenses = decodeList(response.body);
+    if (!expenses) {
+        emitState(ExpenseError{loadFailedMessage});
+        co_return;
+    }
+    emitState(ExpenseListRender{std::move(*expenses)});
+}
+
+QCoro::Task<> ExpenseCubit::createExpense(ExpenseFormInput input)
+{
+    QPointer<ExpenseCubit> self(this);
+    emitState(ExpenseLoading{});
+    ApiResponse response;
+    if (input.id)
+        response = co_await ExpenseService().updateExpense(input);
+    else
+        response = co_await ExpenseService().createExpense(input);
+    if (!self)
+        co_return;
+    if (!response.isSuccess()) {
+        emitState(ExpenseError{failureMessage(response)});
+        co_return;
+    }
+    emitState(ExpenseCreated{});
+}
+
+QCoro::Task<> ExpenseCubit::deleteExpense(Expense expense)
+{
+    QPointer<ExpenseCubit> self(this);
+    const ApiResponse response = co_await ExpenseService().deleteExpense(expense._id);
+    if (!self)
+        co_return;
+    if (!response.isSuccess())
+        emitState(ExpenseError{failureMessage(response)});
+    co_await getExpense();
+}
