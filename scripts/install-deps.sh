@@ -12,6 +12,7 @@ PACKAGES=(
     qml6-module-qttest qml6-module-qt-labs-lottieqt qml6-module-qtmultimedia gstreamer1.0-plugins-base
     qcoro-qt6-dev nlohmann-json3-dev libxlsxwriter-dev qtkeychain-qt6-dev libsecret-1-0 libzxing-dev
     libcpp-httplib-dev libssl-dev libsodium-dev libsqlite3-dev libpq-dev postgresql libgtest-dev
+    libhowardhinnant-date-dev tzdata
     fontconfig fonts-dejavu-core fonts-noto-core fonts-open-sans
     xvfb xauth imagemagick poppler-utils dbus-daemon dbus-x11 gnome-keyring libsecret-tools python3-openpyxl
     file librsvg2-bin lintian desktop-file-utils appstream systemd sqlite3 adduser

@@ -1,5 +1,7 @@
 #include "core/settings.h"
 
+#include "core/localtime.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -47,6 +49,8 @@ std::string Settings::problem() const
         return "--hash-slots must be between 1 and 64";
     if (maxFailures < 1 || lockoutMs < 0)
         return "--max-failures must be at least 1 and --lockout-seconds not negative";
+    if (!LocalTime::known(timeZone))
+        return "--time-zone: the system's time zone database has no zone \"" + timeZone + "\"";
     return {};
 }
 
@@ -114,6 +118,11 @@ const std::vector<Option> &options()
          "latest app version announced to clients (default " TAVLOPOS_VERSION ")",
          [](Settings &s, const std::string &v) {
              s.latestVersion = v;
+         }},
+        {"time-zone", "TAVLOPOS_TIME_ZONE",
+         "time zone of the shops' clocks, e.g. Asia/Kolkata (default Asia/Kolkata)",
+         [](Settings &s, const std::string &v) {
+             s.timeZone = v;
          }},
         {"public-url", "TAVLOPOS_PUBLIC_URL",
          "origin used in picture addresses, e.g. https://pos.example.in (default: the request's "

@@ -23,6 +23,8 @@ struct Settings
     std::string tlsCert;     // PEM files; both given: https
     std::string tlsKey;
     std::string latestVersion = TAVLOPOS_VERSION;
+    /** The shops' time zone: times sent without a zone (expense dates) are read in it. */
+    std::string timeZone = "Asia/Kolkata";
     std::string publicUrl; // origin for picture addresses; empty: from the request's Host
     std::size_t maxImageBytes = 2 * 1024 * 1024;
     int threads = 32; // worker threads (one per open connection)

@@ -9,6 +9,7 @@ namespace tavlo {
 void accountRoutes(Router &router);
 void pinRoutes(Router &router);
 void inventoryRoutes(Router &router);
+void expenseRoutes(Router &router);
 
 void addRoutes(Router &router)
 {
@@ -16,6 +17,7 @@ void addRoutes(Router &router)
              accountRoutes,
              pinRoutes,
              inventoryRoutes,
+             expenseRoutes,
          })
         area(router);
 }

@@ -121,6 +121,27 @@ std::string inventoryVersion(const SqlDialect &)
     return "ALTER TABLE shops ADD COLUMN inventory_version BIGINT NOT NULL DEFAULT 0";
 }
 
+// Expenses, dated by an instant (microseconds since the epoch) that is
+// indexed with the shop: a period's expenses are one range of the index.
+std::string expenses(const SqlDialect &d)
+{
+    return d.expand(R"sql(
+CREATE TABLE expenses (
+    {SEQ},
+    id TEXT NOT NULL UNIQUE,
+    shop_id TEXT NOT NULL REFERENCES shops(id) ON DELETE CASCADE,
+    header TEXT,
+    amount DOUBLE PRECISION NOT NULL,
+    description TEXT,
+    mode_of_payment TEXT,
+    spent_at_us BIGINT NOT NULL,
+    created_at BIGINT NOT NULL,
+    updated_at BIGINT NOT NULL
+);
+CREATE INDEX expenses_period ON expenses(shop_id, spent_at_us, id);
+)sql");
+}
+
 } // namespace
 
 const std::vector<Migration> &migrations()
@@ -129,6 +150,7 @@ const std::vector<Migration> &migrations()
     static const std::vector<Migration> all = {
         {"accounts, tokens, products, pictures", accountsAndInventory},
         {"inventory version per shop", inventoryVersion},
+        {"expenses", expenses},
     };
     return all;
 }
