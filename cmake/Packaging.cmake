@@ -159,7 +159,8 @@ The shop's data lives on a TavloPOS server (package tavlopos-server).")
 
 set(CPACK_DEBIAN_SERVER_PACKAGE_NAME tavlopos-server)
 set(CPACK_DEBIAN_SERVER_PACKAGE_SECTION net)
-set(CPACK_DEBIAN_SERVER_PACKAGE_DEPENDS "adduser")
+# tzdata: the zone database the shops' time zone (--time-zone) is read from.
+set(CPACK_DEBIAN_SERVER_PACKAGE_DEPENDS "adduser, tzdata")
 set(CPACK_DEBIAN_SERVER_PACKAGE_SUGGESTS "sqlite3, postgresql, postgresql-client, openssl")
 set(CPACK_DEBIAN_SERVER_PACKAGE_CONTROL_EXTRA
     ${TAVLOPOS_PACKAGING_DIR}/server/conffiles ${TAVLOPOS_PACKAGING_DIR}/server/postinst
