@@ -116,7 +116,20 @@ QCoro::Task<ApiResponse> HttpClient::send(QByteArray method, QString path, Query
                                           std::optional<tavlo::Json> json,
                                           std::optional<FormData> form)
 {
-    QNetworkRequest request(urlFor(path, query));
+    const QUrl url = urlFor(path, query);
+    // QUrl decodes "%2E" back to ".", and a "." or ".." segment would then walk the
+    // path: such a request is refused before anything is sent.
+    const QStringList segments = url.path(QUrl::FullyEncoded).split(QLatin1Char('/'));
+    if (segments.contains(QStringLiteral(".")) || segments.contains(QStringLiteral(".."))) {
+        ApiResponse refused;
+        refused.failure = ApiResponse::Failure::Network;
+        refused.errorText = QStringLiteral("A path segment is \".\" or \"..\"");
+        qCWarning(lcNet) << method << "refused: a path segment is a dot segment";
+        for (const auto &interceptor : m_interceptors)
+            interceptor->onError(nullptr, refused);
+        co_return refused;
+    }
+    QNetworkRequest request(url);
     request.setTransferTimeout(static_cast<int>(m_options.receiveTimeout.count()));
     QByteArray body;
     QHttpMultiPart *multipart = nullptr;
