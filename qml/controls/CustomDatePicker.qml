@@ -1,45 +1,32 @@
 import QtQuick
 import QtQuick.Controls
 import TavloPOS
+import TavloPOS.Core as Core
 
 // A read-only date field that opens a date picker on tap. The date shows as
 // day/month/year without leading zeros (5/3/2025). The picker opens at the
 // shown date, or today, and offers the days from `firstDate` to `lastDate`
 // (defaults: 365 days before now, and now). "OK" shows the date and emits
-// `picked(date)`; cancelling changes nothing. `validate()` and `save()` give
-// the validator and `saved` the shown date.
+// `picked(date)`; cancelling changes nothing. The screen's page object checks
+// the value and sets `errorText`. Dates are written by Core.DateForms.
 Column {
     id: control
 
     property string label
     property string hintText
     property var value                      // the current date given by the screen, or undefined
-    property date firstDate: new Date(Date.now() - 365 * 24 * 3600 * 1000)
-    property date lastDate: new Date()
-    property var validator: null
+    property date firstDate: Core.DateForms.daysFromToday(-365)
+    property date lastDate: Core.DateForms.today()
     property string errorText
     // What the field shows: the last pick, else `value`.
     readonly property var shownDate: _chosen !== undefined ? _chosen : value
-    readonly property string dateText: shownDate ? control._format(shownDate) : ""
+    readonly property string dateText: shownDate ? Core.DateForms.dayMonthYear(shownDate) : ""
     readonly property alias dialog: dialog
     property var _chosen: undefined
 
     signal picked(date date)
-    signal saved(var date)
 
-    function validate() {
-        errorText = validator ? (validator(shownDate) || "") : ""
-        return errorText === ""
-    }
-    function save() { saved(shownDate) }
-    function open() { dialog.openAt(shownDate ? shownDate : new Date()) }
-
-    function _format(d) { return d.getDate() + "/" + (d.getMonth() + 1) + "/" + d.getFullYear() }
-    function _dayNumber(d) { return d.getFullYear() * 10000 + d.getMonth() * 100 + d.getDate() }
-    function _choosable(d) {
-        const n = _dayNumber(d)
-        return n >= _dayNumber(firstDate) && n <= _dayNumber(lastDate)
-    }
+    function open() { dialog.openAt(shownDate ? shownDate : Core.DateForms.today()) }
 
     objectName: "customDatePicker"
     spacing: 6
@@ -136,7 +123,7 @@ Column {
                 anchors.left: parent.left
                 anchors.leftMargin: 20
                 anchors.verticalCenter: parent.verticalCenter
-                text: Qt.formatDate(dialog.pending, "ddd, d MMM yyyy")
+                text: Core.DateForms.heading(dialog.pending)
                 color: "white"
                 font.pixelSize: 22
                 font.bold: true
@@ -155,7 +142,7 @@ Column {
                 Text {
                     width: parent.width - 2 * 48
                     height: 40
-                    text: Qt.locale("en_US").standaloneMonthName(dialog.month) + " " + dialog.year
+                    text: Core.DateForms.monthTitle(dialog.month, dialog.year)
                     font.pixelSize: 16
                     font.bold: true
                     horizontalAlignment: Text.AlignHCenter
@@ -189,8 +176,8 @@ Column {
                     id: day
                     readonly property var cell: model
                     readonly property bool inMonth: cell.month === grid.month
-                    readonly property bool choosable: inMonth && control._choosable(cell.date)
-                    readonly property bool chosen: control._dayNumber(cell.date) === control._dayNumber(dialog.pending)
+                    readonly property bool choosable: inMonth && Core.DateForms.within(cell.date, control.firstDate, control.lastDate)
+                    readonly property bool chosen: Core.DateForms.sameDay(cell.date, dialog.pending)
                     objectName: inMonth ? "day_" + cell.day : ""
                     implicitWidth: 44
                     implicitHeight: 40
@@ -212,7 +199,7 @@ Column {
                     }
                 }
                 onClicked: function(date) {
-                    if (date.getMonth() === grid.month && control._choosable(date))
+                    if (date.getMonth() === grid.month && Core.DateForms.within(date, control.firstDate, control.lastDate))
                         dialog.pending = date
                 }
             }

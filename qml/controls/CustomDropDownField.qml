@@ -3,8 +3,7 @@ import QtQuick.Controls
 import TavloPOS
 
 // A drop-down of texts. Choosing an item shows it and emits `picked(value)`.
-// `validate()` runs `validator(value)` when there is one; without one an
-// empty choice reads "Please select a Business Type".
+// The screen's page object checks the choice and sets `errorText`.
 Column {
     id: control
 
@@ -12,19 +11,10 @@ Column {
     property string hintText
     property string value                 // the current value given by the screen
     readonly property string selected: box.currentIndex >= 0 ? items[box.currentIndex] : ""
-    property var validator: null
     property string errorText
     readonly property alias comboBox: box
 
     signal picked(string value)
-
-    function validate() {
-        if (validator)
-            errorText = validator(selected) || ""
-        else
-            errorText = selected === "" ? "Please select a Business Type" : ""
-        return errorText === ""
-    }
 
     objectName: "customDropDownField"
     onValueChanged: box.currentIndex = items.indexOf(value)

@@ -8,6 +8,8 @@ Item {
     property string label
     property url picture
     property color cardColor
+    // How long a press must last to count as a long press (tests shorten it).
+    property int pressAndHoldInterval: 800
     signal tapped()
     signal longPressed()
 
@@ -45,6 +47,7 @@ Item {
     MouseArea {
         id: area
         anchors.fill: parent
+        pressAndHoldInterval: card.pressAndHoldInterval
         onClicked: card.tapped()
         onPressAndHold: card.longPressed()
     }

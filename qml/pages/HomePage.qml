@@ -29,23 +29,44 @@ Page {
         color: Theme.accent
     }
 
-    // The way out when the shop cannot be loaded (an expired login would
-    // otherwise leave the spinner turning for good).
-    Text {
-        objectName: "signInAgain"
+    // The ways out when the shop cannot be loaded: try again when the server
+    // could not be reached, sign in again when it did not accept the login.
+    Row {
+        objectName: "loadFailedActions"
         anchors.top: spinner.bottom
         anchors.topMargin: 24
         anchors.horizontalCenter: parent.horizontalCenter
+        spacing: 32
         visible: !home.loaded && home.loadFailed
-        text: "Sign in again"
-        color: Theme.accent
-        font.pixelSize: 16
-        font.underline: true
-        MouseArea {
-            anchors.fill: parent
-            anchors.margins: -8
-            cursorShape: Qt.PointingHandCursor
-            onClicked: home.logout()
+
+        Text {
+            objectName: "retryLoad"
+            visible: home.canRetry
+            text: "Retry"
+            color: Theme.accent
+            font.pixelSize: 16
+            font.underline: true
+            MouseArea {
+                anchors.fill: parent
+                anchors.margins: -8
+                cursorShape: Qt.PointingHandCursor
+                onClicked: home.retry()
+            }
+        }
+
+        Text {
+            objectName: "signInAgain"
+            visible: home.canSignInAgain
+            text: "Sign in again"
+            color: Theme.accent
+            font.pixelSize: 16
+            font.underline: true
+            MouseArea {
+                anchors.fill: parent
+                anchors.margins: -8
+                cursorShape: Qt.PointingHandCursor
+                onClicked: home.logout()
+            }
         }
     }
 

@@ -84,7 +84,7 @@ Page {
                         width: form.width
                         label: "Email ID"
                         hintText: "shop@example.com"
-                        inputMethodHints: Qt.ImhEmailCharactersOnly | Qt.ImhNoAutoUppercase
+                        inputType: Qt.ImhEmailCharactersOnly | Qt.ImhNoAutoUppercase
                         initialValue: page.email
                         onEdited: function(text) { page.email = text }
                     }
@@ -121,7 +121,8 @@ Page {
                             obscureText: true
                             initialValue: page.password
                             onEdited: function(text) { page.password = text }
-                            field.onAccepted: page._onTapLogin()
+                            moveFocusOnSubmit: false
+                            onSubmitted: page._onTapLogin()
                         }
                     }
 

@@ -1,8 +1,10 @@
 #include "application.h"
 
 #include "core/locator.h"
+#include "core/logging.h"
 #include "globalservices.h"
 #include "navigator.h"
+#include "net/apiv1service.h"
 #include "net/httpclient.h"
 #include "platform/preferences.h"
 #include "platform/securestorage.h"
@@ -10,9 +12,29 @@
 #include "state/billing.h"
 #include "state/kotcubit.h"
 
+#include <QFont>
+#include <QFontDatabase>
+#include <QLocale>
 #include <QQmlApplicationEngine>
+#include <QQuickStyle>
 
 namespace Application {
+
+void setUpLook()
+{
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    // The font of every view; it is bundled, so it is there on any machine.
+    if (QFontDatabase::addApplicationFont(QStringLiteral(":/assets/OpenSans-Regular.ttf")) < 0)
+        qCWarning(lcApp) << "the bundled font could not be loaded";
+    // Open Sans has no "₹" and no Indian scripts: these come from the first
+    // fallback that has them.
+    QFont::insertSubstitutions(QStringLiteral("Open Sans"),
+                               {QStringLiteral("Noto Sans"), QStringLiteral("DejaVu Sans"),
+                                QStringLiteral("Noto Sans Devanagari"),
+                                QStringLiteral("Noto Sans Tamil"),
+                                QStringLiteral("Noto Sans Bengali")});
+}
 
 void registerServices(const AppConfig &config)
 {
@@ -23,7 +45,7 @@ void registerServices(const AppConfig &config)
     registry.registerLazySingleton<HttpClient>([] {
         HttpClient::Options options;
         options.origin = locator().get<AppConfig>().backendOrigin;
-        return std::make_shared<HttpClient>(options);
+        return makeHttpClient(options);
     });
     registry.registerLazySingleton<UrlLauncher>([] { return std::make_shared<UrlLauncher>(); });
     registry.registerLazySingleton<SecureStorage>(
@@ -31,6 +53,17 @@ void registerServices(const AppConfig &config)
     registry.registerLazySingleton<Preferences>([] { return std::make_shared<Preferences>(); });
     registry.registerLazySingleton<Billing>([] { return std::make_shared<Billing>(); });
     registry.registerLazySingleton<KotCubit>([] { return std::make_shared<KotCubit>(); });
+}
+
+std::shared_ptr<HttpClient> makeHttpClient(HttpClient::Options options)
+{
+    options.showError = [](const QString &message) {
+        if (locator().isRegistered<GlobalServices>())
+            locator().get<GlobalServices>().errorSnackBar(message);
+    };
+    auto client = std::make_shared<HttpClient>(std::move(options));
+    ApiV1Service(*client).initCookiesManager();
+    return client;
 }
 
 QUrl mainQml()

@@ -8,7 +8,6 @@
 #include <QGuiApplication>
 #include <QProcessEnvironment>
 #include <QQmlApplicationEngine>
-#include <QQuickStyle>
 #include <QTimer>
 
 #include <cstdio>
@@ -54,7 +53,7 @@ int main(int argc, char *argv[])
     QGuiApplication::setApplicationVersion(QString::fromLatin1(AppConfig::appVersion));
     // The installed desktop entry: Wayland shells match the window to it by this name.
     QGuiApplication::setDesktopFileName(QStringLiteral("com.tavlopos.TavloPOS"));
-    QQuickStyle::setStyle(QStringLiteral("Basic"));
+    Application::setUpLook();
 
     const QStringList arguments = QGuiApplication::arguments();
     if (arguments.contains(QStringLiteral("--help")) || arguments.contains(QStringLiteral("-h"))) {
@@ -81,7 +80,8 @@ int main(int argc, char *argv[])
             return 1;
         }
         if (selfTest)
-            SelfTest::start(*locator().get<GlobalServices>().navigator(), g_warnings);
+            SelfTest::start(*locator().get<GlobalServices>().navigator(),
+                            engine.rootObjects().value(0), g_warnings);
         exitCode = QGuiApplication::exec();
     }
     Application::shutdown();

@@ -1,6 +1,7 @@
 #include "navigator.h"
 
 #include "core/logging.h"
+#include "routes.h"
 
 #include <QCoroSignal>
 #include <QFile>
@@ -16,37 +17,37 @@ Navigator::Navigator(QObject *parent) : QObject(parent) {}
 const std::vector<Route> &Navigator::routeTable()
 {
     static const std::vector<Route> table = [] {
-        const std::vector<std::pair<const char *, const char *>> rows = {
-            {"/sign-in", "SignInPage"},
-            {"/home", "HomePage"},
-            {"/create-product", "CreateProduct"},
-            {"/party_list", "PartyListPage"},
-            {"/search-product-list-screen", "SearchProductListScreen"},
-            {"about", "AboutOptionPage"},
-            {"/reports_page", "ReportsPage"},
-            {"/expense", "ExpensePage"},
-            {"default-preferences", "DefaultPreferences"},
-            {"/onlineorder_list", "OnlineOrderList"},
-            {"/create_expense", "CreateExpensePage"},
-            {"/create_party", "CreatePartyPage"},
-            {"/create_sale", "CreateSale"},
-            {"/create_estimate", "CreateEstimate"},
-            {"/create_purchase", "CreatePurchase"},
-            {"/checkout", "CheckoutPage"},
-            {"/create_sale_return", "CreateSaleReturn"},
-            {"Switch_Account", "SwitchAccountPage"},
-            {"/party_credit", "PartyCreditPage"},
-            {"changepassword", "ChangePassword"},
-            {"/billing-list", "BillingListScreen"},
-            {"set-pin", "SetPinPage"},
-            {"/table_page", "ReportTable"},
+        const std::vector<std::pair<QString, const char *>> rows = {
+            {Routes::signIn, "SignInPage"},
+            {Routes::home, "HomePage"},
+            {Routes::createProduct, "CreateProduct"},
+            {Routes::partyList, "PartyListPage"},
+            {Routes::searchProductList, "SearchProductListScreen"},
+            {Routes::about, "AboutOptionPage"},
+            {Routes::reports, "ReportsPage"},
+            {Routes::expense, "ExpensePage"},
+            {Routes::preferences, "DefaultPreferences"},
+            {Routes::onlineOrders, "OnlineOrderList"},
+            {Routes::createExpense, "CreateExpensePage"},
+            {Routes::createParty, "CreatePartyPage"},
+            {Routes::createSale, "CreateSale"},
+            {Routes::createEstimate, "CreateEstimate"},
+            {Routes::createPurchase, "CreatePurchase"},
+            {Routes::checkout, "CheckoutPage"},
+            {Routes::createSaleReturn, "CreateSaleReturn"},
+            {Routes::switchAccount, "SwitchAccountPage"},
+            {Routes::partyCredit, "PartyCreditPage"},
+            {Routes::changePassword, "ChangePassword"},
+            {Routes::billingList, "BillingListScreen"},
+            {Routes::setPin, "SetPinPage"},
+            {Routes::reportTable, "ReportTable"},
             // Reserved names: nothing requests them; they open the "not built yet" page.
-            {"/pdf-preview", "PdfPreviewPage"},
-            {"/bluetooth-printers", "BluetoothPrintersPage"},
+            {Routes::pdfPreview, "PdfPreviewPage"},
+            {Routes::bluetoothPrinters, "BluetoothPrintersPage"},
         };
         std::vector<Route> routes;
         for (const auto &[name, screen] : rows)
-            routes.push_back(Route{QString::fromLatin1(name), QString::fromLatin1(screen), false});
+            routes.push_back(Route{name, QString::fromLatin1(screen), false});
         return routes;
     }();
     return table;

@@ -1,6 +1,5 @@
 #include "apiv1service.h"
 
-#include "app/globalservices.h"
 #include "cookieinterceptor.h"
 #include "core/locator.h"
 #include "custominterceptor.h"
@@ -42,9 +41,6 @@ PersistentCookieJar &ApiV1Service::initCookiesManager()
     auto &jar = getCookieJar();
     jar.reload();
     m_client->addInterceptor(std::make_shared<CookieInterceptor>(jar));
-    m_client->addInterceptor(std::make_shared<CustomInterceptor>([](const QString &message) {
-        if (locator().isRegistered<GlobalServices>())
-            locator().get<GlobalServices>().errorSnackBar(message);
-    }));
+    m_client->addInterceptor(std::make_shared<CustomInterceptor>(m_client->options().showError));
     return jar;
 }

@@ -28,8 +28,9 @@ public:
 
     /**
      * Rebuilds the interceptor chain: removes every interceptor, opens the jar,
-     * installs the cookie interceptor and then the error interceptor. Calling it
-     * again leaves one chain.
+     * installs the cookie interceptor and then the error interceptor (which shows
+     * messages through the client's `showError`). Calling it again leaves one
+     * chain. The application does this once, when it builds the client.
      */
     PersistentCookieJar &initCookiesManager();
 

@@ -9,6 +9,7 @@
 #include <QUrl>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -40,6 +41,8 @@ public:
         QString cookieDirectory;
         /** Answer bodies of at least this many bytes are parsed on a worker thread. */
         qsizetype largeBodyThreshold = 256 * 1024;
+        /** Shows a server's error message to the user (the error interceptor's sink). */
+        std::function<void(const QString &)> showError;
     };
 
     explicit HttpClient(Options options, QObject *parent = nullptr);

@@ -1,14 +1,10 @@
 #include "aboutoptionpage.h"
 
-#include "app/globalservices.h"
-#include "core/locator.h"
+#include "app/navigator.h"
 
 void AboutOptionPage::show(Shown shown)
 {
-    if (m_shown == shown)
-        return;
-    m_shown = shown;
-    Q_EMIT shownChanged();
+    assign(m_shown, shown, &AboutOptionPage::shownChanged);
 }
 
 void AboutOptionPage::back()
@@ -17,5 +13,5 @@ void AboutOptionPage::back()
         show(Shown::Options);
         return;
     }
-    locator().get<GlobalServices>().navigator()->pop();
+    navigator().pop();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "pageobject.h"
+
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
 
@@ -8,7 +10,7 @@
  * its text page over the list; the back arrow closes the text page, or the
  * About page when no text page is open.
  */
-class AboutOptionPage : public QObject
+class AboutOptionPage : public PageObject
 {
     Q_OBJECT
     QML_ELEMENT
@@ -23,7 +25,7 @@ public:
     };
     Q_ENUM(Shown)
 
-    explicit AboutOptionPage(QObject *parent = nullptr) : QObject(parent) {}
+    explicit AboutOptionPage(QObject *parent = nullptr) : PageObject(parent) {}
 
     [[nodiscard]] Shown shown() const { return m_shown; }
 

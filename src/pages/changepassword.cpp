@@ -1,10 +1,8 @@
 #include "changepassword.h"
 
 #include "app/globalservices.h"
-#include "core/locator.h"
+#include "app/navigator.h"
 #include "models/user.h"
-
-#include <QPointer>
 
 namespace {
 
@@ -25,7 +23,7 @@ std::optional<QString> emailOf(const QVariant &user)
 
 } // namespace
 
-ChangePassword::ChangePassword(QObject *parent) : QObject(parent) {}
+ChangePassword::ChangePassword(QObject *parent) : PageObject(parent) {}
 
 ChangePassword::~ChangePassword() = default;
 
@@ -40,80 +38,55 @@ void ChangePassword::setUser(const QVariant &user)
 
 void ChangePassword::setEmail(const QString &email)
 {
-    if (m_email == email)
-        return;
-    m_email = email;
-    Q_EMIT emailChanged();
+    assign(m_email, email, &ChangePassword::emailChanged);
 }
 
 void ChangePassword::setCurrentPassword(const QString &value)
 {
-    if (m_current == value)
-        return;
-    m_current = value;
-    Q_EMIT fieldsChanged();
+    assign(m_current, value, &ChangePassword::fieldsChanged);
 }
 
 void ChangePassword::setNewPassword(const QString &value)
 {
-    if (m_new == value)
-        return;
-    m_new = value;
-    Q_EMIT fieldsChanged();
+    assign(m_new, value, &ChangePassword::fieldsChanged);
 }
 
 void ChangePassword::setConfirmPassword(const QString &value)
 {
-    if (m_confirm == value)
-        return;
-    m_confirm = value;
-    Q_EMIT fieldsChanged();
-}
-
-void ChangePassword::setBusy(bool busy)
-{
-    if (m_busy == busy)
-        return;
-    m_busy = busy;
-    Q_EMIT busyChanged();
+    assign(m_confirm, value, &ChangePassword::fieldsChanged);
 }
 
 void ChangePassword::_onTapChange()
 {
-    change();
+    launch(change());
 }
 
 QCoro::Task<> ChangePassword::change()
 {
-    auto &globals = locator().get<GlobalServices>();
-    if (m_busy)
+    if (busy())
         co_return;
     // Characters, not UTF-16 units.
     if (m_new.toUcs4().size() < minimumLength) {
-        globals.errorSnackBar(QStringLiteral("Password should have minimum 8 character"));
+        globals().errorSnackBar(QStringLiteral("Password should have minimum 8 character"));
         co_return;
     }
     if (m_new != m_confirm) {
-        globals.errorSnackBar(QStringLiteral("Password not matched"));
+        globals().errorSnackBar(QStringLiteral("Password not matched"));
         co_return;
     }
-    QPointer<ChangePassword> self(this);
-    setBusy(true);
+    const BusyScope busy(this);
     const AuthService::PasswordChange outcome =
-        co_await AuthService().PasswordChangeRequest(m_current, m_new, m_confirm);
-    if (self)
-        setBusy(false);
+        co_await guarded(AuthService().PasswordChangeRequest(m_current, m_new, m_confirm));
     switch (outcome) {
     case AuthService::PasswordChange::Failed:
         // The error interceptor showed the server's message; the screen stays.
         co_return;
     case AuthService::PasswordChange::Changed:
-        globals.successSnackBar(QStringLiteral("Password Changed sucessfully"));
+        globals().successSnackBar(QStringLiteral("Password Changed sucessfully"));
         break;
     case AuthService::PasswordChange::NotChanged:
-        globals.errorSnackBar(QStringLiteral("something went wrong"));
+        globals().errorSnackBar(QStringLiteral("something went wrong"));
         break;
     }
-    if (self)
-        globals.navigator()->pop();
+    navigator().pop();
 }

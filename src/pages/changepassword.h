@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pageobject.h"
 #include "services/authservice.h"
 
 #include <QObject>
@@ -14,7 +15,7 @@
  * matching it; then sends the change and closes the screen, except when the
  * request failed (the server's message was shown): the screen then stays.
  */
-class ChangePassword : public QObject
+class ChangePassword : public PageObject
 {
     Q_OBJECT
     QML_ELEMENT
@@ -28,7 +29,6 @@ class ChangePassword : public QObject
     Q_PROPERTY(QString newPassword READ newPassword WRITE setNewPassword NOTIFY fieldsChanged)
     Q_PROPERTY(
         QString confirmPassword READ confirmPassword WRITE setConfirmPassword NOTIFY fieldsChanged)
-    Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
 
 public:
     static constexpr int minimumLength = 8;
@@ -47,7 +47,6 @@ public:
     void setNewPassword(const QString &value);
     [[nodiscard]] QString confirmPassword() const { return m_confirm; }
     void setConfirmPassword(const QString &value);
-    [[nodiscard]] bool busy() const { return m_busy; }
 
     /** "Change". */
     Q_INVOKABLE void _onTapChange();
@@ -57,16 +56,12 @@ Q_SIGNALS:
     void userChanged();
     void emailChanged();
     void fieldsChanged();
-    void busyChanged();
 
 private:
-    void setBusy(bool busy);
-
     QVariant m_user;
     bool m_hasUser = false;
     QString m_email;
     QString m_current;
     QString m_new;
     QString m_confirm;
-    bool m_busy = false;
 };

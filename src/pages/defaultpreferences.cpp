@@ -1,13 +1,12 @@
 #include "defaultpreferences.h"
 
-#include "app/globalservices.h"
+#include "app/navigator.h"
+#include "app/routes.h"
 #include "core/locator.h"
 #include "platform/preferences.h"
 #include "services/pinservice.h"
 
-#include <QPointer>
-
-DefaultPreferences::DefaultPreferences(QObject *parent) : QObject(parent) {}
+DefaultPreferences::DefaultPreferences(QObject *parent) : PageObject(parent) {}
 
 Preferences &DefaultPreferences::store() const
 {
@@ -89,14 +88,13 @@ QStringList DefaultPreferences::kotSizes()
 
 void DefaultPreferences::openPinLock()
 {
-    openPinLockTask();
+    launch(openPinLockTask());
 }
 
 QCoro::Task<> DefaultPreferences::openPinLockTask()
 {
-    QPointer<DefaultPreferences> self(this);
-    const std::optional<bool> pinSet = co_await PinService().pinStatus();
-    if (!self || !pinSet)
+    const std::optional<bool> pinSet = co_await guarded(PinService().pinStatus());
+    if (!pinSet)
         co_return; // a refused request shows the backend's message already
-    locator().get<GlobalServices>().navigator()->pushNamed(QStringLiteral("set-pin"), *pinSet);
+    navigator().pushNamed(Routes::setPin, *pinSet);
 }

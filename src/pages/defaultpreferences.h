@@ -1,5 +1,7 @@
 #pragma once
 
+#include "pageobject.h"
+
 #include <QObject>
 #include <QQmlParserStatus>
 #include <QStringList>
@@ -13,10 +15,9 @@ class Preferences;
  * The preferences screen: three switches and two sizes, each stored the
  * moment it changes, and the "PIN lock" row that opens the PIN settings.
  */
-class DefaultPreferences : public QObject, public QQmlParserStatus
+class DefaultPreferences : public PageObject
 {
     Q_OBJECT
-    Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
     Q_DISABLE_COPY_MOVE(DefaultPreferences)
     Q_PROPERTY(bool shareButton READ shareButton WRITE setShareButton NOTIFY changed)
@@ -51,8 +52,8 @@ public:
     [[nodiscard]] static QStringList billSizes();
     [[nodiscard]] static QStringList kotSizes();
 
-    void classBegin() override {}
-    void componentComplete() override { load(); }
+protected:
+    void opened() override { load(); }
 
 Q_SIGNALS:
     void changed();

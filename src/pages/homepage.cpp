@@ -1,6 +1,7 @@
 #include "homepage.h"
 
-#include "app/globalservices.h"
+#include "app/navigator.h"
+#include "app/routes.h"
 #include "core/locator.h"
 #include "models/order.h"
 #include "models/routeargs.h"
@@ -9,30 +10,32 @@
 #include "services/authservice.h"
 #include "state/billing.h"
 
-#include <QPointer>
-
-namespace {
-
-Navigator &navigator()
-{
-    return *locator().get<GlobalServices>().navigator();
-}
-
-} // namespace
-
-HomePage::HomePage(QObject *parent) : QObject(parent)
+HomePage::HomePage(QObject *parent) : PageObject(parent)
 {
     connect(&m_cubit, &HomeCubit::stateChanged, this, &HomePage::stateChanged);
     connect(&m_cubit, &HomeCubit::loadFailedChanged, this, &HomePage::loadFailedChanged);
 }
 
-void HomePage::open()
+void HomePage::opened()
 {
-    if (m_opened)
-        return;
-    m_opened = true;
-    m_cubit.currentUser();
+    launch(m_cubit.currentUser());
     locator().get<Preferences>().writeFlagDefaults();
+}
+
+void HomePage::retry()
+{
+    if (!loaded())
+        launch(m_cubit.currentUser());
+}
+
+bool HomePage::canRetry() const
+{
+    return loadFailed() && m_cubit.failure() != HomeCubit::Failure::Refused;
+}
+
+bool HomePage::canSignInAgain() const
+{
+    return loadFailed() && m_cubit.failure() != HomeCubit::Failure::Unreachable;
 }
 
 QString HomePage::businessName() const
@@ -57,38 +60,42 @@ void HomePage::openProducts()
     ProductListPageArgs args;
     args.isSelecting = false;
     args.orderType = OrderType::none;
-    push(QStringLiteral("/search-product-list-screen"), QVariant::fromValue(args));
+    push(Routes::searchProductList, QVariant::fromValue(args));
 }
 
 void HomePage::openParty()
 {
-    push(QStringLiteral("/party_list"));
+    push(Routes::partyList);
 }
+
 void HomePage::openExpense()
 {
-    push(QStringLiteral("/expense"));
+    push(Routes::expense);
 }
+
 void HomePage::openReports()
 {
-    push(QStringLiteral("/reports_page"));
+    push(Routes::reports);
 }
+
 void HomePage::openPurchase()
 {
-    push(QStringLiteral("/create_purchase"));
+    push(Routes::createPurchase);
 }
 
 void HomePage::openSale()
 {
-    push(QStringLiteral("/create_sale"), QVariant::fromValue(BillingPageArgs{}));
+    push(Routes::createSale, QVariant::fromValue(BillingPageArgs{}));
 }
 
 void HomePage::openSaleReturn()
 {
-    push(QStringLiteral("/create_sale_return"));
+    push(Routes::createSaleReturn);
 }
+
 void HomePage::openSwitchAccount()
 {
-    push(QStringLiteral("Switch_Account"));
+    push(Routes::switchAccount);
 }
 
 void HomePage::openEstimates()
@@ -97,47 +104,43 @@ void HomePage::openEstimates()
     args.estimateOrder = std::make_shared<Order>();
     args.estimateOrder->tableNo = QStringLiteral("-1");
     args.isEdit = false;
-    push(QStringLiteral("/create_estimate"), QVariant::fromValue(args));
+    push(Routes::createEstimate, QVariant::fromValue(args));
 }
 
 void HomePage::openPreferences()
 {
-    openPreferencesTask();
+    launch(openPreferencesTask());
 }
 
 QCoro::Task<> HomePage::openPreferencesTask()
 {
-    QPointer<HomePage> self(this);
-    const bool unlocked = co_await PinValidation::guard();
-    if (!self || !unlocked)
-        co_return;
-    push(QStringLiteral("default-preferences"));
+    const bool unlocked = co_await guarded(PinValidation::guard());
+    if (unlocked)
+        push(Routes::preferences);
 }
 
 void HomePage::openChangePassword()
 {
-    openChangePasswordTask();
+    launch(openChangePasswordTask());
 }
 
 QCoro::Task<> HomePage::openChangePasswordTask()
 {
-    QPointer<HomePage> self(this);
     QVariant user;
     if (const User *current = m_cubit.user())
         user = QVariant::fromValue(*current);
-    co_await navigator().pushNamedForResult(QStringLiteral("changepassword"), user);
-    if (self)
-        Q_EMIT closeDrawerRequested();
+    co_await guarded(navigator().pushNamedForResult(Routes::changePassword, user));
+    Q_EMIT closeDrawerRequested();
 }
 
 void HomePage::openAbout()
 {
-    push(QStringLiteral("about"));
+    push(Routes::about);
 }
 
 void HomePage::logout()
 {
     AuthService().signOut();
     locator().get<Billing>().removeAll();
-    navigator().pushNamedAndRemoveAll(QStringLiteral("/sign-in"));
+    navigator().pushNamedAndRemoveAll(Routes::signIn);
 }

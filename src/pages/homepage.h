@@ -1,9 +1,9 @@
 #pragma once
 
+#include "pageobject.h"
 #include "state/homecubit.h"
 
 #include <QObject>
-#include <QQmlParserStatus>
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
 
@@ -13,10 +13,9 @@
  * The hub after sign-in: loads the shop, writes the screen-option defaults,
  * and opens every area from its tiles, cards and drawer.
  */
-class HomePage : public QObject, public QQmlParserStatus
+class HomePage : public PageObject
 {
     Q_OBJECT
-    Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
     Q_DISABLE_COPY_MOVE(HomePage)
     Q_PROPERTY(bool loaded READ loaded NOTIFY stateChanged)
@@ -24,18 +23,21 @@ class HomePage : public QObject, public QQmlParserStatus
     Q_PROPERTY(QString email READ email NOTIFY stateChanged)
     /**
      * The shop could not be loaded (an expired login, no backend): the spinner
-     * stays, and a "Sign in again" link under it leads out through logout().
+     * stays, with the ways out under it.
      */
     Q_PROPERTY(bool loadFailed READ loadFailed NOTIFY loadFailedChanged)
+    /** "Retry" is offered: the load failed for another reason than a refused login. */
+    Q_PROPERTY(bool canRetry READ canRetry NOTIFY loadFailedChanged)
+    /** "Sign in again" is offered: the server answered, but not with the shop. */
+    Q_PROPERTY(bool canSignInAgain READ canSignInAgain NOTIFY loadFailedChanged)
 
 public:
     explicit HomePage(QObject *parent = nullptr);
 
-    /** Starts loading the user and writes the missing preference flags. */
-    Q_INVOKABLE void open();
-
     [[nodiscard]] bool loaded() const { return m_cubit.kind() == HomeCubit::Kind::Render; }
     [[nodiscard]] bool loadFailed() const { return m_cubit.loadFailed(); }
+    [[nodiscard]] bool canRetry() const;
+    [[nodiscard]] bool canSignInAgain() const;
     [[nodiscard]] QString businessName() const;
     [[nodiscard]] QString email() const;
     [[nodiscard]] HomeCubit &cubit() { return m_cubit; }
@@ -58,9 +60,12 @@ public:
     QCoro::Task<> openChangePasswordTask();
     Q_INVOKABLE void openAbout();
     Q_INVOKABLE void logout();
+    /** "Retry" after a failed load. */
+    Q_INVOKABLE void retry();
 
-    void classBegin() override {}
-    void componentComplete() override { open(); }
+protected:
+    /** Starts loading the user and writes the missing preference flags. */
+    void opened() override;
 
 Q_SIGNALS:
     void stateChanged();
@@ -72,5 +77,4 @@ private:
     void push(const QString &route, const QVariant &argument = {});
 
     HomeCubit m_cubit;
-    bool m_opened = false;
 };

@@ -1,22 +1,35 @@
 #include "pinvalidation.h"
 
 #include "app/globalservices.h"
-#include "core/locator.h"
+#include "app/navigator.h"
 #include "core/logging.h"
 #include "services/pinservice.h"
 
+#include <QCoroSignal>
 #include <QPointer>
 
 namespace {
 
-Navigator &navigator()
+/** One protection check under way; later requests wait for its result. */
+class SharedCheck final : public QObject
 {
-    return *locator().get<GlobalServices>().navigator();
+    Q_OBJECT
+public:
+    using QObject::QObject;
+Q_SIGNALS:
+    void finished(bool unlocked);
+};
+
+/** The check under way, if any. It lives on the navigator, so it goes with the stack. */
+QPointer<SharedCheck> &pendingCheck()
+{
+    static QPointer<SharedCheck> pending;
+    return pending;
 }
 
 } // namespace
 
-PinValidation::PinValidation(QObject *parent) : QObject(parent) {}
+PinValidation::PinValidation(QObject *parent) : PageObject(parent) {}
 
 QCoro::Task<std::optional<bool>> PinValidation::showPinDialog()
 {
@@ -29,6 +42,23 @@ QCoro::Task<std::optional<bool>> PinValidation::showPinDialog()
 
 QCoro::Task<bool> PinValidation::guard()
 {
+    if (SharedCheck *pending = pendingCheck()) {
+        const bool unlocked = co_await qCoro(pending, &SharedCheck::finished);
+        co_return unlocked;
+    }
+    const QPointer<SharedCheck> check = new SharedCheck(&navigator());
+    pendingCheck() = check;
+    const bool unlocked = co_await checkOnce();
+    if (check) {
+        pendingCheck() = nullptr;
+        Q_EMIT check->finished(unlocked);
+        check->deleteLater();
+    }
+    co_return unlocked;
+}
+
+QCoro::Task<bool> PinValidation::checkOnce()
+{
     const std::optional<bool> locked = co_await PinService().pinStatus();
     if (!locked)
         co_return false;
@@ -40,21 +70,18 @@ QCoro::Task<bool> PinValidation::guard()
 
 void PinValidation::verify(const QString &digits)
 {
-    if (m_busy)
+    if (busy())
         return;
-    verifyTask(digits.trimmed());
+    launch(verifyTask(digits.trimmed()));
 }
 
 QCoro::Task<> PinValidation::verifyTask(QString digits)
 {
-    QPointer<PinValidation> self(this);
-    m_busy = true;
-    Q_EMIT busyChanged();
-    const std::optional<bool> verified = co_await PinService().verifyPin(digits);
-    if (!self)
-        co_return;
-    m_busy = false;
-    Q_EMIT busyChanged();
+    std::optional<bool> verified;
+    {
+        const BusyScope busy(this);
+        verified = co_await guarded(PinService().verifyPin(digits));
+    }
     if (!verified)
         co_return; // the request failed: the prompt stays open
     Q_EMIT cleared();
@@ -62,7 +89,7 @@ QCoro::Task<> PinValidation::verifyTask(QString digits)
         finish(true);
     } else {
         finish(false);
-        locator().get<GlobalServices>().errorSnackBar(QStringLiteral("Incorrect pin"));
+        globals().errorSnackBar(QStringLiteral("Incorrect pin"));
     }
 }
 
@@ -78,3 +105,5 @@ void PinValidation::finish(const QVariant &result)
     if (nav.currentRoute() == QLatin1String(dialogName))
         nav.pop(result);
 }
+
+#include "pinvalidation.moc"

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "pageobject.h"
+
 #include <QObject>
 #include <QtQml/qqmlregistration.h>
 
@@ -12,18 +14,22 @@
  *
  * `guard()` is the one call every protected action makes before it starts:
  *
- *     if (!co_await PinValidation::guard())
+ *     const bool unlocked = co_await PinValidation::guard();
+ *     if (!unlocked)
  *         co_return; // lock on and not unlocked, or the status failed: nothing happens
+ *
+ * Requests that overlap (a protected action tapped twice while the lock
+ * status is still loading) share one status query and one prompt, and all get
+ * its result.
  *
  * The prompt itself is a dialog on the navigator ("pin-dialog"); its view
  * creates a PinValidation and forwards "Verify" and the close button here.
  */
-class PinValidation : public QObject
+class PinValidation : public PageObject
 {
     Q_OBJECT
     QML_ELEMENT
     Q_DISABLE_COPY_MOVE(PinValidation)
-    Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
 
 public:
     explicit PinValidation(QObject *parent = nullptr);
@@ -36,21 +42,17 @@ public:
     /** Asks for the lock status and, when it is on, for the PIN. True when the action may go on. */
     static QCoro::Task<bool> guard();
 
-    [[nodiscard]] bool busy() const { return m_busy; }
-
     /** "Verify" with the typed digits. */
     Q_INVOKABLE void verify(const QString &digits);
     /** The close button: the prompt closes with no result. */
     Q_INVOKABLE void close();
 
 Q_SIGNALS:
-    void busyChanged();
     /** The typed digits are to be cleared. */
     void cleared();
 
 private:
     QCoro::Task<> verifyTask(QString digits);
     void finish(const QVariant &result);
-
-    bool m_busy = false;
+    static QCoro::Task<bool> checkOnce();
 };

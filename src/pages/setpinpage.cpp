@@ -1,28 +1,14 @@
 #include "setpinpage.h"
 
 #include "app/globalservices.h"
-#include "core/locator.h"
+#include "app/navigator.h"
 #include "services/pinservice.h"
 
-#include <QPointer>
-
-namespace {
-
-GlobalServices &globals()
-{
-    return locator().get<GlobalServices>();
-}
-
-} // namespace
-
-SetPinPage::SetPinPage(QObject *parent) : QObject(parent) {}
+SetPinPage::SetPinPage(QObject *parent) : PageObject(parent) {}
 
 void SetPinPage::setChangeMode(bool on)
 {
-    if (m_changeMode == on)
-        return;
-    m_changeMode = on;
-    Q_EMIT changeModeChanged();
+    assign(m_changeMode, on, &SetPinPage::changeModeChanged);
 }
 
 QString SetPinPage::submitLabel() const
@@ -35,36 +21,24 @@ QString SetPinPage::rowError(const QString &text, bool touched)
     return touched && text.size() < 6 ? QStringLiteral("Invalid pin") : QString();
 }
 
-void SetPinPage::setBusy(bool busy)
-{
-    if (m_busy == busy)
-        return;
-    m_busy = busy;
-    Q_EMIT busyChanged();
-}
-
 void SetPinPage::setDeleteDialogOpen(bool open)
 {
-    if (m_deleteDialogOpen == open)
-        return;
-    m_deleteDialogOpen = open;
-    Q_EMIT deleteDialogOpenChanged();
+    assign(m_deleteDialogOpen, open, &SetPinPage::deleteDialogOpenChanged);
 }
 
 void SetPinPage::closePage()
 {
-    globals().navigator()->pop();
+    navigator().pop();
 }
 
 void SetPinPage::submit()
 {
-    if (!m_busy)
-        submitTask();
+    if (!busy())
+        launch(submitTask());
 }
 
 QCoro::Task<> SetPinPage::submitTask()
 {
-    QPointer<SetPinPage> self(this);
     const QString oldPin = m_oldPin.trimmed();
     const QString newPin = m_newPin.trimmed();
     const QString confirmPin = m_confirmPin.trimmed();
@@ -80,13 +54,13 @@ QCoro::Task<> SetPinPage::submitTask()
         co_return;
     }
 
-    setBusy(true);
+    const BusyScope busy(this);
     const bool changeMode = m_changeMode;
-    const bool saved = changeMode ? co_await PinService().changePin(oldPin, newPin)
-                                  : co_await PinService().setPin(newPin);
-    if (!self)
-        co_return;
-    setBusy(false);
+    bool saved = false;
+    if (changeMode)
+        saved = co_await guarded(PinService().changePin(oldPin, newPin));
+    else
+        saved = co_await guarded(PinService().setPin(newPin));
     if (!saved)
         co_return; // the backend's message is shown; the screen stays
     globals().successSnackBar(changeMode ? QStringLiteral("Pin lock has changed.")
@@ -107,31 +81,22 @@ void SetPinPage::closeDeleteDialog()
 
 void SetPinPage::deletePin(const QString &digits)
 {
-    if (!m_busy)
-        deletePinTask(digits.trimmed());
+    if (!busy())
+        launch(deletePinTask(digits.trimmed()));
 }
 
 QCoro::Task<> SetPinPage::deletePinTask(QString digits)
 {
-    QPointer<SetPinPage> self(this);
-    setBusy(true);
-    const std::optional<bool> verified = co_await PinService().verifyPin(digits);
-    if (!self)
-        co_return;
-    if (!verified) {
-        setBusy(false);
+    const BusyScope busy(this);
+    const std::optional<bool> verified = co_await guarded(PinService().verifyPin(digits));
+    if (!verified)
         co_return; // the request failed; the dialog stays
-    }
     if (!*verified) {
-        setBusy(false);
         globals().errorSnackBar(QStringLiteral("Incorrect pin"));
         closeDeleteDialog();
         co_return;
     }
-    const bool deleted = co_await PinService().deletePin(digits);
-    if (!self)
-        co_return;
-    setBusy(false);
+    const bool deleted = co_await guarded(PinService().deletePin(digits));
     if (!deleted) {
         globals().errorSnackBar(QStringLiteral("pin is not deleted"));
         co_return;

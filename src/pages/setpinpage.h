@@ -1,5 +1,7 @@
 #pragma once
 
+#include "pageobject.h"
+
 #include <QObject>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
@@ -11,7 +13,7 @@
  * is asked for too, and the PIN can be deleted after typing it once more.
  * The view writes the typed rows into oldPin, newPin and confirmPin.
  */
-class SetPinPage : public QObject
+class SetPinPage : public PageObject
 {
     Q_OBJECT
     QML_ELEMENT
@@ -22,7 +24,6 @@ class SetPinPage : public QObject
     Q_PROPERTY(QString newPin MEMBER m_newPin NOTIFY pinsChanged)
     Q_PROPERTY(QString confirmPin MEMBER m_confirmPin NOTIFY pinsChanged)
     Q_PROPERTY(QString submitLabel READ submitLabel NOTIFY changeModeChanged)
-    Q_PROPERTY(bool busy READ busy NOTIFY busyChanged)
     Q_PROPERTY(bool deleteDialogOpen READ deleteDialogOpen NOTIFY deleteDialogOpenChanged)
 
 public:
@@ -31,7 +32,6 @@ public:
     [[nodiscard]] bool changeMode() const { return m_changeMode; }
     void setChangeMode(bool on);
     [[nodiscard]] QString submitLabel() const;
-    [[nodiscard]] bool busy() const { return m_busy; }
     [[nodiscard]] bool deleteDialogOpen() const { return m_deleteDialogOpen; }
 
     /** The message under a row: "Invalid pin" once it was typed in and holds fewer than six characters. */
@@ -50,13 +50,11 @@ public:
 Q_SIGNALS:
     void changeModeChanged();
     void pinsChanged();
-    void busyChanged();
     void deleteDialogOpenChanged();
     /** The dialog's digits are to be cleared. */
     void deleteDigitsCleared();
 
 private:
-    void setBusy(bool busy);
     void setDeleteDialogOpen(bool open);
     void closePage();
 
@@ -64,6 +62,5 @@ private:
     QString m_oldPin;
     QString m_newPin;
     QString m_confirmPin;
-    bool m_busy = false;
     bool m_deleteDialogOpen = false;
 };

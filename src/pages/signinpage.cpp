@@ -1,9 +1,9 @@
 #include "signinpage.h"
 
-#include "app/globalservices.h"
-#include "core/locator.h"
+#include "app/navigator.h"
+#include "app/routes.h"
 
-SignInPage::SignInPage(QObject *parent) : QObject(parent), m_cubit(new AuthCubit(this))
+SignInPage::SignInPage(QObject *parent) : PageObject(parent), m_cubit(new AuthCubit(this))
 {
     connect(m_cubit, &AuthCubit::stateChanged, this, &SignInPage::onState);
 }
@@ -12,31 +12,22 @@ SignInPage::~SignInPage() = default;
 
 void SignInPage::setEmail(const QString &email)
 {
-    if (m_email == email)
-        return;
-    m_email = email;
-    Q_EMIT emailChanged();
+    assign(m_email, email, &SignInPage::emailChanged);
 }
 
 void SignInPage::setPassword(const QString &password)
 {
-    if (m_password == password)
-        return;
-    m_password = password;
-    Q_EMIT passwordChanged();
+    assign(m_password, password, &SignInPage::passwordChanged);
 }
 
 void SignInPage::setRememberMe(bool on)
 {
-    if (m_rememberMe == on)
-        return;
-    m_rememberMe = on;
-    Q_EMIT rememberMeChanged();
+    assign(m_rememberMe, on, &SignInPage::rememberMeChanged);
 }
 
 void SignInPage::_onTapLogin()
 {
-    login();
+    launch(login());
 }
 
 QCoro::Task<> SignInPage::login()
@@ -46,7 +37,7 @@ QCoro::Task<> SignInPage::login()
 
 void SignInPage::_onTapForgotPassword()
 {
-    locator().get<GlobalServices>().navigator()->pushNamed(QStringLiteral("/forgotPassword"));
+    navigator().pushNamed(Routes::forgotPassword);
 }
 
 void SignInPage::onState()
@@ -54,7 +45,7 @@ void SignInPage::onState()
     Q_EMIT loadingChanged();
     switch (m_cubit->kind()) {
     case AuthCubit::Kind::SignInSucces:
-        locator().get<GlobalServices>().navigator()->pushNamedAndRemoveAll(QStringLiteral("/home"));
+        navigator().pushNamedAndRemoveAll(Routes::home);
         break;
     case AuthCubit::Kind::Error:
         // The form shows again, empty.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pageobject.h"
 #include "state/authcubit.h"
 
 #include <QObject>
@@ -11,7 +12,7 @@
  * mark only), "Login" and "Forgot Password?". A success opens home alone on
  * the stack; an error shows the form again with both fields empty.
  */
-class SignInPage : public QObject
+class SignInPage : public PageObject
 {
     Q_OBJECT
     QML_ELEMENT

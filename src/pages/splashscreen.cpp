@@ -3,6 +3,7 @@
 #include "app/appconfig.h"
 #include "app/globalservices.h"
 #include "app/navigator.h"
+#include "app/routes.h"
 #include "core/delays.h"
 #include "core/locator.h"
 #include "core/logging.h"
@@ -11,9 +12,8 @@
 #include "platform/urllauncher.h"
 
 #include <QCoroTimer>
-#include <QPointer>
 
-SplashScreen::SplashScreen(QObject *parent) : QObject(parent) {}
+SplashScreen::SplashScreen(QObject *parent) : PageObject(parent) {}
 
 SplashScreen::~SplashScreen() = default;
 
@@ -25,22 +25,16 @@ void SplashScreen::setPhase(Phase phase)
     Q_EMIT phaseChanged();
 }
 
-void SplashScreen::start()
+void SplashScreen::opened()
 {
-    if (m_started)
-        return;
-    m_started = true;
-    checkForUpdates();
+    launch(checkForUpdates());
 }
 
 QCoro::Task<> SplashScreen::checkForUpdates()
 {
-    QPointer<SplashScreen> self(this);
     setPhase(Phase::CheckingVersion);
     const ApiResponse response =
-        co_await ApiV1Service().getRequest(QStringLiteral("/version/latest/tavloPos"));
-    if (!self)
-        co_return;
+        co_await guarded(ApiV1Service().getRequest(QStringLiteral("/version/latest/tavloPos")));
 
     const auto &body = response.body;
     const bool readable = !response.failed() && response.status() == 200 && body.is_object() &&
@@ -60,21 +54,13 @@ QCoro::Task<> SplashScreen::checkForUpdates()
 
 QCoro::Task<> SplashScreen::authStatus()
 {
-    QPointer<SplashScreen> self(this);
-    ApiV1Service api;
-    api.initCookiesManager();
-    const bool loggedIn = hasLoginCookie(api.client());
+    // The backend client's cookie jar was opened at start-up; its cookies are the login.
+    const bool loggedIn = hasLoginCookie(ApiV1Service().client());
     setPhase(Phase::Waiting);
 
-    QTimer timer;
-    timer.setSingleShot(true);
-    timer.start(Delays::splashRedirect);
-    co_await timer;
-    if (!self)
-        co_return;
+    co_await guarded(QCoro::sleepFor(Delays::splashRedirect));
     setPhase(Phase::Done);
-    locator().get<GlobalServices>().navigator()->pushReplacementNamed(
-        loggedIn ? QStringLiteral("/home") : QStringLiteral("/sign-in"));
+    navigator().pushReplacementNamed(loggedIn ? Routes::home : Routes::signIn);
 }
 
 void SplashScreen::alertUpdate()

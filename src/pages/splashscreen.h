@@ -1,7 +1,8 @@
 #pragma once
 
+#include "pageobject.h"
+
 #include <QObject>
-#include <QQmlParserStatus>
 #include <QtQml/qqmlregistration.h>
 
 #include <QCoroTask>
@@ -12,10 +13,9 @@
  * login cookie is stored) or sign-in. Another version shows the update prompt
  * and goes no further; a failed query leaves the splash idle.
  */
-class SplashScreen : public QObject, public QQmlParserStatus
+class SplashScreen : public PageObject
 {
     Q_OBJECT
-    Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
     Q_DISABLE_COPY_MOVE(SplashScreen)
     Q_PROPERTY(Phase phase READ phase NOTIFY phaseChanged)
@@ -40,7 +40,7 @@ public:
     [[nodiscard]] bool updateAvailable() const { return m_phase == Phase::UpdateAvailable; }
 
     /** Runs the version check once; the view's creation calls it. */
-    Q_INVOKABLE void start();
+    Q_INVOKABLE void start() { open(); }
     /** The update prompt's "Update": opens the product page when the platform can. */
     Q_INVOKABLE void openProductPage();
 
@@ -48,8 +48,8 @@ public:
     QCoro::Task<> authStatus();
     void alertUpdate();
 
-    void classBegin() override {}
-    void componentComplete() override { start(); }
+protected:
+    void opened() override;
 
 Q_SIGNALS:
     void phaseChanged();
@@ -59,5 +59,4 @@ private:
 
     Phase m_phase = Phase::CheckingVersion;
     QString m_latestVersion;
-    bool m_started = false;
 };

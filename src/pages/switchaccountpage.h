@@ -1,5 +1,6 @@
 #pragma once
 
+#include "pageobject.h"
 #include "services/accountstore.h"
 #include "state/authcubit.h"
 
@@ -14,10 +15,9 @@
  * alone on the stack, whatever the sign-in's outcome. "Add Account" opens
  * sign-in alone on the stack. Passwords stay here; the view sees e-mails only.
  */
-class SwitchAccountPage : public QObject, public QQmlParserStatus
+class SwitchAccountPage : public PageObject
 {
     Q_OBJECT
-    Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
     Q_DISABLE_COPY_MOVE(SwitchAccountPage)
     Q_PROPERTY(AuthCubit *cubit READ cubit CONSTANT)
@@ -40,7 +40,7 @@ public:
 
     /** Reads the saved accounts. */
     QCoro::Task<> load();
-    Q_INVOKABLE void reload() { load(); }
+    Q_INVOKABLE void reload() { launch(load()); }
 
     /** Logs in as the account at `index` of the list. */
     Q_INVOKABLE void _onTapAccount(int index);
@@ -49,8 +49,8 @@ public:
 
     QCoro::Task<> switchTo(SavedAccount account);
 
-    void classBegin() override {}
-    void componentComplete() override { load(); }
+protected:
+    void opened() override { reload(); }
 
 Q_SIGNALS:
     void accountsChanged();

@@ -1,9 +1,8 @@
 #include "homecubit.h"
 
+#include "core/guarded.h"
 #include "core/logging.h"
 #include "services/userservice.h"
-
-#include <QPointer>
 
 const User *HomeCubit::user() const
 {
@@ -11,36 +10,43 @@ const User *HomeCubit::user() const
     return render ? &render->user : nullptr;
 }
 
-void HomeCubit::fail()
+void HomeCubit::setFailure(Failure failure)
 {
-    if (m_loadFailed)
+    if (m_failure == failure)
         return;
-    m_loadFailed = true;
+    m_failure = failure;
     Q_EMIT loadFailedChanged();
 }
 
 QCoro::Task<> HomeCubit::currentUser()
 {
-    QPointer<HomeCubit> self(this);
-    const ApiResponse response = co_await UserService().me();
-    if (!self)
-        co_return;
+    const ApiResponse response = co_await tavlo::unlessGone(this, UserService().me());
     if (!response.isSuccess()) {
-        fail();
+        switch (response.failure) {
+        case ApiResponse::Failure::ConnectTimeout:
+        case ApiResponse::Failure::ReceiveTimeout:
+        case ApiResponse::Failure::Network:
+            setFailure(Failure::Unreachable);
+            break;
+        default:
+            setFailure(response.status() == 401 || response.status() == 403 ? Failure::Refused
+                                                                            : Failure::Other);
+        }
         co_return;
     }
     if (!response.body.is_object() || !response.body.contains("user")) {
         qCWarning(lcState) << "current user: no user in the answer";
-        fail();
+        setFailure(Failure::Other);
         co_return;
     }
     QString error;
     auto user = User::fromMap(response.body["user"], &error);
     if (!user) {
         qCWarning(lcState) << "current user does not decode:" << error;
-        fail();
+        setFailure(Failure::Other);
         co_return;
     }
     m_state = HomeRender{std::move(*user)};
+    setFailure(Failure::None);
     Q_EMIT stateChanged();
 }

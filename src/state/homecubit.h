@@ -43,16 +43,26 @@ public:
     /** Loads the current user; a failure leaves the state as it was. */
     QCoro::Task<> currentUser();
 
+    /** Why the last load failed. */
+    enum class Failure {
+        None,        ///< no load has failed (or a later one succeeded)
+        Unreachable, ///< no answer: no connection, or a time-out
+        Refused,     ///< the server refused the login (401 or 403)
+        Other,       ///< another error answer, or an answer without a readable user
+    };
+    Q_ENUM(Failure)
+
     /** True once a load has failed (the state is still HomeInitial). */
-    [[nodiscard]] bool loadFailed() const { return m_loadFailed; }
+    [[nodiscard]] bool loadFailed() const { return m_failure != Failure::None; }
+    [[nodiscard]] Failure failure() const { return m_failure; }
 
 Q_SIGNALS:
     void stateChanged();
     void loadFailedChanged();
 
 private:
-    void fail();
+    void setFailure(Failure failure);
 
     HomeState m_state;
-    bool m_loadFailed = false;
+    Failure m_failure = Failure::None;
 };

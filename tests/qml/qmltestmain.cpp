@@ -3,11 +3,11 @@
 // which a QML test scripts the backend and reads what was shown.
 // Any QML warning fails the run.
 
+#include "app/application.h"
 #include "app/qmlplugins.h"
 #include "qmltestcontext.h"
 
 #include <QQmlEngine>
-#include <QQuickStyle>
 #include <QtQuickTest>
 
 #include <cstdio>
@@ -36,7 +36,7 @@ class Setup : public QObject
 public Q_SLOTS:
     void applicationAvailable()
     {
-        QQuickStyle::setStyle(QStringLiteral("Basic"));
+        Application::setUpLook();
         g_previous = qInstallMessageHandler(handler);
         m_context = new QmlTestContext(this);
     }

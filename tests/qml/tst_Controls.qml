@@ -76,44 +76,63 @@ TestCase {
         compare(clicks.count, 1)
     }
 
-    function test_text_field() {
-        const field = createTemporaryObject(textFieldComponent, testCase,
-            { label: "Name", hintText: "Your name", initialValue: "Asha",
-              validator: function(text) { return text.length < 3 ? "Too short" : "" } })
-        const input = findChild(field, "customTextFieldInput")
-        compare(findChild(field, "customTextFieldLabel").visible, true)
+    // Both looks have one API: the same properties and signals do the same thing.
+    function test_text_field_api_data() {
+        return [
+            { tag: "CustomTextField", component: textFieldComponent, part: "customTextField" },
+            { tag: "CustomTextField2", component: textField2Component, part: "customTextField2" }
+        ]
+    }
+
+    function test_text_field_api(data) {
+        const field = createTemporaryObject(data.component, testCase,
+            { label: "Name", hintText: "Your name", initialValue: "Asha" })
+        const input = findChild(field, data.part + "Input")
+        compare(findChild(field, data.part + "Label").visible, true)
+        compare(findChild(field, data.part + "Label").text, "Name")
         compare(input.text, "Asha")
+        compare(field.text, "Asha")
         compare(input.placeholderText, "Your name")
-        verify(field.width <= 400)
         const edits = spy(field, "edited")
-        const saves = spy(field, "saved")
+        const submits = spy(field, "submitted")
         mouseClick(input)
         keyClick(Qt.Key_End)
         keyClick(Qt.Key_Backspace)
         keyClick(Qt.Key_Backspace)
         compare(edits.count, 2)
         compare(edits.signalArguments[1][0], "As")
-        verify(!field.validate())
-        compare(findChild(field, "customTextFieldError").text, "Too short")
-        field.save()
-        compare(saves.signalArguments[0][0], "As")
+        keyClick(Qt.Key_Return)
+        compare(submits.count, 1)
+        compare(submits.signalArguments[0][0], "As")
+        // The page object's message shows under the field and colours it.
+        compare(findChild(field, data.part + "Error").visible, false)
+        field.errorText = "Too short"
+        compare(findChild(field, data.part + "Error").text, "Too short")
+        compare(findChild(field, data.part + "Background").border.color.toString(), "#f44336")
         // A new value from the screen starts the field again.
         field.initialValue = "Ravi"
         compare(input.text, "Ravi")
-        verify(field.validate())
-    }
-
-    function test_text_field_flags() {
-        const field = createTemporaryObject(textFieldComponent, testCase,
-            { obscureText: true, readOnly: true, disabled: true, inputMethodHints: Qt.ImhDigitsOnly })
-        const input = findChild(field, "customTextFieldInput")
-        compare(findChild(field, "customTextFieldLabel").visible, false)
+        field.text = "from the screen"
+        compare(input.text, "from the screen")
+        field.maxLength = 4
+        compare(input.maximumLength, 4)
+        // Flags.
+        field.obscureText = true
         compare(input.echoMode, TextInput.Password)
+        field.readOnly = true
         verify(input.readOnly)
+        field.disabled = true
         verify(!input.enabled)
-        compare(input.inputMethodHints, Qt.ImhDigitsOnly)
         field.disabled = false
         verify(input.enabled)
+        field.inputType = Qt.ImhDigitsOnly
+        compare(input.inputMethodHints, Qt.ImhDigitsOnly)
+    }
+
+    function test_text_field_without_label() {
+        const field = createTemporaryObject(textFieldComponent, testCase)
+        compare(findChild(field, "customTextFieldLabel").visible, false)
+        verify(field.width <= 400)
     }
 
     function test_text_field_next_moves_focus() {
@@ -124,26 +143,17 @@ TestCase {
         verify(findChild(second, "customTextFieldInput").activeFocus)
     }
 
-    function test_text_field2() {
+    function test_text_field2_look() {
         const field = createTemporaryObject(textField2Component, testCase, { label: "Search", hintText: "Type" })
         const background = findChild(field, "customTextField2Background")
         compare(background.border.width, 1.5)
         const input = findChild(field, "customTextField2Input")
-        const submits = spy(field, "submitted")
         mouseClick(input)
         compare(background.border.width, 2)
         compare(background.border.color.toString(), "#0047ff")
-        keyClick("a")
-        compare(field.text, "a")
-        keyClick(Qt.Key_Return)
-        compare(submits.count, 1)
-        field.text = "from the screen"
-        compare(input.text, "from the screen")
         field.prefixIcon = "qrc:/assets/images/image.jpg"
         compare(background.color.toString(), "#eaeaea")
         compare(background.border.width, 0)
-        field.readonly = true
-        verify(input.readOnly)
     }
 
     function test_date_picker_text_data() {
@@ -214,15 +224,17 @@ TestCase {
             { items: ["Retail", "Restaurant", "Pharmacy"], hintText: "Business type" })
         const box = findChild(field, "customDropDownBox")
         compare(box.displayText, "Business type")
-        verify(!field.validate())
-        compare(field.errorText, "Please select a Business Type")
+        compare(field.selected, "")
+        // No message of its own: the screen gives it.
+        compare(findChild(field, "customDropDownError").visible, false)
+        field.errorText = "Pick one"
+        compare(findChild(field, "customDropDownError").text, "Pick one")
         const picks = spy(field, "picked")
         box.activated(1)
         box.currentIndex = 1
         compare(picks.signalArguments[0][0], "Restaurant")
         compare(field.selected, "Restaurant")
         compare(box.displayText, "Restaurant")
-        verify(field.validate())
         field.value = "Pharmacy"
         compare(field.selected, "Pharmacy")
     }
@@ -238,13 +250,6 @@ TestCase {
         tryCompare(box.popup, "visible", false)
         compare(picks.count, 1)
         compare(field.selected, "Restaurant")
-    }
-
-    function test_drop_down_own_validator() {
-        const field = createTemporaryObject(dropDownComponent, testCase,
-            { items: ["A"], validator: function(value) { return value === "" ? "Pick one" : "" } })
-        verify(!field.validate())
-        compare(field.errorText, "Pick one")
     }
 
     function test_tab_indicator() {

@@ -56,9 +56,11 @@ TestCase {
         compare(TestContext.routes()[2], "/search-product-list-screen")
         mouseClick(findChild(page, "saleCard"))
         compare(TestContext.routes()[3], "/create_sale")
-        mousePress(findChild(page, "saleCard"))
-        wait(900)
-        mouseRelease(findChild(page, "saleCard"))
+        const saleCard = findChild(page, "saleCard")
+        saleCard.pressAndHoldInterval = 50
+        mousePress(saleCard)
+        tryVerify(function() { return TestContext.routes().length === 5 })
+        mouseRelease(saleCard)
         compare(TestContext.routes()[4], "/create_sale_return")
 
         mouseClick(findChild(page.header, "appBarBack"))

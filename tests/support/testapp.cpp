@@ -45,7 +45,7 @@ void TestApp::wire(const FakeBackend &backend, bool mountScreen)
         HttpClient::Options options;
         options.origin = locator().get<AppConfig>().backendOrigin;
         options.cookieDirectory = cookieDirectory;
-        return std::make_shared<HttpClient>(options);
+        return Application::makeHttpClient(options);
     });
     // Preferences live in a file of this test's own.
     m_settingsDir = std::make_unique<QTemporaryDir>();

@@ -1,6 +1,7 @@
 #include "core/urlencoding.h"
 #include "fakebackend.h"
 #include "net/apiv1service.h"
+#include "net/logincookie.h"
 #include "net/persistentcookiejar.h"
 #include "testapp.h"
 
@@ -22,7 +23,7 @@ private Q_SLOTS:
 
     void errorAnswerShowsOneRedSnackbar_data();
     void errorAnswerShowsOneRedSnackbar();
-    void noInterceptorBeforeInit();
+    void chainInstalledAtStart();
     void initTwiceLeavesOneChain();
     void successAnswers_data();
     void successAnswers();
@@ -103,14 +104,17 @@ void TestApiV1Service::errorAnswerShowsOneRedSnackbar()
     QCOMPARE(m_app->snacks().size(), snacks.size());
 }
 
-void TestApiV1Service::noInterceptorBeforeInit()
+void TestApiV1Service::chainInstalledAtStart()
 {
+    // No screen opened the jar: the client came with its chain.
+    saveLoginCookie(m_app->client(), QStringLiteral("stored"));
     m_backend->onJson("GET", "/api/v1/version/latest/tavloPos", 500, {{"message", "down"}});
     const ApiResponse response =
         QCoro::waitFor(ApiV1Service().getRequest(QStringLiteral("/version/latest/tavloPos")));
     QVERIFY(response.failed());
-    QCOMPARE(response.message().value_or(QString()), QStringLiteral("down"));
-    QVERIFY(m_app->snacks().isEmpty());
+    QCOMPARE(m_app->client().interceptors().size(), size_t(2));
+    QCOMPARE(m_app->snackMessages(GlobalServices::SnackKind::Error), QStringList{"down"});
+    QCOMPARE(m_backend->lastRequest().cookies.at("token"), std::string("stored"));
 }
 
 void TestApiV1Service::initTwiceLeavesOneChain()

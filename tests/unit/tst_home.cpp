@@ -45,6 +45,8 @@ private Q_SLOTS:
 
     void loadsTheShop_data();
     void loadsTheShop();
+    void waysOutOfAFailedLoad_data();
+    void waysOutOfAFailedLoad();
     void writesFlagDefaultsOnce();
     void openings_data();
     void openings();
@@ -113,14 +115,53 @@ void TestHome::loadsTheShop()
         QCOMPARE(home.businessName(), title);
         QCOMPARE(home.email(), QStringLiteral("chai@example.com"));
     } else {
-        QTRY_COMPARE(m_backend->requests("GET", "/api/v1/me").size(),
-                     size_t(status == 200 ? 1 : 2));
-        QTest::qWait(20);
+        // The failure is the load's last step: once it shows, nothing else follows.
+        QTRY_VERIFY(home.loadFailed());
+        QCOMPARE(m_backend->requests("GET", "/api/v1/me").size(), size_t(status == 200 ? 1 : 2));
         QVERIFY(!home.loaded());
         QCOMPARE(changed.size(), 0);
-        QVERIFY(home.loadFailed());
     }
     QCOMPARE(m_app->snackMessages(GlobalServices::SnackKind::Error), snacks);
+}
+
+void TestHome::waysOutOfAFailedLoad_data()
+{
+    QTest::addColumn<int>("status"); // 0: no answer in time
+    QTest::addColumn<bool>("canRetry");
+    QTest::addColumn<bool>("canSignInAgain");
+    QTest::newRow("server unreachable") << 0 << true << false;
+    QTest::newRow("login refused") << 401 << false << true;
+    QTest::newRow("server error") << 500 << true << true;
+}
+
+void TestHome::waysOutOfAFailedLoad()
+{
+    QFETCH(int, status);
+    QFETCH(bool, canRetry);
+    QFETCH(bool, canSignInAgain);
+    using namespace std::chrono_literals;
+    if (status == 0) {
+        m_app->client().setTimeouts(5s, 100ms);
+        m_backend->on("GET", "/api/v1/me", FakeBackend::Reply::json(200, userJson()).after(10s));
+        m_backend->on("GET", "/api/v1/get-token",
+                      FakeBackend::Reply::json(200, {{"token", "t"}}).after(10s));
+    } else {
+        m_backend->onJson("GET", "/api/v1/me", status, {{"message", "No"}});
+    }
+    HomePage home;
+    home.open();
+    QTRY_VERIFY(home.loadFailed());
+    QCOMPARE(home.canRetry(), canRetry);
+    QCOMPARE(home.canSignInAgain(), canSignInAgain);
+
+    // Once the server answers again, "Retry" loads the shop.
+    m_backend->reset();
+    m_backend->onJson("GET", "/api/v1/me", 200, userJson());
+    m_backend->onJson("GET", "/api/v1/get-token", 200, {{"token", "renewed"}});
+    home.retry();
+    QTRY_VERIFY(home.loaded());
+    QVERIFY(!home.loadFailed());
+    QCOMPARE(home.businessName(), QStringLiteral("Chai Point"));
 }
 
 void TestHome::writesFlagDefaultsOnce()
@@ -234,14 +275,11 @@ void TestHome::preferencesBehindPin()
         });
     });
     HomePage home;
-    home.openPreferences();
-    if (opens)
-        QTRY_COMPARE(m_app->navigator().currentRoute(), QStringLiteral("default-preferences"));
-    else
-        QTRY_COMPARE(m_app->navigator().routeNames(), QStringList{"/"});
-    QTest::qWait(20);
+    QCoro::waitFor(home.openPreferencesTask());
     QCOMPARE(m_app->navigator().routeNames().contains(QStringLiteral("default-preferences")),
              opens);
+    if (!opens)
+        QCOMPARE(m_app->navigator().routeNames(), QStringList{"/"});
 }
 
 void TestHome::logoutLeavesOnlySignIn()

@@ -28,6 +28,7 @@ private Q_SLOTS:
     void guard_data();
     void guard();
     void promptKeepsOpenWhenVerifyFails();
+    void overlappingGuardsShareOnePrompt();
 
     void setPinChecks_data();
     void setPinChecks();
@@ -197,6 +198,37 @@ void TestPinLock::promptKeepsOpenWhenVerifyFails()
     QTRY_VERIFY(!prompt.busy());
     QCOMPARE(m_app->navigator().currentRoute(), QString::fromLatin1(PinValidation::dialogName));
     QCOMPARE(m_app->snackMessages(GlobalServices::SnackKind::Error), QStringList{"Try again"});
+}
+
+void TestPinLock::overlappingGuardsShareOnePrompt()
+{
+    using namespace std::chrono_literals;
+    // A protected action tapped twice while the lock status is still on its way.
+    m_backend->on("GET", "/api/v1/pinstatus",
+                  FakeBackend::Reply::json(200, {{"status", true}}).after(50ms));
+    m_backend->onHandler("POST", "/api/v1/verifypin", [](const FakeBackend::Request &request) {
+        return FakeBackend::Reply::json(200, {{"success", request.json()["pin"] == 123456}});
+    });
+    int prompts = 0;
+    connect(&m_app->navigator(), &Navigator::sheetRequested, this, [&](const QString &name) {
+        if (name != QLatin1String(PinValidation::dialogName))
+            return;
+        ++prompts;
+        QTimer::singleShot(0, this, [this] { verifyOnPrompt(QStringLiteral("123456")); });
+    });
+
+    auto first = PinValidation::guard();
+    auto second = PinValidation::guard();
+    QCOMPARE(QCoro::waitFor(std::move(first)), true);
+    QCOMPARE(QCoro::waitFor(std::move(second)), true);
+    QCOMPARE(prompts, 1);
+    QCOMPARE(m_backend->requests("GET", "/api/v1/pinstatus").size(), size_t(1));
+    // No prompt is left behind on the stack.
+    QCOMPARE(m_app->navigator().routeNames(), QStringList{"/"});
+
+    // The next protected action asks again.
+    QCOMPARE(QCoro::waitFor(PinValidation::guard()), true);
+    QCOMPARE(prompts, 2);
 }
 
 void TestPinLock::setPinChecks_data()

@@ -4,6 +4,7 @@
 #include "net/httpclient.h"
 #include "net/logincookie.h"
 #include "pages/splashscreen.h"
+#include "scopedvalue.h"
 #include "testapp.h"
 
 #include <QSignalSpy>
@@ -18,15 +19,16 @@ class TestSplashScreen : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { Delays::splashRedirect = 20ms; }
-
     void outcome_data();
     void outcome();
     void waitsBeforeRedirect();
     void updateOpensProductPage_data();
     void updateOpensProductPage();
-    void versionFailureShowsNothing();
+    void versionFailureShowsTheServersMessage();
     void unknownRouteOpensFreshSplash();
+
+private:
+    const ScopedValue<std::chrono::milliseconds> m_shortWait{Delays::splashRedirect, 20ms};
 };
 
 void TestSplashScreen::outcome_data()
@@ -49,7 +51,7 @@ void TestSplashScreen::outcome_data()
     QTest::newRow("version compared as text")
         << 200 << R"({"data": {"version": "1.0.1 "}})" << false
         << SplashScreen::Phase::UpdateAvailable << QStringList{"/"};
-    QTest::newRow("server error") << 500 << R"({"message": "down"})" << true
+    QTest::newRow("server error") << 500 << R"({"error": "down"})" << true
                                   << SplashScreen::Phase::Idle << QStringList{"/"};
     QTest::newRow("no data") << 200 << R"({"version": "1.0.1"})" << true
                              << SplashScreen::Phase::Idle << QStringList{"/"};
@@ -81,8 +83,9 @@ void TestSplashScreen::outcome()
     QTRY_COMPARE(splash.phase(), phase);
     QCOMPARE(app.navigator().routeNames(), routes);
     QCOMPARE(splash.updateAvailable(), phase == SplashScreen::Phase::UpdateAvailable);
-    // The version query goes out before the cookie jar is opened: without cookies.
-    QVERIFY(backend.requests().front().cookies.empty());
+    // The client's cookie chain is in place from the start: the version query
+    // carries the stored login like every other request.
+    QCOMPARE(backend.requests().front().hasCookie("token"), cookieStored);
 }
 
 void TestSplashScreen::waitsBeforeRedirect()
@@ -91,8 +94,7 @@ void TestSplashScreen::waitsBeforeRedirect()
     TestApp app(backend);
     backend.onJson("GET", "/api/v1/version/latest/tavloPos", 200,
                    {{"data", {{"version", "1.0.1"}}}});
-    const auto saved = Delays::splashRedirect;
-    Delays::splashRedirect = 300ms;
+    const ScopedValue longerWait(Delays::splashRedirect, 300ms);
     SplashScreen splash;
     splash.start();
     QTRY_COMPARE(splash.phase(), SplashScreen::Phase::Waiting);
@@ -101,9 +103,8 @@ void TestSplashScreen::waitsBeforeRedirect()
     QTRY_COMPARE(splash.phase(), SplashScreen::Phase::Done);
     QVERIFY(timer.elapsed() >= 250);
     QCOMPARE(app.navigator().routeNames(), QStringList{"/sign-in"});
-    // The cookie manager is in place afterwards: the chain holds two links.
+    // One chain of two links, installed when the client was built.
     QCOMPARE(app.client().interceptors().size(), size_t(2));
-    Delays::splashRedirect = saved;
 }
 
 void TestSplashScreen::updateOpensProductPage_data()
@@ -132,7 +133,7 @@ void TestSplashScreen::updateOpensProductPage()
     QVERIFY(splash.updateAvailable()); // the prompt stays
 }
 
-void TestSplashScreen::versionFailureShowsNothing()
+void TestSplashScreen::versionFailureShowsTheServersMessage()
 {
     FakeBackend backend;
     TestApp app(backend);
@@ -140,7 +141,7 @@ void TestSplashScreen::versionFailureShowsNothing()
     SplashScreen splash;
     splash.start();
     QTRY_COMPARE(splash.phase(), SplashScreen::Phase::Idle);
-    QVERIFY(app.snacks().isEmpty());
+    QCOMPARE(app.snackMessages(GlobalServices::SnackKind::Error), QStringList{"Maintenance"});
 }
 
 void TestSplashScreen::unknownRouteOpensFreshSplash()
