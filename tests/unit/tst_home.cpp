@@ -7,6 +7,7 @@
 #include "pages/defaultpreferences.h"
 #include "pages/homepage.h"
 #include "pages/pinvalidation.h"
+#include "pinprompt.h"
 #include "platform/preferences.h"
 #include "state/billing.h"
 #include "testapp.h"
@@ -258,22 +259,7 @@ void TestHome::preferencesBehindPin()
     QFETCH(bool, locked);
     QFETCH(QString, answer);
     QFETCH(bool, opens);
-    m_backend->on("GET", "/api/v1/pinstatus",
-                  FakeBackend::Reply::text(200, locked ? "true" : "false", "application/json"));
-    m_backend->onHandler("POST", "/api/v1/verifypin", [](const FakeBackend::Request &request) {
-        return FakeBackend::Reply::json(200, {{"success", request.json()["pin"] == 246810}});
-    });
-    connect(&m_app->navigator(), &Navigator::sheetRequested, this, [answer, this](const QString &) {
-        QTimer::singleShot(0, this, [answer] {
-            auto *prompt = new PinValidation;
-            if (answer == QLatin1String("close"))
-                prompt->close();
-            else
-                prompt->verify(answer == QLatin1String("right") ? QStringLiteral("246810")
-                                                                : QStringLiteral("135791"));
-            QObject::connect(prompt, &PinValidation::busyChanged, prompt, &QObject::deleteLater);
-        });
-    });
+    answerPinPrompts(*m_backend, m_app->navigator(), this, locked, answer);
     HomePage home;
     QCoro::waitFor(home.openPreferencesTask());
     QCOMPARE(m_app->navigator().routeNames().contains(QStringLiteral("default-preferences")),
