@@ -10,6 +10,8 @@ Rectangle {
     /** The leading button's symbol: a back arrow, or the drawer's three bars. */
     property string backSymbol: "\u2190"
     property color background: Theme.page
+    /** The title in the middle of the bar instead of after the back button. */
+    property bool centerTitle: false
     signal backClicked()
     implicitHeight: Theme.appBarHeight
     color: background
@@ -33,8 +35,9 @@ Rectangle {
     }
     Text {
         objectName: "appBarTitle"
-        anchors.left: bar.showBack ? back.right : parent.left
+        anchors.left: bar.centerTitle ? undefined : (bar.showBack ? back.right : parent.left)
         anchors.leftMargin: bar.showBack ? 8 : 16
+        anchors.horizontalCenter: bar.centerTitle ? parent.horizontalCenter : undefined
         anchors.verticalCenter: parent.verticalCenter
         text: bar.title
         font.pixelSize: Theme.appBarTitleSize

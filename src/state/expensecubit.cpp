@@ -1,17 +1,19 @@
 #include "expensecubit.h"
 
+#include "core/guarded.h"
 #include "core/logging.h"
-
-#include <QPointer>
 
 namespace {
 
-/** What a failed save or delete tells the user: the server's "message", else the request's error. */
-QString failureMessage(const ApiResponse &response)
+/**
+ * What a failed save or delete tells the user: the server's "message" (which
+ * the backend client has shown already), else the request's error.
+ */
+ExpenseError failure(const ApiResponse &response)
 {
     if (const auto message = response.message())
-        return *message;
-    return response.errorText;
+        return ExpenseError{*message, response.failure == ApiResponse::Failure::Http};
+    return ExpenseError{response.errorText};
 }
 
 /** The entries under "allExpense"; nothing (and a log line) when the answer does not decode. */
@@ -50,6 +52,12 @@ QString ExpenseCubit::errorMessage() const
     return error ? error->message : QString();
 }
 
+bool ExpenseCubit::errorShownByClient() const
+{
+    const auto *error = std::get_if<ExpenseError>(&m_state);
+    return error && error->shownByClient;
+}
+
 void ExpenseCubit::emitState(ExpenseState state)
 {
     m_state = std::move(state);
@@ -58,12 +66,11 @@ void ExpenseCubit::emitState(ExpenseState state)
 
 QCoro::Task<> ExpenseCubit::getExpense()
 {
-    QPointer<ExpenseCubit> self(this);
     const quint64 load = ++m_loads;
     emitState(ExpenseLoading{});
-    const ApiResponse response = co_await ExpenseService().getAllExpense();
-    if (!self || load != m_loads)
-        co_return; // closed, or a later load owns the state
+    const ApiResponse response = co_await tavlo::unlessGone(this, ExpenseService().getAllExpense());
+    if (load != m_loads)
+        co_return; // a later load owns the state
     std::optional<QList<Expense>> expenses;
     if (response.isSuccess())
         expenses = decodeList(response.body);
@@ -76,17 +83,14 @@ QCoro::Task<> ExpenseCubit::getExpense()
 
 QCoro::Task<> ExpenseCubit::createExpense(ExpenseFormInput input)
 {
-    QPointer<ExpenseCubit> self(this);
     emitState(ExpenseLoading{});
     ApiResponse response;
     if (input.id)
-        response = co_await ExpenseService().updateExpense(input);
+        response = co_await tavlo::unlessGone(this, ExpenseService().updateExpense(input));
     else
-        response = co_await ExpenseService().createExpense(input);
-    if (!self)
-        co_return;
+        response = co_await tavlo::unlessGone(this, ExpenseService().createExpense(input));
     if (!response.isSuccess()) {
-        emitState(ExpenseError{failureMessage(response)});
+        emitState(failure(response));
         co_return;
     }
     emitState(ExpenseCreated{});
@@ -94,11 +98,9 @@ QCoro::Task<> ExpenseCubit::createExpense(ExpenseFormInput input)
 
 QCoro::Task<> ExpenseCubit::deleteExpense(Expense expense)
 {
-    QPointer<ExpenseCubit> self(this);
-    const ApiResponse response = co_await ExpenseService().deleteExpense(expense._id);
-    if (!self)
-        co_return;
+    const ApiResponse response =
+        co_await tavlo::unlessGone(this, ExpenseService().deleteExpense(expense._id));
     if (!response.isSuccess())
-        emitState(ExpenseError{failureMessage(response)});
+        emitState(failure(response));
     co_await getExpense();
 }

@@ -27,6 +27,8 @@ struct ExpenseCreated
 struct ExpenseError
 {
     QString message;
+    /** The backend client already showed this message (a server's refusal). */
+    bool shownByClient = false;
 };
 
 using ExpenseState =
@@ -54,6 +56,8 @@ public:
     [[nodiscard]] const QList<Expense> *expenses() const;
     /** The message of ExpenseError; empty in any other state. */
     [[nodiscard]] QString errorMessage() const;
+    /** Whether the message of ExpenseError was already shown by the backend client. */
+    [[nodiscard]] bool errorShownByClient() const;
 
     /**
      * ExpenseLoading, then the list: ExpenseListRender, or ExpenseError "Failed
