@@ -488,13 +488,15 @@ TEST_F(Cli, ABurstOfLoginsKeepsMemoryBoundedAndOthersAnswered)
         }
     });
 
-    // 64 wrong logins at once, each for a different made-up account (so that
-    // no account's attempt limit cuts the burst short).
+    // 64 wrong logins at once, each from its own address for its own made-up
+    // account, so that no attempt limit cuts the burst short: only the
+    // hashing turns keep the memory down.
     std::vector<int> statuses(64, 0);
     std::vector<std::thread> burst;
     for (int i = 0; i < 64; ++i)
         burst.emplace_back([&, i] {
             httplib::Client client("127.0.0.1", server.port);
+            client.set_interface("127.0.3." + std::to_string(i + 1));
             client.set_read_timeout(60);
             auto r = client.Post("/api/v1/login",
                                  json{{"email", "guess" + std::to_string(i) + "@shop.example"},

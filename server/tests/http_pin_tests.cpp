@@ -61,22 +61,58 @@ TEST(HttpPin, PinLifeCycle)
     EXPECT_EQ(api.post("/verifypin", json::object()).status, 400);
 }
 
-TEST(HttpPin, RepeatedWrongPinsAreAnswered429ForAWhile)
+// Wrong PINs from one device used to refuse the right PIN on every device
+// of the shop.
+TEST(HttpPin, WrongPinsSlowTheDeviceThatTriesThem)
 {
     TestServer server;
     server.addShop(kEmail, kPassword);
-    Api api(server.port());
+    Api api(server.port()), otherDevice(server.port());
     ASSERT_EQ(api.login(kEmail, kPassword).status, 200);
+    ASSERT_EQ(otherDevice.login(kEmail, kPassword).status, 200);
     ASSERT_EQ(api.post("/getpin", {{"pin", 246810}}).status, 200);
 
     EXPECT_EQ(api.post("/verifypin", {{"pin", 1}}).body["success"], false);
     EXPECT_EQ(api.post("/editpin", {{"newPin", 2}, {"oldPin", 1}}).status, 400);
     EXPECT_EQ(api.post("/deletepin", {{"pin", 1}}).status, 400);
-    // Three wrong PINs over the three endpoints: locked, whatever is tried.
+    // Three wrong PINs over the three endpoints: this login waits, whatever it tries.
     EXPECT_EQ(api.post("/verifypin", {{"pin", 246810}}).status, 429);
     EXPECT_EQ(api.post("/deletepin", {{"pin", 246810}}).status, 429);
     EXPECT_EQ(api.get("/pinstatus").body["status"], true) << "the PIN survived";
+    EXPECT_EQ(otherDevice.post("/verifypin", {{"pin", 246810}}).body["success"], true)
+        << "the shop's other devices are not refused";
 
-    server.advance(60'000);
+    // A renewed token is the same device: still waiting.
+    Reply renewed = api.get("/get-token");
+    ASSERT_EQ(renewed.status, 200);
+    api.token = renewed.body["token"];
+    EXPECT_EQ(api.post("/verifypin", {{"pin", 246810}}).status, 429);
+
+    server.advance(1'000);
     EXPECT_EQ(api.post("/verifypin", {{"pin", 246810}}).body["success"], true);
 }
+
+// Each new login starts with fresh tries; over all of them the shop gets
+// ten times the tries of one login, then every login waits.
+TEST(HttpPin, SigningInAgainDoesNotGiveEndlessTries)
+{
+    TestServer server; // 3 free failures per login: 30 per shop
+    server.addShop(kEmail, kPassword);
+    Api owner(server.port());
+    ASSERT_EQ(owner.login(kEmail, kPassword).status, 200);
+    ASSERT_EQ(owner.post("/getpin", {{"pin", 246810}}).status, 200);
+    for (int login = 0; login < 10; ++login) {
+        Api guesser(server.port());
+        ASSERT_EQ(guesser.login(kEmail, kPassword).status, 200);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(guesser.post("/verifypin", {{"pin", 100000 + 3 * login + i}}).body["success"],
+                      false);
+    }
+    Reply refused = owner.post("/verifypin", {{"pin", 246810}});
+    EXPECT_EQ(refused.status, 429) << "every login of the shop waits now";
+    EXPECT_NE(refused.headers.find("Retry-After"), refused.headers.end());
+    server.advance(1'000);
+    EXPECT_EQ(owner.post("/verifypin", {{"pin", 246810}}).body["success"], true)
+        << "for a moment only";
+}
+

@@ -16,23 +16,37 @@
 using namespace tavlo;
 using namespace std::chrono_literals;
 
-TEST(UnitLimiter, LocksAfterRepeatedFailuresForTheLockoutOnly)
+TEST(UnitLimiter, WaitsGrowWithEachFailureBeyondTheFreeOnes)
 {
-    AttemptLimiter limiter(3, 1000, 5000);
+    AttemptLimiter limiter({3, 1000, 5000, 60'000});
     limiter.failure("a", 0);
     limiter.failure("a", 10);
-    EXPECT_EQ(limiter.retryAfter("a", 20), 0);
+    EXPECT_EQ(limiter.retryAfter("a", 20), 0) << "free failures cost nothing";
     limiter.failure("a", 20);
-    EXPECT_EQ(limiter.retryAfter("a", 20), 5000);
+    EXPECT_EQ(limiter.retryAfter("a", 20), 1000) << "then a short wait";
     EXPECT_EQ(limiter.retryAfter("b", 20), 0) << "other keys are not affected";
-    EXPECT_EQ(limiter.retryAfter("a", 5019), 1);
-    EXPECT_EQ(limiter.retryAfter("a", 5020), 0);
+    EXPECT_EQ(limiter.retryAfter("a", 1019), 1);
+    EXPECT_EQ(limiter.retryAfter("a", 1020), 0);
+    limiter.failure("a", 1020);
+    EXPECT_EQ(limiter.retryAfter("a", 1020), 2000) << "twice as long";
+    limiter.failure("a", 3020);
+    EXPECT_EQ(limiter.retryAfter("a", 3020), 4000);
+    limiter.failure("a", 7020);
+    EXPECT_EQ(limiter.retryAfter("a", 7020), 5000) << "up to the longest wait";
+    try {
+        limiter.refuseWhileLocked("a", 7020);
+        ADD_FAILURE() << "not refused";
+    } catch (const DomainError &e) {
+        EXPECT_EQ(e.kind(), Failure::TooManyAttempts);
+        EXPECT_EQ(e.retryAfterMs(), 5000);
+        EXPECT_STREQ(e.what(), "Too many attempts. Try again in 5 seconds.");
+    }
 
-    // Failures spread wider than the window never lock.
+    // A key quiet for the window starts afresh.
     limiter.failure("c", 0);
-    limiter.failure("c", 600);
-    limiter.failure("c", 1700);
-    EXPECT_EQ(limiter.retryAfter("c", 1700), 0);
+    limiter.failure("c", 30'000);
+    limiter.failure("c", 90'001);
+    EXPECT_EQ(limiter.retryAfter("c", 90'001), 0);
 
     // A success forgets earlier failures.
     limiter.failure("d", 0);

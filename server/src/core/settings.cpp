@@ -23,6 +23,12 @@ std::int64_t Settings::now() const
     return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
 }
 
+int Settings::connectionsPerAddress() const
+{
+    // An app opens up to six connections to one server.
+    return maxConnectionsPerAddress > 0 ? maxConnectionsPerAddress : std::max(6, threads / 2);
+}
+
 bool isLoopback(const std::string &host)
 {
     return host == "127.0.0.1" || host == "::1" || host == "localhost" ||
@@ -45,8 +51,14 @@ std::string Settings::problem() const
         return "--max-image-bytes must be between 1 and 67108864";
     if (tokenTtlMs < 60'000)
         return "--token-ttl-seconds must be at least 60";
+    if (headTimeoutMs < 100 || headTimeoutMs > 600'000)
+        return "--head-timeout-seconds must be between 0.1 and 600";
+    if (maxConnectionsPerAddress < 0)
+        return "--max-connections-per-address must not be negative";
     if (hashSlots < 1 || hashSlots > 64)
         return "--hash-slots must be between 1 and 64";
+    if (maxFailuresPerAddress < 1)
+        return "--max-failures-per-address must be at least 1";
     if (maxFailures < 1 || lockoutMs < 0)
         return "--max-failures must be at least 1 and --lockout-seconds not negative";
     if (!LocalTime::known(timeZone))
@@ -146,17 +158,48 @@ const std::vector<Option> &options()
          [](Settings &s, const std::string &v) {
              s.hashSlots = static_cast<int>(toInt("hash-slots", v));
          }},
+        {"head-timeout-seconds", "TAVLOPOS_HEAD_TIMEOUT_SECONDS",
+         "time a client has to send a request's head (default 5)",
+         [](Settings &s, const std::string &v) {
+             s.headTimeoutMs = toInt("head-timeout-seconds", v) * 1000;
+         }},
+        {"max-connections-per-address", "TAVLOPOS_MAX_CONNECTIONS_PER_ADDRESS",
+         "connections served at once for one client address (default: max(6, threads / 2))",
+         [](Settings &s, const std::string &v) {
+             s.maxConnectionsPerAddress = static_cast<int>(toInt("max-connections-per-address", v));
+         }},
+        {"trusted-proxies", "TAVLOPOS_TRUSTED_PROXIES",
+         "comma-separated addresses of reverse proxies that set X-Forwarded-For (default none)",
+         [](Settings &s, const std::string &v) {
+             s.trustedProxies.clear();
+             std::size_t from = 0;
+             while (from <= v.size()) {
+                 std::size_t comma = std::min(v.find(',', from), v.size());
+                 std::string one = v.substr(from, comma - from);
+                 one.erase(0, one.find_first_not_of(' '));
+                 one.erase(one.find_last_not_of(' ') + 1);
+                 if (!one.empty())
+                     s.trustedProxies.push_back(one);
+                 from = comma + 1;
+             }
+         }},
         {"token-ttl-seconds", "TAVLOPOS_TOKEN_TTL_SECONDS",
          "lifetime of a login token (default 2592000, 30 days)",
          [](Settings &s, const std::string &v) {
              s.tokenTtlMs = toInt("token-ttl-seconds", v) * 1000;
          }},
         {"max-failures", "TAVLOPOS_MAX_FAILURES",
-         "wrong passwords or PINs before a lockout (default 5)",
+         "wrong passwords or PINs of one account from one address before waits begin (default 5)",
          [](Settings &s, const std::string &v) {
              s.maxFailures = static_cast<int>(toInt("max-failures", v));
          }},
-        {"lockout-seconds", "TAVLOPOS_LOCKOUT_SECONDS", "lockout and counting window (default 900)",
+        {"max-failures-per-address", "TAVLOPOS_MAX_FAILURES_PER_ADDRESS",
+         "wrong passwords from one address, any account, before waits begin (default 20)",
+         [](Settings &s, const std::string &v) {
+             s.maxFailuresPerAddress = static_cast<int>(toInt("max-failures-per-address", v));
+         }},
+        {"lockout-seconds", "TAVLOPOS_LOCKOUT_SECONDS",
+         "longest wait after wrong attempts, and how long failures count (default 900)",
          [](Settings &s, const std::string &v) {
              s.lockoutMs = toInt("lockout-seconds", v) * 1000;
              s.failureWindowMs = s.lockoutMs;

@@ -29,15 +29,23 @@ struct Settings
     std::size_t maxImageBytes = 2 * 1024 * 1024;
     int threads = 32; // worker threads (one per open connection)
     std::int64_t tokenTtlMs = 30LL * 24 * 3600 * 1000;
-    int maxFailures = 5; // wrong passwords or PINs before a lockout
-    std::int64_t failureWindowMs = 15LL * 60 * 1000;
-    std::int64_t lockoutMs = 15LL * 60 * 1000;
-    int hashSlots = 2; // password and PIN hashes computed at once (64 MiB each)
+    int maxFailures = 5; // wrong passwords or PINs (per account and address) before waits begin
+    int maxFailuresPerAddress = 20; // wrong passwords from one address, any account
+    std::int64_t failureWindowMs = 15LL * 60 * 1000; // failures are forgotten after this long
+    std::int64_t lockoutMs = 15LL * 60 * 1000;       // the longest wait
+    int hashSlots = 2;                 // password and PIN hashes computed at once (64 MiB each)
+    std::int64_t headTimeoutMs = 5000; // a request head must arrive whole within this
+    int maxConnectionsPerAddress = 0;  // 0: max(6, threads / 2)
+    /** Reverse proxies in front of the server: their connections are not capped, and the
+     * client's address is the last one they add to X-Forwarded-For. */
+    std::vector<std::string> trustedProxies;
     HashCost hashCost = HashCost::interactive();
     /** Clock in ms since the epoch; tests replace it. */
     std::function<std::int64_t()> clock;
 
     [[nodiscard]] bool tls() const { return !tlsCert.empty() && !tlsKey.empty(); }
+    /** Connections one client address may have served at once. */
+    [[nodiscard]] int connectionsPerAddress() const;
     [[nodiscard]] std::int64_t now() const;
     /** Empty when the settings can be used, else the reason. */
     [[nodiscard]] std::string problem() const;

@@ -25,6 +25,8 @@ struct Shop
     std::int64_t createdAt = 0;
     std::int64_t updatedAt = 0;
     std::int64_t version = 0;
+    /** Raised by every password change; tokens of an older generation are dead. */
+    std::int64_t tokenGeneration = 0;
 };
 
 /** An e-mail address as stored and looked up: blanks around it dropped, lower case. */

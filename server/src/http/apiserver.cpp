@@ -1,5 +1,6 @@
 #include "http/apiserver.h"
 
+#include "http/connectionguard.h"
 #include "http/limits.h"
 #include "http/router.h"
 #include "routes/areas.h"
@@ -22,18 +23,19 @@ ApiServer::ApiServer(Settings settings, Database &db) : m_settings(std::move(set
         m_settings.hashCost,
         SecretHasher::Limits{m_settings.hashSlots, std::max(1, m_settings.threads / 4)});
     m_accounts = std::make_unique<AccountService>(db, *m_hasher, m_settings);
+    m_guard = std::make_unique<ConnectionGuard>(connectionLimits(m_settings));
     if (m_settings.tls()) {
-        auto ssl = std::make_unique<httplib::SSLServer>(m_settings.tlsCert.c_str(),
-                                                        m_settings.tlsKey.c_str());
+        auto ssl = std::make_unique<GuardedSslServer>(m_settings.tlsCert.c_str(),
+                                                      m_settings.tlsKey.c_str(), *m_guard);
         if (!ssl->is_valid())
             throw std::runtime_error("cannot load the TLS certificate or key");
         m_http = std::move(ssl);
     } else {
-        m_http = std::make_unique<httplib::Server>();
+        m_http = std::make_unique<GuardedServer>(*m_guard);
     }
     const auto threads = static_cast<std::size_t>(m_settings.threads);
-    m_http->new_task_queue = [threads] {
-        return new httplib::ThreadPool(threads);
+    m_http->new_task_queue = [this, threads] {
+        return m_guard->newWorkerPool(threads);
     };
     applyLimits(*m_http, m_settings);
     m_http->set_tcp_nodelay(true); // headers and body go out as separate writes

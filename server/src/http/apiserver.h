@@ -11,6 +11,7 @@ class Server;
 namespace tavlo {
 
 class AccountService;
+class ConnectionGuard;
 class Database;
 class Router;
 class SecretHasher;
@@ -39,6 +40,7 @@ public:
 
 private:
     Settings m_settings;
+    std::unique_ptr<ConnectionGuard> m_guard; // outlives the server's workers
     std::unique_ptr<SecretHasher> m_hasher;
     std::unique_ptr<AccountService> m_accounts;
     std::unique_ptr<httplib::Server> m_http;

@@ -9,6 +9,7 @@ class Server;
 
 namespace tavlo {
 
+struct ConnectionLimits;
 struct Settings;
 
 /** Largest JSON body accepted (pictures come as multipart forms, limited by the image setting). */
@@ -16,10 +17,10 @@ inline constexpr std::size_t kMaxJsonBytes = 256 * 1024;
 /** Longest text field of a JSON body unless a route says otherwise. */
 inline constexpr std::size_t kMaxTextLength = 1024;
 
-/**
- * Puts the server's connection limits on the HTTP server: body size, read
- * and write time-outs, keep-alive.
- */
+/** The limits each connection is served under (see ConnectionGuard). */
+[[nodiscard]] ConnectionLimits connectionLimits(const Settings &settings);
+
+/** Puts the limits the library applies itself on the HTTP server: the body size. */
 void applyLimits(httplib::Server &http, const Settings &settings);
 
 } // namespace tavlo

@@ -2,6 +2,7 @@
 
 #include "domain/errors.h"
 #include "http/body.h"
+#include "http/connectionguard.h"
 #include "http/error.h"
 #include "http/signin.h"
 
@@ -60,6 +61,19 @@ std::string Call::origin() const
     return (st.tls() ? "https://" : "http://") + host;
 }
 
+std::string Call::clientAddress() const
+{
+    const auto &proxies = m_ctx.settings.trustedProxies;
+    if (std::find(proxies.begin(), proxies.end(), req.remote_addr) == proxies.end())
+        return req.remote_addr;
+    // The proxy appends the address it got the request from: the last entry.
+    std::string forwarded = req.get_header_value("X-Forwarded-For");
+    auto comma = forwarded.rfind(',');
+    std::string last =
+        trimmed(comma == std::string::npos ? forwarded : forwarded.substr(comma + 1));
+    return last.empty() ? req.remote_addr : last;
+}
+
 void Call::send(int status, const nlohmann::ordered_json &body) const
 {
     sendJson(res, status, body);
@@ -73,6 +87,14 @@ Router::Router(httplib::Server &http, ServerContext ctx) : m_http(http), m_ctx(c
         httplib::Server::HandlerWithResponse([](const httplib::Request &, httplib::Response &res) {
             if (!res.body.empty())
                 return httplib::Server::HandlerResponse::Unhandled;
+            // A head that broke a connection limit reads as a broken request to the library.
+            if (int status = ConnectionGuard::headFailureStatus(); status && res.status == 400) {
+                res.status = status;
+                sendError(res, status,
+                          status == 408 ? "The request took too long to arrive"
+                                        : "The request headers are too large");
+                return httplib::Server::HandlerResponse::Handled;
+            }
             std::string message = res.status == 404   ? "Not found"
                                   : res.status == 413 ? "The request body is too large"
                                   : res.status == 405 ? "Method not allowed"

@@ -49,6 +49,8 @@ public:
     [[nodiscard]] nlohmann::json body() const;
     /** The i-th group of the route's pattern, from 1. */
     [[nodiscard]] std::string pathPart(std::size_t i) const;
+    /** The client's address (behind a trusted proxy: the one the proxy names). */
+    [[nodiscard]] std::string clientAddress() const;
     /** The origin the client reached us at, for absolute addresses in answers. */
     [[nodiscard]] std::string origin() const;
 

@@ -13,41 +13,79 @@ namespace {
 constexpr std::int64_t kReplacedTokenGraceMs = 5 * 60 * 1000;
 constexpr std::size_t kMinPasswordLength = 8;
 
-std::string loginKey(const std::string &email)
+// An account is slowed down for addresses it was not signed in from lately
+// after this many times the failures allowed per account and address.
+constexpr int kAccountFailuresFactor = 10;
+constexpr std::size_t kMaxKnownAddresses = 100000;
+
+AttemptPolicy policy(const Settings &s, int freeFailures)
 {
-    return "login:" + email;
+    return AttemptPolicy{freeFailures, 1000, s.lockoutMs, s.failureWindowMs};
 }
 
 } // namespace
 
 AccountService::AccountService(Database &db, SecretHasher &hasher, const Settings &settings)
     : m_db(db), m_hasher(hasher), m_settings(settings),
-      m_limiter(settings.maxFailures, settings.failureWindowMs, settings.lockoutMs)
+      m_perAccountAndAddress(policy(settings, settings.maxFailures)),
+      m_perAddress(policy(settings, settings.maxFailuresPerAddress)),
+      m_perAccount(policy(settings, settings.maxFailures * kAccountFailuresFactor))
 {}
 
-SignedIn AccountService::login(const std::string &emailAsTyped, const std::string &password)
+bool AccountService::checkPassword(const std::string &email, const std::string &clientAddress,
+                                   const std::optional<Shop> &shop, const std::string &password)
 {
-    const std::string email = normalizedEmail(emailAsTyped);
-    const std::string key = loginKey(email);
-    m_limiter.refuseWhileLocked(key, m_settings.now());
-    auto shop = m_db.read([&](Connection &c) { return ShopRepository(c).byEmail(email); });
+    const std::int64_t now = m_settings.now();
+    const std::string pair = email + "|" + clientAddress;
+    bool known;
+    {
+        std::lock_guard lock(m_knownMutex);
+        auto it = m_knownAddresses.find(pair);
+        known = it != m_knownAddresses.end() && now - it->second < m_settings.tokenTtlMs;
+    }
+    // Refused before any hash is computed: a flood costs no memory.
+    m_perAccountAndAddress.refuseWhileLocked(pair, now);
+    m_perAddress.refuseWhileLocked(clientAddress, now);
+    if (!known)
+        m_perAccount.refuseWhileLocked(email, now);
     bool ok = false;
     if (shop)
         ok = m_hasher.verify(password, shop->passwordHash);
     else
         m_hasher.verifyAgainstNothing(password);
     if (!ok) {
-        m_limiter.failure(key, m_settings.now());
-        throw DomainError(Failure::NotSignedIn, "Invalid e-mail or password");
+        m_perAccountAndAddress.failure(pair, now);
+        m_perAddress.failure(clientAddress, now);
+        m_perAccount.failure(email, now);
+        return false;
     }
-    m_limiter.success(key);
+    // The other counts stay: a success on one account must not clear what
+    // an address did to others, nor what other addresses did to this one.
+    m_perAccountAndAddress.success(pair);
+    std::lock_guard lock(m_knownMutex);
+    if (m_knownAddresses.size() >= kMaxKnownAddresses)
+        m_knownAddresses.clear();
+    m_knownAddresses[pair] = now;
+    return true;
+}
+
+SignedIn AccountService::login(const std::string &emailAsTyped, const std::string &password,
+                               const std::string &clientAddress)
+{
+    const std::string email = normalizedEmail(emailAsTyped);
+    auto shop = m_db.read([&](Connection &c) { return ShopRepository(c).byEmail(email); });
+    if (!checkPassword(email, clientAddress, shop, password))
+        throw DomainError(Failure::NotSignedIn, "Invalid e-mail or password");
     const std::int64_t now = m_settings.now();
     std::string token = newToken();
-    m_db.transaction([&](Connection &c) {
+    bool issued = m_db.transaction([&](Connection &c) {
         TokenRepository tokens(c);
         tokens.removeExpired(now);
-        tokens.insert(tokenDigest(token), shop->id, now + m_settings.tokenTtlMs);
+        return tokens.insertLogin(tokenDigest(token), shop->id, shop->tokenGeneration,
+                                  now + m_settings.tokenTtlMs);
     });
+    if (!issued) // the password changed while it was being checked
+        throw DomainError(Failure::NotSignedIn, "Invalid e-mail or password");
     return SignedIn{std::move(*shop), std::move(token)};
 }
 
@@ -56,50 +94,66 @@ std::optional<Session> AccountService::session(const std::string &token)
     if (token.empty() || token.size() > 200)
         return std::nullopt;
     std::string digest = tokenDigest(token);
-    auto shop = m_db.read([&](Connection &c) -> std::optional<Shop> {
-        auto shopId = TokenRepository(c).shopFor(digest, m_settings.now());
-        if (!shopId)
-            return std::nullopt;
-        return ShopRepository(c).byId(*shopId);
-    });
-    if (!shop)
+    auto owner = m_db.read(
+        [&](Connection &c) { return TokenRepository(c).owner(digest, m_settings.now()); });
+    if (!owner)
         return std::nullopt;
-    return Session{std::move(*shop), std::move(digest)};
+    return Session{std::move(owner->shop), std::move(digest), std::move(owner->loginId)};
 }
 
 std::string AccountService::renewToken(const Session &session)
 {
     const std::int64_t now = m_settings.now();
     std::string token = newToken();
-    m_db.transaction([&](Connection &c) {
+    bool renewed = m_db.transaction([&](Connection &c) {
         TokenRepository tokens(c);
-        tokens.insert(tokenDigest(token), session.shop.id, now + m_settings.tokenTtlMs);
+        if (!tokens.insertRenewal(tokenDigest(token), session.tokenDigest, now,
+                                  now + m_settings.tokenTtlMs))
+            return false;
         tokens.shorten(session.tokenDigest, now + kReplacedTokenGraceMs);
         tokens.removeExpired(now);
+        return true;
     });
+    if (!renewed) // the password changed since the request was let in
+        throw DomainError(Failure::NotSignedIn, "Your login has expired. Please log in again");
     return token;
+}
+
+void AccountService::signOut(const std::string &token)
+{
+    if (token.empty() || token.size() > 200)
+        return;
+    const std::string digest = tokenDigest(token);
+    m_db.transaction([&](Connection &c) {
+        TokenRepository tokens(c);
+        if (auto login = tokens.loginOf(digest))
+            tokens.removeLogin(*login);
+    });
 }
 
 void AccountService::changePassword(const Session &session, const std::string &oldPassword,
                                     const std::string &newPassword,
-                                    const std::string &confirmPassword)
+                                    const std::string &confirmPassword,
+                                    const std::string &clientAddress)
 {
-    const std::string key = loginKey(session.shop.email);
-    m_limiter.refuseWhileLocked(key, m_settings.now());
-    if (!m_hasher.verify(oldPassword, session.shop.passwordHash)) {
-        m_limiter.failure(key, m_settings.now());
+    // A wrong current password counts as a wrong login.
+    if (!checkPassword(session.shop.email, clientAddress, session.shop, oldPassword))
         throw BadRequest("The current password is not correct");
-    }
     if (newPassword.size() < kMinPasswordLength)
         throw BadRequest("Password should have minimum 8 character");
     if (newPassword != confirmPassword)
         throw BadRequest("Password not matched");
     std::string hash = m_hasher.hash(newPassword);
-    m_db.transaction([&](Connection &c) {
-        ShopRepository(c).setPasswordHash(session.shop.id, hash, m_settings.now());
+    bool changed = m_db.transaction([&](Connection &c) {
+        if (!ShopRepository(c).setPasswordHash(session.shop.id, hash, m_settings.now(),
+                                               session.shop.passwordHash))
+            return false;
         // Other devices signed in with the old password must sign in again.
-        TokenRepository(c).removeAllExcept(session.shop.id, session.tokenDigest);
+        TokenRepository(c).keepOnly(session.shop.id, session.tokenDigest);
+        return true;
     });
+    if (!changed) // another change came first
+        throw BadRequest("The current password is not correct");
 }
 
 Shop AccountService::createShop(Shop shop, const std::string &password)
@@ -131,7 +185,7 @@ void AccountService::setPassword(const std::string &emailAsTyped, const std::str
         if (!shop)
             throw DomainError(Failure::NotFound, "no shop with the e-mail address " + email);
         shops.setPasswordHash(shop->id, hash, m_settings.now());
-        TokenRepository(c).removeAllExcept(shop->id, "");
+        TokenRepository(c).keepOnly(shop->id, "");
     });
 }
 

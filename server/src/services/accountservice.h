@@ -4,19 +4,25 @@
 #include "domain/shop.h"
 #include "services/attemptlimiter.h"
 
+#include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_map>
 
 namespace tavlo {
 
 class Database;
 class SecretHasher;
 
-/** A signed-in request: the shop and the digest of the token it came with. */
+/**
+ * A signed-in request: the shop, the digest of the token it came with, and
+ * the login that token belongs to (the same across renewals).
+ */
 struct Session
 {
     Shop shop;
     std::string tokenDigest;
+    std::string loginId;
 };
 
 /** A fresh login: the shop and its new token (the only time the token exists in the clear). */
@@ -35,8 +41,14 @@ class AccountService
 public:
     AccountService(Database &db, SecretHasher &hasher, const Settings &settings);
 
-    /** Checks the password and hands out a new token. */
-    [[nodiscard]] SignedIn login(const std::string &email, const std::string &password);
+    /**
+     * Checks the password and hands out a new token. Wrong passwords are
+     * counted per account and client address, per address over every
+     * account, and per account over every address (see README "Wrong
+     * passwords and PINs").
+     */
+    [[nodiscard]] SignedIn login(const std::string &email, const std::string &password,
+                                 const std::string &clientAddress);
     /** The session of a token, when it is known and has not expired. */
     [[nodiscard]] std::optional<Session> session(const std::string &token);
     /**
@@ -45,9 +57,15 @@ public:
      * tokens do not pile up as valid logins.
      */
     [[nodiscard]] std::string renewToken(const Session &session);
-    /** Changes the password; every other login of the shop ends. */
+    /** Ends the login of a token, with every token it was renewed from; nothing when unknown. */
+    void signOut(const std::string &token);
+    /**
+     * Changes the password; every other login of the shop ends, including
+     * one renewed or issued while the change is made.
+     */
     void changePassword(const Session &session, const std::string &oldPassword,
-                        const std::string &newPassword, const std::string &confirmPassword);
+                        const std::string &newPassword, const std::string &confirmPassword,
+                        const std::string &clientAddress);
 
     /** Creates a shop (command line). Conflict when the e-mail is taken. */
     Shop createShop(Shop shop, const std::string &password);
@@ -55,10 +73,19 @@ public:
     void setPassword(const std::string &email, const std::string &password);
 
 private:
+    /** Refuses a password check that must wait; else checks it and counts a wrong one. */
+    bool checkPassword(const std::string &email, const std::string &clientAddress,
+                       const std::optional<Shop> &shop, const std::string &password);
+
     Database &m_db;
     SecretHasher &m_hasher;
     const Settings &m_settings;
-    AttemptLimiter m_limiter;
+    AttemptLimiter m_perAccountAndAddress;
+    AttemptLimiter m_perAddress;
+    AttemptLimiter m_perAccount;
+    /** Addresses each account signed in from lately ("email|address" to the time). */
+    std::mutex m_knownMutex;
+    std::unordered_map<std::string, std::int64_t> m_knownAddresses;
 };
 
 } // namespace tavlo

@@ -10,8 +10,9 @@ class Database;
 class SecretHasher;
 
 /**
- * The shop's six-digit PIN, kept as a hash. Wrong PINs are counted like
- * wrong passwords. Failures are DomainErrors.
+ * The shop's six-digit PIN, kept as a hash. Wrong PINs are counted per
+ * login, with growing waits like wrong passwords, and per shop over all its
+ * logins at ten times the count. Failures are DomainErrors.
  */
 class PinService
 {
@@ -31,7 +32,8 @@ private:
     Database &m_db;
     SecretHasher &m_hasher;
     const Settings &m_settings;
-    AttemptLimiter m_limiter;
+    AttemptLimiter m_limiter; // per login
+    AttemptLimiter m_perShop; // over every login of the shop
 };
 
 } // namespace tavlo

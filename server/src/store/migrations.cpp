@@ -142,6 +142,23 @@ CREATE INDEX expenses_period ON expenses(shop_id, spent_at_us, id);
 )sql");
 }
 
+// A per-account login generation: a token is valid only while it carries its
+// shop's current generation, which a password change raises. A token renewed
+// or issued at the moment of the change carries the old one and is dead on
+// arrival, whatever order the two transactions end in. login_id names the
+// login a token belongs to across renewals (sign-out, PIN attempts).
+std::string loginGenerations(const SqlDialect &)
+{
+    return R"sql(
+ALTER TABLE shops ADD COLUMN token_generation BIGINT NOT NULL DEFAULT 0;
+ALTER TABLE tokens ADD COLUMN generation BIGINT NOT NULL DEFAULT 0;
+ALTER TABLE tokens ADD COLUMN login_id TEXT;
+UPDATE tokens SET login_id = digest;
+CREATE INDEX tokens_login ON tokens(login_id);
+CREATE INDEX tokens_shop ON tokens(shop_id);
+)sql";
+}
+
 } // namespace
 
 const std::vector<Migration> &migrations()
@@ -151,6 +168,7 @@ const std::vector<Migration> &migrations()
         {"accounts, tokens, products, pictures", accountsAndInventory},
         {"inventory version per shop", inventoryVersion},
         {"expenses", expenses},
+        {"login generations", loginGenerations},
     };
     return all;
 }

@@ -3,9 +3,8 @@
 #include "store/columns.h"
 
 namespace tavlo {
-namespace {
 
-const ColumnTable<Shop> &columns()
+const ColumnTable<Shop> &ShopRepository::columns()
 {
     // clang-format off
     static const ColumnTable<Shop> table("shops", {
@@ -23,12 +22,11 @@ const ColumnTable<Shop> &columns()
         column<Shop>("created_at",    [](Shop &s) -> auto & { return s.createdAt; }),
         column<Shop>("updated_at",    [](Shop &s) -> auto & { return s.updatedAt; }),
         column<Shop>("version",       [](Shop &s) -> auto & { return s.version; }),
+        column<Shop>("token_generation", [](Shop &s) -> auto & { return s.tokenGeneration; }),
     });
     // clang-format on
     return table;
 }
-
-} // namespace
 
 void ShopRepository::insert(const Shop &shop)
 {
@@ -52,12 +50,17 @@ std::optional<Shop> ShopRepository::byId(const std::string &id)
     return columns().read(rows[0]);
 }
 
-void ShopRepository::setPasswordHash(const std::string &shopId, const std::string &hash,
-                                     std::int64_t now)
+bool ShopRepository::setPasswordHash(const std::string &shopId, const std::string &hash,
+                                     std::int64_t now, const std::string &expectedHash)
 {
-    m_c.exec(
-        "UPDATE shops SET password_hash = ?, updated_at = ?, version = version + 1 WHERE id = ?",
-        {hash, now, shopId});
+    std::string sql = "UPDATE shops SET password_hash = ?, updated_at = ?, version = version + 1, "
+                      "token_generation = token_generation + 1 WHERE id = ?";
+    std::vector<Value> params{hash, now, shopId};
+    if (!expectedHash.empty()) {
+        sql += " AND password_hash = ?";
+        params.push_back(expectedHash);
+    }
+    return m_c.exec(sql, params) > 0;
 }
 
 bool ShopRepository::setPinHash(const std::string &shopId, const std::optional<std::string> &hash,

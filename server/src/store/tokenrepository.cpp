@@ -1,18 +1,45 @@
 #include "store/tokenrepository.h"
 
+#include "store/shoprepository.h"
+
 namespace tavlo {
 
-void TokenRepository::insert(const std::string &digest, const std::string &shopId,
-                             std::int64_t expiresAt)
+bool TokenRepository::insertLogin(const std::string &digest, const std::string &shopId,
+                                  std::int64_t generation, std::int64_t expiresAt)
 {
-    m_c.exec("INSERT INTO tokens (digest, shop_id, expires_at) VALUES (?, ?, ?)",
-             {digest, shopId, expiresAt});
+    return m_c.exec("INSERT INTO tokens (digest, shop_id, expires_at, generation, login_id) "
+                    "SELECT ?, id, ?, token_generation, ? FROM shops "
+                    "WHERE id = ? AND token_generation = ?",
+                    {digest, expiresAt, digest, shopId, generation}) > 0;
 }
 
-std::optional<std::string> TokenRepository::shopFor(const std::string &digest, std::int64_t now)
+bool TokenRepository::insertRenewal(const std::string &digest, const std::string &oldDigest,
+                                    std::int64_t now, std::int64_t expiresAt)
+{
+    return m_c.exec("INSERT INTO tokens (digest, shop_id, expires_at, generation, login_id) "
+                    "SELECT ?, t.shop_id, ?, t.generation, t.login_id "
+                    "FROM tokens AS t JOIN shops AS s ON s.id = t.shop_id "
+                    "WHERE t.digest = ? AND t.expires_at > ? AND t.generation = s.token_generation",
+                    {digest, expiresAt, oldDigest, now}) > 0;
+}
+
+std::optional<TokenOwner> TokenRepository::owner(const std::string &digest, std::int64_t now)
+{
+    const auto &shops = ShopRepository::columns();
+    auto rows = m_c.query(
+        "SELECT t.login_id, " + shops.selectList("s") +
+            " FROM tokens AS t JOIN shops AS s ON s.id = t.shop_id "
+            "WHERE t.digest = ? AND t.expires_at > ? AND t.generation = s.token_generation",
+        {digest, now});
+    if (rows.empty())
+        return std::nullopt;
+    return TokenOwner{shops.read(rows[0], 1), rows[0].optText(0).value_or(digest)};
+}
+
+std::optional<std::string> TokenRepository::loginOf(const std::string &digest)
 {
     auto rows =
-        m_c.query("SELECT shop_id FROM tokens WHERE digest = ? AND expires_at > ?", {digest, now});
+        m_c.query("SELECT COALESCE(login_id, digest) FROM tokens WHERE digest = ?", {digest});
     if (rows.empty())
         return std::nullopt;
     return rows[0].text(0);
@@ -29,8 +56,16 @@ void TokenRepository::shorten(const std::string &digest, std::int64_t expiresAt)
              {expiresAt, digest, expiresAt});
 }
 
-void TokenRepository::removeAllExcept(const std::string &shopId, const std::string &keepDigest)
+void TokenRepository::removeLogin(const std::string &loginId)
 {
+    m_c.exec("DELETE FROM tokens WHERE login_id = ? OR digest = ?", {loginId, loginId});
+}
+
+void TokenRepository::keepOnly(const std::string &shopId, const std::string &keepDigest)
+{
+    m_c.exec("UPDATE tokens SET generation = (SELECT token_generation FROM shops WHERE id = ?) "
+             "WHERE digest = ? AND shop_id = ?",
+             {shopId, keepDigest, shopId});
     m_c.exec("DELETE FROM tokens WHERE shop_id = ? AND digest <> ?", {shopId, keepDigest});
 }
 

@@ -103,8 +103,10 @@ void TestServer::addProducts(const std::string &shopId, const std::vector<Produc
     InventoryService(*m_db, m_settings).createMany(shopId, all);
 }
 
-Api::Api(int port) : m_client("127.0.0.1", port)
+Api::Api(int port, const char *from) : m_client("127.0.0.1", port)
 {
+    if (from)
+        m_client.set_interface(from);
     m_client.set_keep_alive(true);
     m_client.set_tcp_nodelay(true);
 }

@@ -84,7 +84,8 @@ private:
 class Api
 {
 public:
-    explicit Api(int port);
+    /** A terminal on 127.0.0.1, or on another loopback address given as from. */
+    explicit Api(int port, const char *from = nullptr);
     Reply get(const std::string &path);
     Reply post(const std::string &path, const nlohmann::json &body);
     Reply postRaw(const std::string &path, const std::string &body,
