@@ -247,6 +247,13 @@ TEST_F(Cli, AddShopReadsThePasswordFromStandardInput)
          "long enough pass\n",
          2,
          "unknown option --password"},
+        // A name that is not UTF-8 used to be stored, and every login of the
+        // shop then failed with 500.
+        {{"add-shop", "--data-dir", dataDir, "--email", "c@shop.example", "--business-name",
+          "Kirana \xFF\xFE Stores"},
+         "long enough pass\n",
+         2,
+         "the business name is not valid UTF-8 text"},
     };
     for (const Refused &r : refused) {
         Outcome got = run(r.args, r.input);

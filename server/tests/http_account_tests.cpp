@@ -384,3 +384,31 @@ TEST(HttpAccounts, APasswordChangeEndsLoginsRenewingAtThatMoment)
             << "the device that changed it stays signed in; set-password signs out every device";
     }
 }
+
+
+// A shop whose stored name is not UTF-8 (add-shop refuses such names now)
+// made every login answer 500 while setting a working cookie.
+TEST(HttpAccounts, AStoredNameThatIsNotUtf8StillSignsIn)
+{
+    if (testRun().backend == Backend::Postgres)
+        GTEST_SKIP() << "PostgreSQL never stores text that is not UTF-8";
+    TestServer server;
+    server.addShop(kEmail, kPassword, "Kirana \xFF Stores");
+    Api api(server.port());
+    Reply in = api.login(kEmail, kPassword);
+    ASSERT_EQ(in.status, 200) << in.raw;
+    EXPECT_EQ(in.body["user"]["businessName"], "Kirana \uFFFD Stores");
+    EXPECT_EQ(api.get("/me").status, 200);
+}
+
+TEST(HttpAccounts, AFailedAnswerNeverSetsACookie)
+{
+    TestServer server;
+    server.addShop(kEmail, kPassword);
+    Api api(server.port());
+    for (const Reply &r : {api.login(kEmail, "wrong password"), api.login("", kPassword),
+                           api.postRaw("/login", R"({"email": "a\u0000", "password": "x"})")}) {
+        EXPECT_GE(r.status, 400);
+        EXPECT_EQ(r.headers.count("Set-Cookie"), 0u) << r.raw;
+    }
+}

@@ -1,10 +1,12 @@
 // Domain records and pure helpers: decimal texts, dates, the product form, settings.
 #include "core/settings.h"
 #include "core/textnum.h"
+#include "core/utf8.h"
 #include "domain/product.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -73,6 +75,14 @@ TEST(UnitTextNum, DatesAndTimes)
         {"31-03-2025", std::nullopt},
         {"2025-03-31X", std::nullopt},
         {"", std::nullopt},
+        {"2025-03-31T18:30", "2025-03-31"},
+        {"2025-03-31T18:30:00+05:30", "2025-03-31"},
+        {"2025-03-31T23:59:60.123456Z", "2025-03-31"},
+        {"9999-12-31Tjunk", std::nullopt},
+        {"2025-03-31T", std::nullopt},
+        {"2025-03-31T24:00", std::nullopt},
+        {"2025-03-31T18:30:00.000Zjunk", std::nullopt},
+        {"2025-03-31T18:30:00+5:30", std::nullopt},
     };
     for (const auto &[text, expected] : dates) {
         SCOPED_TRACE(text);
@@ -119,6 +129,15 @@ TEST(UnitProductForm, ReadsTheAppsFormAndRefusesWhatDoesNotParse)
     EXPECT_FALSE(p.gst[0].has_value());
     EXPECT_EQ(p.subProducts, "[]");
 
+    // A negative zero is stored as zero, not as -0 (which reads back as "-0.0").
+    ProductFields zero = parseProductForm({{"name", "Z"},
+                                           {"sellingPrice", "-0"},
+                                           {"purchasePrice", -0.0},
+                                           {"subProducts", {{{"name", "x"}, {"quantity", -0.0}}}}});
+    EXPECT_FALSE(std::signbit(zero.sellingPrice));
+    EXPECT_FALSE(std::signbit(zero.purchasePrice));
+    EXPECT_EQ(json::parse(zero.subProducts)[0]["quantity"].dump(), "0.0");
+
     // JSON numbers are accepted where texts are expected.
     EXPECT_DOUBLE_EQ(parseProductForm({{"name", "N"}, {"sellingPrice", 120}}).sellingPrice, 120);
 
@@ -146,6 +165,11 @@ TEST(UnitProductForm, ReadsTheAppsFormAndRefusesWhatDoesNotParse)
         {"subProducts", json::array({{{"name", "x"}, {"quantity", "2"}}}),
          "quantity\" must be a number"},
         {"GSTRate", json::object(), "\"GSTRate\" must be a text or a number"},
+        {"expiryDate", "9999-12-31Tjunk", "Expiry date"},
+        {"subProducts", json::array({{{"name", "x"}, {"quantity", -5}}}),
+         "A sub-product's quantity cannot be negative"},
+        {"subProducts", json::array({{{"name", "x"}, {"quantity", 1e308}}}),
+         "A sub-product's quantity is too large"},
     };
     for (const Bad &b : bad) {
         SCOPED_TRACE(b.key + std::string(" = ") + b.value.dump());
@@ -209,3 +233,27 @@ TEST(UnitSettings, OptionsOverEnvironmentOverConfigFile)
     EXPECT_EQ(s.maxFailures, Settings{}.maxFailures) << "an empty value keeps the default";
     EXPECT_EQ(rest, std::vector<std::string>{"--x"}) << "--config is taken, not passed on";
 }
+
+TEST(UnitText, Utf8IsCheckedAndCountedInCharacters)
+{
+    const std::pair<std::string, bool> texts[] = {
+        {"चाय पत्ती 250g", true},
+        {"ÇAY", true},
+        {"\xF0\x9F\x8D\xB5", true},         // an emoji, four bytes
+        {"\xFF\xFE", false},                  // never in UTF-8
+        {"ab\xC3", false},                     // cut short
+        {"\xC0\xAF", false},                  // overlong '/'
+        {"\xED\xA0\x80", false},              // a surrogate
+        {"\xF4\x90\x80\x80", false},          // above U+10FFFF
+        {std::string("a\0b", 3), false},      // NUL
+    };
+    for (const auto &[text, clean] : texts) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(isCleanText(text), clean);
+    }
+    EXPECT_EQ(characterCount("च"), 1u);
+    EXPECT_EQ(characterCount("चा"), 2u);
+    EXPECT_EQ(characterCount("ÇA"), 2u);
+    EXPECT_EQ(foldedCase("ÇAY Ÿ Ā Ĺ ΣΑ ЧАЙ Tea चाय"), "çay ÿ ā ĺ σα чай tea चाय");
+}
+

@@ -54,22 +54,68 @@ std::string isoTimeUtc(std::int64_t ms)
     return buf;
 }
 
+namespace {
+
+// n decimal digits at text[from], when they are all there.
+std::optional<int> digitsAt(std::string_view text, std::size_t from, std::size_t n)
+{
+    if (from + n > text.size())
+        return std::nullopt;
+    int v = 0;
+    for (std::size_t k = from; k < from + n; ++k) {
+        if (text[k] < '0' || text[k] > '9')
+            return std::nullopt;
+        v = v * 10 + (text[k] - '0');
+    }
+    return v;
+}
+
+// A time of day with an optional zone: HH:MM[:SS[.fraction]][Z|+HH:MM|+HHMM|+HH].
+bool isIsoTimeOfDay(std::string_view t)
+{
+    auto h = digitsAt(t, 0, 2), m = digitsAt(t, 3, 2);
+    if (!h || !m || t[2] != ':' || *h > 23 || *m > 59)
+        return false;
+    std::size_t i = 5;
+    if (i < t.size() && t[i] == ':') {
+        auto s = digitsAt(t, i + 1, 2);
+        if (!s || *s > 60) // 60: a leap second
+            return false;
+        i += 3;
+        if (i < t.size() && (t[i] == '.' || t[i] == ',')) {
+            std::size_t digits = 0;
+            for (++i; i < t.size() && t[i] >= '0' && t[i] <= '9'; ++i)
+                ++digits;
+            if (digits == 0 || digits > 9)
+                return false;
+        }
+    }
+    std::string_view zone = t.substr(i);
+    if (zone.empty() || zone == "Z")
+        return true;
+    if (zone[0] != '+' && zone[0] != '-')
+        return false;
+    auto zh = digitsAt(zone, 1, 2);
+    if (!zh || *zh > 23)
+        return false;
+    std::string_view minutes = zone.substr(3);
+    if (!minutes.empty() && minutes[0] == ':')
+        minutes.remove_prefix(1);
+    if (minutes.empty())
+        return zone.size() == 3;
+    auto zm = digitsAt(minutes, 0, 2);
+    return zm && *zm <= 59 && minutes.size() == 2;
+}
+
+} // namespace
+
 std::optional<std::string> parseIsoDate(std::string_view text)
 {
     if (text.size() < 10)
         return std::nullopt;
-    if (text.size() > 10 && text[10] != 'T' && text[10] != ' ')
+    if (text.size() > 10 && ((text[10] != 'T' && text[10] != ' ') || !isIsoTimeOfDay(text.substr(11))))
         return std::nullopt;
-    auto digits = [&](std::size_t from, std::size_t n) -> std::optional<int> {
-        int v = 0;
-        for (std::size_t k = from; k < from + n; ++k) {
-            if (text[k] < '0' || text[k] > '9')
-                return std::nullopt;
-            v = v * 10 + (text[k] - '0');
-        }
-        return v;
-    };
-    auto y = digits(0, 4), m = digits(5, 2), d = digits(8, 2);
+    auto y = digitsAt(text, 0, 4), m = digitsAt(text, 5, 2), d = digitsAt(text, 8, 2);
     if (!y || !m || !d || text[4] != '-' || text[7] != '-')
         return std::nullopt;
     std::chrono::year_month_day ymd{std::chrono::year(*y),

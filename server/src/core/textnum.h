@@ -19,7 +19,8 @@ namespace tavlo {
 
 /**
  * The calendar date at the start of an ISO-8601 date or date-time text
- * ("2025-03-31" or "2025-03-31T18:30:00.000Z"), as YYYY-MM-DD.
+ * ("2025-03-31" or "2025-03-31T18:30:00.000Z"), as YYYY-MM-DD. A time part,
+ * when there is one, must be a valid time of day with an optional zone.
  */
 [[nodiscard]] std::optional<std::string> parseIsoDate(std::string_view text);
 

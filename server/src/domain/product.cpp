@@ -43,6 +43,17 @@ std::optional<std::string> textForm(const json &body, const char *key)
     throw BadRequest(std::string("\"") + key + "\" must be a text or a number");
 }
 
+// A price or quantity as stored: not negative, not absurdly large, and a
+// negative zero ("-0") stored as plain zero.
+double checkedAmount(double d, const std::string &label)
+{
+    if (d < 0)
+        throw BadRequest(label + " cannot be negative");
+    if (d > 1e12)
+        throw BadRequest(label + " is too large");
+    return d == 0 ? 0.0 : d;
+}
+
 // A number sent as a text (or as a JSON number). Absent, null, "" and "null"
 // give nothing.
 std::optional<double> number(const json &body, const char *key, const char *label)
@@ -64,11 +75,7 @@ std::optional<double> number(const json &body, const char *key, const char *labe
     } else {
         throw BadRequest(std::string(label) + " must be a number");
     }
-    if (d < 0)
-        throw BadRequest(std::string(label) + " cannot be negative");
-    if (d > 1e12)
-        throw BadRequest(std::string(label) + " is too large");
-    return d;
+    return checkedAmount(d, label);
 }
 
 std::optional<bool> flag(const json &body, const char *key)
@@ -152,7 +159,7 @@ ProductFields parseProductForm(const json &body)
             item["name"] = subName ? nlohmann::ordered_json(*subName) : nlohmann::ordered_json();
             item["inventoryId"] =
                 inventoryId ? nlohmann::ordered_json(*inventoryId) : nlohmann::ordered_json();
-            item["quantity"] = q ? q->get<double>() : 0.0;
+            item["quantity"] = q ? checkedAmount(q->get<double>(), "A sub-product's quantity") : 0.0;
             out.push_back(std::move(item));
         }
         f.subProducts = out.dump();

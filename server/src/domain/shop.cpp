@@ -1,6 +1,7 @@
 #include "domain/shop.h"
 
 #include "core/textnum.h"
+#include "core/utf8.h"
 #include "domain/errors.h"
 
 #include <algorithm>
@@ -24,9 +25,13 @@ void validateNewShop(const Shop &shop)
 {
     if (shop.email.find('@') == std::string::npos || shop.email.size() > 320)
         throw BadRequest("an e-mail address is required");
+    if (!isCleanText(shop.email))
+        throw BadRequest("the e-mail address is not valid UTF-8 text");
     auto limit = [](const std::optional<std::string> &v, const char *what) {
         if (v && v->size() > 500)
             throw BadRequest(std::string(what) + " is too long");
+        if (v && !isCleanText(*v))
+            throw BadRequest(std::string(what) + " is not valid UTF-8 text");
     };
     limit(shop.businessName, "the business name");
     limit(shop.businessType, "the business type");

@@ -1,11 +1,34 @@
 #include "http/body.h"
 
 #include "core/textnum.h"
+#include "core/utf8.h"
 #include "http/error.h"
 
 namespace tavlo {
 
 using nlohmann::json;
+
+namespace {
+
+// The parser refuses malformed UTF-8 itself; a NUL written as \u0000 is
+// refused here, in keys and texts at any depth.
+bool holdsNul(const json &v)
+{
+    if (v.is_string())
+        return v.get_ref<const std::string &>().find('\0') != std::string::npos;
+    if (v.is_object()) {
+        for (const auto &[key, item] : v.items())
+            if (key.find('\0') != std::string::npos || holdsNul(item))
+                return true;
+    } else if (v.is_array()) {
+        for (const json &item : v)
+            if (holdsNul(item))
+                return true;
+    }
+    return false;
+}
+
+} // namespace
 
 json parseJsonBody(const httplib::Request &req)
 {
@@ -16,6 +39,8 @@ json parseJsonBody(const httplib::Request &req)
         throw HttpError{400, "Malformed JSON body"};
     if (!body.is_object())
         throw HttpError{400, "The body must be a JSON object"};
+    if (holdsNul(body))
+        throw HttpError{400, "A text of the body holds a NUL character"};
     return body;
 }
 
@@ -54,7 +79,10 @@ std::string trimmed(const std::string &s)
 void sendJson(httplib::Response &res, int status, const nlohmann::ordered_json &body)
 {
     res.status = status;
-    res.set_content(body.dump(), "application/json; charset=utf-8");
+    // Text that is not UTF-8 cannot come in any more; should some be stored
+    // from before, it is answered with replacement characters, not a failure.
+    res.set_content(body.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace),
+                    "application/json; charset=utf-8");
 }
 
 void sendError(httplib::Response &res, int status, const std::string &message)

@@ -1,5 +1,6 @@
 #include "http/router.h"
 
+#include "core/utf8.h"
 #include "domain/errors.h"
 #include "http/body.h"
 #include "http/connectionguard.h"
@@ -30,6 +31,28 @@ int statusOf(Failure kind)
         return 503;
     }
     return 500;
+}
+
+// The decoded path and query must be text: a NUL or a byte sequence that is
+// not UTF-8 would reach the database or the answer.
+void requireTextAddress(const httplib::Request &req)
+{
+    bool clean = isCleanText(req.path);
+    for (const auto &[name, value] : req.params)
+        clean = clean && isCleanText(name) && isCleanText(value);
+    if (!clean)
+        throw HttpError{400, "The address holds characters that are not valid text"};
+}
+
+// An error answer carries the message alone: no cookie or other header that
+// the handler set before it failed.
+void sendFailure(httplib::Response &res, int status, const std::string &message,
+                 std::int64_t retryAfterMs = 0)
+{
+    res.headers.clear();
+    if (retryAfterMs > 0)
+        res.set_header("Retry-After", std::to_string((retryAfterMs + 999) / 1000));
+    sendError(res, status, message);
 }
 
 } // namespace
@@ -105,7 +128,7 @@ Router::Router(httplib::Server &http, ServerContext ctx) : m_http(http), m_ctx(c
         }));
     m_http.set_exception_handler(
         [](const httplib::Request &, httplib::Response &res, std::exception_ptr) {
-            sendError(res, 500, "Internal server error");
+            sendFailure(res, 500, "Internal server error");
         });
 }
 
@@ -114,6 +137,7 @@ httplib::Server::Handler Router::wrap(Handler handler, Access access) const
     return [this, handler = std::move(handler), access](const httplib::Request &req,
                                                         httplib::Response &res) {
         try {
+            requireTextAddress(req);
             if (access == Access::Public) {
                 Call call(req, res, m_ctx, nullptr);
                 handler(call);
@@ -123,15 +147,13 @@ httplib::Server::Handler Router::wrap(Handler handler, Access access) const
                 handler(call);
             }
         } catch (const HttpError &e) {
-            sendError(res, e.status, e.message);
+            sendFailure(res, e.status, e.message);
         } catch (const DomainError &e) {
-            if (e.retryAfterMs() > 0)
-                res.set_header("Retry-After", std::to_string((e.retryAfterMs() + 999) / 1000));
-            sendError(res, statusOf(e.kind()), e.what());
+            sendFailure(res, statusOf(e.kind()), e.what(), e.retryAfterMs());
         } catch (const std::exception &e) {
             std::cerr << "error: " << req.method << ' ' << req.path << ": " << e.what()
                       << std::endl;
-            sendError(res, 500, "Internal server error");
+            sendFailure(res, 500, "Internal server error");
         }
     };
 }
