@@ -26,6 +26,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <random>
 #include <thread>
 
@@ -68,8 +69,9 @@ std::vector<ProductFields> makeProducts(int n)
     out.reserve(static_cast<std::size_t>(n));
     for (int i = 0; i < n; ++i) {
         ProductFields f;
-        // One product in 10,000 carries a rare word, for the rare-keyword search.
-        std::string rare = i % 10000 == 1234 ? " Kesar" : "";
+        // One product in 10,000 carries a rare word, in two scripts, for the
+        // rare-keyword searches (long and short).
+        std::string rare = i % 10000 == 1234 ? " Kesar केसर" : "";
         f.name = std::string(kBrands[i % 20]) + " " + kItems[(i / 20) % 50] + rare + " " +
                  kSizes[(i / 1000) % 10] + " #" + std::to_string(i);
         char code[16];
@@ -153,25 +155,53 @@ std::string withDatabase(const std::string &url, const std::string &name)
 
 } // namespace
 
+const char *const kUsage =
+    "usage: tavlopos-server-bench [--backend sqlite|postgres] [--products N] [--connections N]\n"
+    "                             [--requests N] [--seconds N]\n"
+    "PostgreSQL needs TAVLOPOS_BENCH_PG_URL (server/tests/pg-cluster.sh start prints one).\n";
+
 int main(int argc, char **argv)
 {
     Options o;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        std::string k = argv[i], v = argv[i + 1];
-        if (k == "--backend")
-            o.backend = v;
-        else if (k == "--products")
-            o.products = std::clamp(std::atoi(v.c_str()), 1, 1000000);
-        else if (k == "--connections")
-            o.connections = std::clamp(std::atoi(v.c_str()), 1, 256);
-        else if (k == "--requests")
-            o.requests = std::clamp(std::atoi(v.c_str()), 1, 1000000);
-        else if (k == "--seconds")
-            o.seconds = std::clamp(std::atoi(v.c_str()), 1, 600);
-        else {
-            std::cerr << "unknown option " << k << "\n";
+    for (int i = 1; i < argc; i += 2) {
+        const std::string k = argv[i];
+        if (k == "--help" || k == "-h") {
+            std::cout << kUsage;
+            return 0;
+        }
+        if (i + 1 >= argc) {
+            std::cerr << "option " << k << " needs a value\n" << kUsage;
             return 2;
         }
+        const std::string v = argv[i + 1];
+        if (k == "--backend")
+            o.backend = v;
+        else if (k == "--products" || k == "--connections" || k == "--requests" ||
+                 k == "--seconds") {
+            char *end = nullptr;
+            const long n = std::strtol(v.c_str(), &end, 10);
+            if (v.empty() || *end != '\0' || n < 1) {
+                std::cerr << k << " needs a whole number of at least 1\n" << kUsage;
+                return 2;
+            }
+            const int clamped = static_cast<int>(std::min(n, 1000000L));
+            if (k == "--products")
+                o.products = clamped;
+            else if (k == "--connections")
+                o.connections = std::min(clamped, 256);
+            else if (k == "--requests")
+                o.requests = clamped;
+            else
+                o.seconds = std::min(clamped, 600);
+        }
+        else {
+            std::cerr << "unknown option " << k << "\n" << kUsage;
+            return 2;
+        }
+    }
+    if (o.backend != "sqlite" && o.backend != "postgres") {
+        std::cerr << "--backend is sqlite or postgres\n" << kUsage;
+        return 2;
     }
     initCrypto();
     Settings settings;
@@ -232,10 +262,40 @@ int main(int argc, char **argv)
             std::cerr << "login failed\n";
             rc = 1;
         } else {
+            // Ids of products spread over the list, for the look-up by id.
+            std::vector<std::string> ids;
+            for (int page = 1; page <= 5; ++page) {
+                const int at = 1 + (page - 1) * std::max(1, o.products / 500);
+                auto listed = login.Get(("/api/v1/inventory/me?limit=100&page=" +
+                                         std::to_string(at))
+                                            .c_str(),
+                                        httplib::Headers{{"Cookie", "token=" + token}});
+                auto body = listed ? nlohmann::json::parse(listed->body, nullptr, false)
+                                   : nlohmann::json();
+                if (body.is_object() && body.contains("inventories"))
+                    for (const auto &p : body["inventories"])
+                        ids.push_back(p["_id"].get<std::string>());
+            }
+            if (ids.empty())
+                ids.push_back("000000000000000000000000");
             const int pages = std::max(1, o.products / 20);
             const int laterPage = std::max(1, pages / 2);
             std::vector<std::pair<std::string, std::function<std::string(std::mt19937 &)>>>
                 scenarios = {
+                    // The HTTP stack's own cost: the same server and connections,
+                    // a small answer from memory. Every other row is read beside it.
+                    {"no-op (version, from memory)",
+                     [](std::mt19937 &) {
+                         return "/api/v1/version/latest/tavloPos";
+                     }},
+                    {"signed-in user (/me)",
+                     [](std::mt19937 &) {
+                         return "/api/v1/me";
+                     }},
+                    {"one product by id",
+                     [&ids](std::mt19937 &rng) {
+                         return "/api/v1/inventory/" + ids[rng() % ids.size()];
+                     }},
                     {"first page (page 1, limit 20)",
                      [](std::mt19937 &) {
                          return "/api/v1/inventory/me?page=1&limit=20";
@@ -262,6 +322,26 @@ int main(int argc, char **argv)
                      [](std::mt19937 &) {
                          return "/api/v1/inventory/me?keyword=kesar";
                      }},
+                    {"keyword, 1 character, common",
+                     [](std::mt19937 &rng) {
+                         const char *letters[] = {"a", "e", "s", "t", "m"};
+                         return std::string("/api/v1/inventory/me?keyword=") + letters[rng() % 5];
+                     }},
+                    {"keyword, 2 characters, common",
+                     [](std::mt19937 &rng) {
+                         const char *pairs[] = {"ch", "ha", "sa", "ma", "ti"};
+                         return std::string("/api/v1/inventory/me?keyword=") + pairs[rng() % 5];
+                     }},
+                    {"keyword, 1 character, rare",
+                     [](std::mt19937 &) {
+                         return "/api/v1/inventory/me?keyword=" +
+                                httplib::detail::encode_query_param("क");
+                     }},
+                    {"keyword, 2 characters, rare",
+                     [](std::mt19937 &) {
+                         return "/api/v1/inventory/me?keyword=" +
+                                httplib::detail::encode_query_param("के");
+                     }},
                     {"barcode look-up",
                      [&o](std::mt19937 &rng) {
                          char code[16];
@@ -273,22 +353,31 @@ int main(int argc, char **argv)
             std::printf(
                 "backend %s, %d products, %d connections, up to %d requests or %d s per scenario\n",
                 o.backend.c_str(), o.products, o.connections, o.requests, o.seconds);
-            std::printf("| %-34s | %8s | %9s | %8s | %8s | %8s | %6s |\n", "scenario", "requests",
-                        "req/s", "p50 ms", "p99 ms", "max ms", "errors");
-            std::printf("|%s|%s|%s|%s|%s|%s|%s|\n", std::string(36, '-').c_str(),
+            std::printf("| %-34s | %8s | %9s | %8s | %8s | %8s | %6s | %9s | %9s | %9s |\n",
+                        "scenario", "requests", "req/s", "p50 ms", "p99 ms", "max ms", "errors",
+                        "req/s %", "p50 ×", "p99 ×");
+            std::printf("|%s|%s|%s|%s|%s|%s|%s|%s|%s|%s|\n", std::string(36, '-').c_str(),
                         std::string(10, '-').c_str(), std::string(11, '-').c_str(),
                         std::string(10, '-').c_str(), std::string(10, '-').c_str(),
-                        std::string(10, '-').c_str(), std::string(8, '-').c_str());
+                        std::string(10, '-').c_str(), std::string(8, '-').c_str(),
+                        std::string(11, '-').c_str(), std::string(11, '-').c_str(),
+                        std::string(11, '-').c_str());
+            std::optional<Result> noop; // the first scenario: what every row is compared with
             for (auto &[name, path] : scenarios) {
                 Options warm = o;
                 warm.requests = std::min(200, o.requests);
                 runScenario(name, port, token, warm, path,
                             1); // other random choices than the run itself
                 Result res = runScenario(name, port, token, o, path, 2);
-                std::printf("| %-34s | %8zu | %9.0f | %8.2f | %8.2f | %8.2f | %6zu |\n",
-                            res.name.c_str(), res.count,
-                            static_cast<double>(res.count) / res.seconds, res.p50, res.p99, res.max,
-                            res.errors);
+                if (!noop)
+                    noop = res;
+                const double rate = static_cast<double>(res.count) / res.seconds;
+                const double noopRate = static_cast<double>(noop->count) / noop->seconds;
+                std::printf("| %-34s | %8zu | %9.0f | %8.3f | %8.3f | %8.2f | %6zu | %8.0f%% | "
+                            "%8.1f× | %8.1f× |\n",
+                            res.name.c_str(), res.count, rate, res.p50, res.p99, res.max,
+                            res.errors, 100 * rate / noopRate, res.p50 / noop->p50,
+                            res.p99 / noop->p99);
                 std::fflush(stdout);
                 if (res.errors)
                     rc = 1;

@@ -281,6 +281,45 @@ TEST_F(HttpInventory, KeywordSearchMatchesNameAndBarcode)
         << "an empty keyword pages";
 }
 
+// The keyword's length was counted in bytes: a one- or two-character
+// keyword in an Indian script (three bytes a character) went to the trigram
+// index, which needs three characters, and found nothing.
+TEST_F(HttpInventory, ShortKeywordsInAnyScriptAreFound)
+{
+    for (const char *name : {"चाय पत्ती 250g", "ÇAY Bardağı", "Tata Salt", "ਦੁੱਧ 1L"})
+        api.createProduct(productForm(name));
+    auto search = [&](const std::string &keyword) {
+        Reply r = api.get("/inventory/me?keyword=" + httplib::detail::encode_query_param(keyword));
+        EXPECT_EQ(r.status, 200) << r.raw;
+        auto n = names(r);
+        std::sort(n.begin(), n.end());
+        return n;
+    };
+    using V = std::vector<std::string>;
+    for (const char *keyword : {"च", "चा", "चाय", "पत्ती", "त्"})
+        EXPECT_EQ(search(keyword), V{"चाय पत्ती 250g"}) << keyword;
+    for (const char *keyword : {"ÇA", "ça", "ÇAY", "ğ", "ğı", "Ğ"})
+        EXPECT_EQ(search(keyword), V{"ÇAY Bardağı"}) << keyword;
+    EXPECT_EQ(search("ਦ"), V{"ਦੁੱਧ 1L"});
+    EXPECT_EQ(search("1l"), V{"ਦੁੱਧ 1L"});
+    EXPECT_EQ(search("छ"), V{});
+    EXPECT_EQ(search("a"), (V{"Tata Salt", "ÇAY Bardağı"}));
+    EXPECT_EQ(search("g"), V{"चाय पत्ती 250g"}) << "the last character";
+    EXPECT_EQ(search("0g"), V{"चाय पत्ती 250g"});
+
+    // Short keywords follow renames and deletions.
+    std::string id = api.createProduct(productForm("Xylo Pen"));
+    EXPECT_EQ(search("xy"), V{"Xylo Pen"});
+    json renamed = productForm("Zeta Pen");
+    renamed["barCode"] = "QX-9";
+    ASSERT_EQ(api.put("/update/inventory/" + id, renamed).status, 200);
+    EXPECT_EQ(search("xy"), V{});
+    EXPECT_EQ(search("ze"), V{"Zeta Pen"});
+    EXPECT_EQ(search("qx"), V{"Zeta Pen"}) << "the barcode too";
+    ASSERT_EQ(api.del("/del/inventory/" + id).status, 200);
+    EXPECT_EQ(search("ze"), V{});
+}
+
 // Text that is not UTF-8, or holds a NUL, reached the database and the
 // answer and came back as 500.
 TEST_F(HttpInventory, TextThatIsNotUtf8Is400)

@@ -1,6 +1,7 @@
 #include "store/migrations.h"
 
 #include "store/dialect.h"
+#include "store/productrepository.h"
 
 namespace tavlo {
 namespace {
@@ -159,6 +160,28 @@ CREATE INDEX tokens_shop ON tokens(shop_id);
 )sql";
 }
 
+// Keywords of one or two characters cannot use the trigram indexes: the
+// distinct one- and two-character pieces of each product's name and barcode,
+// case folded, each a key of the index newest first.
+std::string shortKeywordIndex(const SqlDialect &d)
+{
+    return std::string(R"sql(
+CREATE TABLE product_grams (
+    shop_id TEXT NOT NULL,
+    gram TEXT NOT NULL,
+    created_at BIGINT NOT NULL,
+    product_id TEXT NOT NULL,
+    PRIMARY KEY (shop_id, gram, created_at, product_id)
+))sql") + (d.isPostgres() ? "" : " WITHOUT ROWID") + R"sql(;
+CREATE INDEX product_grams_product ON product_grams(product_id);
+)sql";
+}
+
+void fillShortKeywordIndex(Connection &c)
+{
+    ProductRepository(c).indexAllShortKeywords();
+}
+
 } // namespace
 
 const std::vector<Migration> &migrations()
@@ -169,6 +192,7 @@ const std::vector<Migration> &migrations()
         {"inventory version per shop", inventoryVersion},
         {"expenses", expenses},
         {"login generations", loginGenerations},
+        {"short keyword index", shortKeywordIndex, fillShortKeywordIndex},
     };
     return all;
 }
@@ -189,6 +213,8 @@ void migrate(Database &db)
         auto current = static_cast<std::size_t>(rows.empty() ? 0 : rows[0].integer(0));
         for (std::size_t v = current; v < steps.size(); ++v) {
             lease->script(steps[v].script(dialect));
+            if (steps[v].fill)
+                steps[v].fill(*lease);
             lease->exec("INSERT INTO schema_version (version) VALUES (?)",
                         {static_cast<std::int64_t>(v + 1)});
         }

@@ -17,6 +17,8 @@ struct Migration
 {
     const char *purpose;
     std::string (*script)(const SqlDialect &dialect);
+    /** Work SQL alone cannot do (filling a new table from old rows), after the script. */
+    void (*fill)(Connection &c) = nullptr;
 };
 
 /** Every step, oldest first; the schema version is the number of steps applied. */

@@ -1,7 +1,10 @@
 #include "store/productrepository.h"
 
+#include "core/utf8.h"
 #include "store/columns.h"
 #include "store/dialect.h"
+
+#include <algorithm>
 
 namespace tavlo {
 namespace {
@@ -71,11 +74,71 @@ std::string likePattern(const std::string &keyword)
     return out;
 }
 
+// The distinct one- and two-character pieces of the case-folded texts: a
+// keyword of one or two characters is in a text exactly when it is one of them.
+std::vector<std::string> shortGrams(const std::string &name, const std::optional<std::string> &barcode)
+{
+    std::vector<std::string> grams;
+    auto add = [&grams](const std::string &text) {
+        const std::string folded = foldedCase(text);
+        std::size_t prev = std::string::npos; // start of the previous character
+        for (std::size_t i = 0; i < folded.size();) {
+            std::size_t next = i + 1;
+            while (next < folded.size() && (static_cast<unsigned char>(folded[next]) & 0xC0) == 0x80)
+                ++next;
+            grams.push_back(folded.substr(i, next - i));
+            if (prev != std::string::npos)
+                grams.push_back(folded.substr(prev, next - prev));
+            prev = i;
+            i = next;
+        }
+    };
+    add(name);
+    if (barcode)
+        add(*barcode);
+    std::sort(grams.begin(), grams.end());
+    grams.erase(std::unique(grams.begin(), grams.end()), grams.end());
+    return grams;
+}
+
 } // namespace
 
 void ProductRepository::insert(const Product &product)
 {
     m_c.exec(columns().insertSql(), columns().insertValues(product));
+    indexShortKeywords(product.shopId, product.id, product.createdAt, product.fields.name,
+                       product.fields.barCode, false);
+}
+
+void ProductRepository::indexShortKeywords(const std::string &shopId, const std::string &id,
+                                           std::int64_t createdAt, const std::string &name,
+                                           const std::optional<std::string> &barcode,
+                                           bool replace)
+{
+    if (replace)
+        m_c.exec("DELETE FROM product_grams WHERE product_id = ? AND shop_id = ?", {id, shopId});
+    const auto grams = shortGrams(name, barcode);
+    // Several rows a statement: one round trip for a typical product.
+    constexpr std::size_t kRowsPerStatement = 200;
+    for (std::size_t from = 0; from < grams.size(); from += kRowsPerStatement) {
+        const std::size_t to = std::min(grams.size(), from + kRowsPerStatement);
+        std::string sql = "INSERT INTO product_grams (shop_id, gram, created_at, product_id) VALUES ";
+        std::vector<Value> params;
+        params.reserve(4 * (to - from));
+        for (std::size_t i = from; i < to; ++i) {
+            sql += i == from ? "(?, ?, ?, ?)" : ", (?, ?, ?, ?)";
+            params.insert(params.end(), {shopId, grams[i], createdAt, id});
+        }
+        m_c.exec(sql, params);
+    }
+}
+
+void ProductRepository::indexAllShortKeywords()
+{
+    // Read first, then write: a PostgreSQL connection cannot write while it streams.
+    const auto rows = m_c.query("SELECT shop_id, id, created_at, name, barcode FROM products");
+    for (const Row &r : rows)
+        indexShortKeywords(r.text(0), r.text(1), r.integer(2), r.text(3), r.optText(4), false);
 }
 
 std::optional<Product> ProductRepository::find(const std::string &shopId, const std::string &id)
@@ -143,7 +206,22 @@ std::vector<Product> ProductRepository::search(const std::string &shopId,
                                                const std::string &keyword, std::int64_t limit)
 {
     const SqlDialect dialect(m_c.dialect());
-    if (!dialect.isPostgres() && keyword.size() >= 3) {
+    // Characters, not bytes: "चा" is six bytes and two characters.
+    const std::size_t characters = characterCount(keyword);
+    if (characters < 3) {
+        // One or two characters: one key of the short-keyword index, newest
+        // first, so that a rare keyword reads only its products and a common
+        // one stops after the first few. (The trigram indexes need three.)
+        // SQLite's CROSS JOIN keeps the index as the outer loop.
+        const char *join = dialect.isPostgres() ? " JOIN " : " CROSS JOIN ";
+        return products(m_c.query(
+            "SELECT " + columns().selectList("p") + " FROM product_grams AS g" + join +
+                "products AS p ON p.id = g.product_id "
+                "WHERE g.shop_id = ? AND g.gram = ? ORDER BY g.created_at DESC, g.product_id DESC "
+                "LIMIT ?",
+            {shopId, foldedCase(keyword), limit}));
+    }
+    if (!dialect.isPostgres()) {
         // A trigram phrase matches the keyword as a substring, ignoring case;
         // % and _ are plain characters here. Quotes are doubled inside the phrase.
         std::string phrase = "\"";
@@ -162,7 +240,7 @@ std::vector<Product> ProductRepository::search(const std::string &shopId,
                 "WHERE products_fts MATCH ? AND p.shop_id = ? ORDER BY f.rowid DESC LIMIT ?",
             {phrase, shopId, limit}));
     }
-    // Shorter keywords (and PostgreSQL, where ILIKE uses the trigram indexes).
+    // PostgreSQL, where ILIKE uses the trigram indexes.
     const std::string like = dialect.likeIgnoringCase();
     const std::string pattern = likePattern(keyword);
     return products(m_c.query(
@@ -194,13 +272,20 @@ bool ProductRepository::update(const std::string &shopId, const std::string &id,
     changed.fields = fields;
     auto params = columns().updateValues(changed);
     params.insert(params.end(), {now, shopId, id});
-    return m_c.exec("UPDATE products SET " + columns().updateAssignments() +
-                        ", updated_at = ?, version = version + 1 WHERE shop_id = ? AND id = ?",
-                    params) > 0;
+    if (m_c.exec("UPDATE products SET " + columns().updateAssignments() +
+                     ", updated_at = ?, version = version + 1 WHERE shop_id = ? AND id = ?",
+                 params) == 0)
+        return false;
+    auto rows = m_c.query("SELECT created_at FROM products WHERE shop_id = ? AND id = ?",
+                          {shopId, id});
+    if (!rows.empty())
+        indexShortKeywords(shopId, id, rows[0].integer(0), fields.name, fields.barCode, true);
+    return true;
 }
 
 bool ProductRepository::remove(const std::string &shopId, const std::string &id)
 {
+    m_c.exec("DELETE FROM product_grams WHERE product_id = ? AND shop_id = ?", {id, shopId});
     return m_c.exec("DELETE FROM products WHERE shop_id = ? AND id = ?", {shopId, id}) > 0;
 }
 

@@ -64,8 +64,15 @@ public:
     bool setImageUrl(const std::string &shopId, const std::string &id, const std::string &url,
                      std::int64_t now);
 
+    /** Builds the short-keyword index of every product (the schema step that adds it). */
+    void indexAllShortKeywords();
+
 private:
     ProductPage pageFrom(std::vector<Row> rows);
+    /** The short-keyword index entries of one product, replacing any it had. */
+    void indexShortKeywords(const std::string &shopId, const std::string &id,
+                            std::int64_t createdAt, const std::string &name,
+                            const std::optional<std::string> &barcode, bool replace);
 
     Connection &m_c;
 };
