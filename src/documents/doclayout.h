@@ -110,7 +110,22 @@ struct Space
     qreal height = 0;
 };
 
-using Block = std::variant<Paragraph, Space, Rule, Table>;
+/**
+ * A square matrix code (a QR code) `width` points wide, placed across the
+ * content width by `align`. Drawn with every module a whole number of device
+ * pixels (dots), so a raster of it scans as well as the PDF.
+ */
+struct MatrixCode
+{
+    /** Modules per side. */
+    int size = 0;
+    /** `size` × `size` modules, row by row, true for a dark one. */
+    std::vector<bool> modules;
+    qreal width = 0;
+    Qt::Alignment align = Qt::AlignHCenter;
+};
+
+using Block = std::variant<Paragraph, Space, Rule, Table, MatrixCode>;
 
 /**
  * A whole document. With `pageHeight` 0 it is one page exactly as tall as its

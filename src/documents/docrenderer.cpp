@@ -12,6 +12,7 @@
 #include <QTextLayout>
 
 #include <algorithm>
+#include <cmath>
 #include <numeric>
 
 namespace tavlo::documents {
@@ -112,6 +113,8 @@ public:
                         m_y += b.height;
                     else if constexpr (std::is_same_v<T, Rule>)
                         addRule(b);
+                    else if constexpr (std::is_same_v<T, MatrixCode>)
+                        addCode(b);
                     else
                         addTable(b);
                 },
@@ -293,6 +296,23 @@ private:
         line(QLineF(m_layout.margin, y, m_layout.pageWidth - m_layout.margin, y), rule.thickness,
              rule.color);
         m_y += ruleHeight(rule);
+    }
+
+    void addCode(const MatrixCode &code)
+    {
+        if (code.size <= 0 || code.width <= 0 ||
+            code.modules.size() != size_t(code.size) * size_t(code.size))
+            return;
+        const qreal width = std::min(code.width, contentWidth());
+        makeRoom(width);
+        qreal x = m_layout.margin;
+        if (code.align & Qt::AlignHCenter)
+            x += (contentWidth() - width) / 2;
+        else if (code.align & Qt::AlignRight)
+            x += contentWidth() - width;
+        m_pages.back().codes.push_back(
+            PlacedCode{std::make_shared<const MatrixCode>(code), QRectF(x, m_y, width, width)});
+        m_y += width;
     }
 
     ColumnGeometry columnGeometry(const Table &table)
@@ -512,6 +532,39 @@ private:
     QHash<QString, TextBox> m_boxes;
 };
 
+/**
+ * Draws the modules as whole device pixels, centred in their area: the code
+ * comes out a little smaller than its area rather than with blurred or uneven
+ * modules. Dark runs of a row are one rectangle each.
+ */
+void paintCode(QPainter &painter, const PlacedCode &placed, qreal scale)
+{
+    const MatrixCode &code = *placed.code;
+    const QRectF area(placed.area.topLeft() * scale, placed.area.size() * scale);
+    const int module = std::max(1, static_cast<int>(std::floor(area.width() / code.size)));
+    const int side = module * code.size;
+    const QPoint origin(qRound(area.left() + (area.width() - side) / 2),
+                        qRound(area.top() + (area.height() - side) / 2));
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    for (int y = 0; y < code.size; ++y) {
+        const size_t row = size_t(y) * size_t(code.size);
+        for (int x = 0; x < code.size;) {
+            if (!code.modules[row + size_t(x)]) {
+                ++x;
+                continue;
+            }
+            const int start = x;
+            while (x < code.size && code.modules[row + size_t(x)])
+                ++x;
+            painter.fillRect(QRect(origin.x() + start * module, origin.y() + y * module,
+                                   (x - start) * module, module),
+                             Qt::black);
+        }
+    }
+    painter.restore();
+}
+
 } // namespace
 
 Cell cell(const QString &text, TextStyle style)
@@ -542,6 +595,8 @@ void paint(QPainter &painter, const Page &page)
     painter.setPen(Qt::black);
     for (const PlacedText &placed : page.texts)
         placed.text->draw(&painter, placed.origin * scale);
+    for (const PlacedCode &placed : page.codes)
+        paintCode(painter, placed, scale);
     painter.restore();
 }
 

@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QLineF>
 #include <QPointF>
+#include <QRectF>
 
 #include <memory>
 #include <vector>
@@ -30,6 +31,13 @@ struct PlacedLine
     QColor color;
 };
 
+/** A matrix code in the square `area` of its page (in points). */
+struct PlacedCode
+{
+    std::shared_ptr<const MatrixCode> code;
+    QRectF area;
+};
+
 /** One page of a laid-out document; lengths in points. */
 struct Page
 {
@@ -37,6 +45,7 @@ struct Page
     qreal height = 0;
     std::vector<PlacedText> texts;
     std::vector<PlacedLine> lines;
+    std::vector<PlacedCode> codes;
 };
 
 /**

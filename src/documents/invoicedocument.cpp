@@ -217,6 +217,11 @@ std::optional<Layout> invoiceLayout(const InvoiceInput &input, QString *error)
     totals.rows.push_back(
         {cell(QStringLiteral("Net Total:       "), kBold), cell(netTotalText(input))});
     blocks.emplace_back(std::move(totals));
+    if (input.payment) {
+        for (Block &block :
+             paymentBlocks(*input.payment, 30 * kPointsPerMm, TextStyle{9}, Qt::AlignRight))
+            blocks.push_back(std::move(block));
+    }
 
     blocks.emplace_back(Space{10});
     blocks.emplace_back(Rule{1, kGrey, 0, 0});

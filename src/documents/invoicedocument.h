@@ -5,6 +5,7 @@
 #include "models/order.h"
 #include "models/ordertype.h"
 #include "models/user.h"
+#include "upipayment.h"
 
 #include <QCoroTask>
 #include <QDate>
@@ -37,12 +38,15 @@ struct InvoiceInput
     User account;
     /** The date printed when the order has none of its own. */
     QDate today = QDate::currentDate();
+    /** The UPI payment QR printed under the totals, when the shop takes UPI and something is owed. */
+    std::optional<UpiPaymentRequest> payment;
 };
 
 /**
  * The A4 invoice: number and date, the shop and the buyer, one row per line
  * (the optional Expiry, HSN, MRP and GST columns only when some line needs
- * them), the totals and the thanks. Longer orders continue on further pages
+ * them), the totals, the UPI payment QR when there is one, and the thanks.
+ * Longer orders continue on further pages
  * under the repeated header row. Nothing when a product's base price is not a
  * number.
  */

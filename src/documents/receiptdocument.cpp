@@ -23,10 +23,15 @@ struct ReceiptSizes
     qreal grandTotal;
     qreal closingSpace;
     TextStyle thanks;
+    /** The payment QR's side and the line under it. */
+    qreal paymentCode;
+    TextStyle paymentCaption;
 };
 
-const ReceiptSizes kSizes80{16, 10, 10, 10, 0, 10, 4, 11, 12, 30, TextStyle{12, false}};
-const ReceiptSizes kSizes57{13, 9, 6, 7, 10, 9, 2, 9, 10, 10, TextStyle{9, true}};
+const ReceiptSizes kSizes80{
+    16, 10, 10, 10, 0, 10, 4, 11, 12, 30, TextStyle{12, false}, 32 * kPointsPerMm, TextStyle{10}};
+const ReceiptSizes kSizes57{
+    13, 9, 6, 7, 10, 9, 2, 9, 10, 10, TextStyle{9, true}, 28 * kPointsPerMm, TextStyle{8}};
 
 Column rightAligned()
 {
@@ -118,6 +123,11 @@ Layout receiptLayout(const ReceiptInput &input, RollWidth width)
     blocks.emplace_back(Rule{1, kGrey, 4, 4});
     blocks.emplace_back(totalsTable({{QStringLiteral("Grand Total"), input.grandTotalText}},
                                     TextStyle{sizes.grandTotal, true}));
+    if (input.payment) {
+        for (Block &block : paymentBlocks(*input.payment, sizes.paymentCode, sizes.paymentCaption,
+                                          Qt::AlignHCenter))
+            blocks.push_back(std::move(block));
+    }
 
     blocks.emplace_back(Space{sizes.closingSpace});
     blocks.emplace_back(Rule{1, Qt::black, 0, 0});

@@ -5,6 +5,7 @@
 #include "models/order.h"
 #include "models/ordertype.h"
 #include "models/user.h"
+#include "upipayment.h"
 
 #include <QCoroTask>
 #include <QDateTime>
@@ -35,12 +36,15 @@ struct ReceiptInput
     User account;
     /** A purchase lists purchase prices; every other kind selling prices. */
     OrderType kind = OrderType::sale;
+    /** The UPI payment QR printed under the totals, when the shop takes UPI and something is owed. */
+    std::optional<UpiPaymentRequest> payment;
 };
 
 /**
  * A receipt for a roll: the shop, number, date and time, one row per line
- * (quantity, name, unit price), the totals and the thanks; one page exactly as
- * long as its content. The 57 mm form uses smaller type.
+ * (quantity, name, unit price), the totals, the UPI payment QR when there is
+ * one, and the thanks; one page exactly as long as its content. The 57 mm form
+ * uses smaller type.
  */
 [[nodiscard]] Layout receiptLayout(const ReceiptInput &input, RollWidth width);
 
