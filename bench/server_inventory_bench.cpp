@@ -193,8 +193,7 @@ int main(int argc, char **argv)
                 o.requests = clamped;
             else
                 o.seconds = std::min(clamped, 600);
-        }
-        else {
+        } else {
             std::cerr << "unknown option " << k << "\n" << kUsage;
             return 2;
         }
@@ -266,12 +265,11 @@ int main(int argc, char **argv)
             std::vector<std::string> ids;
             for (int page = 1; page <= 5; ++page) {
                 const int at = 1 + (page - 1) * std::max(1, o.products / 500);
-                auto listed = login.Get(("/api/v1/inventory/me?limit=100&page=" +
-                                         std::to_string(at))
-                                            .c_str(),
-                                        httplib::Headers{{"Cookie", "token=" + token}});
-                auto body = listed ? nlohmann::json::parse(listed->body, nullptr, false)
-                                   : nlohmann::json();
+                auto listed =
+                    login.Get(("/api/v1/inventory/me?limit=100&page=" + std::to_string(at)).c_str(),
+                              httplib::Headers{{"Cookie", "token=" + token}});
+                auto body =
+                    listed ? nlohmann::json::parse(listed->body, nullptr, false) : nlohmann::json();
                 if (body.is_object() && body.contains("inventories"))
                     for (const auto &p : body["inventories"])
                         ids.push_back(p["_id"].get<std::string>());

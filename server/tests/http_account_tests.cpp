@@ -385,7 +385,6 @@ TEST(HttpAccounts, APasswordChangeEndsLoginsRenewingAtThatMoment)
     }
 }
 
-
 // A shop whose stored name is not UTF-8 (add-shop refuses such names now)
 // made every login answer 500 while setting a working cookie.
 TEST(HttpAccounts, AStoredNameThatIsNotUtf8StillSignsIn)

@@ -326,16 +326,15 @@ TEST_F(HttpInventory, TextThatIsNotUtf8Is400)
 {
     api.createProduct(productForm("Tea"));
     for (const char *path :
-         {"/inventory/me?keyword=%FF%FE", "/inventory/me?keyword=ab%C3", "/inventory/me?keyword=%C0%AF",
-          "/inventory/me?keyword=a%00b", "/inventory/%FF%FE", "/inventory/barcode/ab%C3",
-          "/inventory/barcode/a%00b", "/inventory/me?page=1&%FF=1"}) {
+         {"/inventory/me?keyword=%FF%FE", "/inventory/me?keyword=ab%C3",
+          "/inventory/me?keyword=%C0%AF", "/inventory/me?keyword=a%00b", "/inventory/%FF%FE",
+          "/inventory/barcode/ab%C3", "/inventory/barcode/a%00b", "/inventory/me?page=1&%FF=1"}) {
         SCOPED_TRACE(path);
         Reply r = api.get(path);
         EXPECT_EQ(r.status, 400) << r.raw;
         EXPECT_EQ(r.message(), "The address holds characters that are not valid text");
     }
-    Reply nul = api.postRaw("/inventory/new",
-                            R"({"name": "Tea\u0000Leaf", "sellingPrice": "10"})");
+    Reply nul = api.postRaw("/inventory/new", R"({"name": "Tea\u0000Leaf", "sellingPrice": "10"})");
     EXPECT_EQ(nul.status, 400) << nul.raw;
     EXPECT_EQ(nul.message(), "A text of the body holds a NUL character");
     Reply raw = api.postRaw("/inventory/new", "{\"name\": \"Tea \xFF\", \"sellingPrice\": \"10\"}");

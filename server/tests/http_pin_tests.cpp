@@ -115,4 +115,3 @@ TEST(HttpPin, SigningInAgainDoesNotGiveEndlessTries)
     EXPECT_EQ(owner.post("/verifypin", {{"pin", 246810}}).body["success"], true)
         << "for a moment only";
 }
-

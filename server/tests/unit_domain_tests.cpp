@@ -239,13 +239,13 @@ TEST(UnitText, Utf8IsCheckedAndCountedInCharacters)
     const std::pair<std::string, bool> texts[] = {
         {"चाय पत्ती 250g", true},
         {"ÇAY", true},
-        {"\xF0\x9F\x8D\xB5", true},         // an emoji, four bytes
-        {"\xFF\xFE", false},                  // never in UTF-8
-        {"ab\xC3", false},                     // cut short
-        {"\xC0\xAF", false},                  // overlong '/'
-        {"\xED\xA0\x80", false},              // a surrogate
-        {"\xF4\x90\x80\x80", false},          // above U+10FFFF
-        {std::string("a\0b", 3), false},      // NUL
+        {"\xF0\x9F\x8D\xB5", true},      // an emoji, four bytes
+        {"\xFF\xFE", false},             // never in UTF-8
+        {"ab\xC3", false},               // cut short
+        {"\xC0\xAF", false},             // overlong '/'
+        {"\xED\xA0\x80", false},         // a surrogate
+        {"\xF4\x90\x80\x80", false},     // above U+10FFFF
+        {std::string("a\0b", 3), false}, // NUL
     };
     for (const auto &[text, clean] : texts) {
         SCOPED_TRACE(text);
@@ -256,4 +256,3 @@ TEST(UnitText, Utf8IsCheckedAndCountedInCharacters)
     EXPECT_EQ(characterCount("ÇA"), 2u);
     EXPECT_EQ(foldedCase("ÇAY Ÿ Ā Ĺ ΣΑ ЧАЙ Tea चाय"), "çay ÿ ā ĺ σα чай tea चाय");
 }
-

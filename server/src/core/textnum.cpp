@@ -113,7 +113,8 @@ std::optional<std::string> parseIsoDate(std::string_view text)
 {
     if (text.size() < 10)
         return std::nullopt;
-    if (text.size() > 10 && ((text[10] != 'T' && text[10] != ' ') || !isIsoTimeOfDay(text.substr(11))))
+    if (text.size() > 10 &&
+        ((text[10] != 'T' && text[10] != ' ') || !isIsoTimeOfDay(text.substr(11))))
         return std::nullopt;
     auto y = digitsAt(text, 0, 4), m = digitsAt(text, 5, 2), d = digitsAt(text, 8, 2);
     if (!y || !m || !d || text[4] != '-' || text[7] != '-')

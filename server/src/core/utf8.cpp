@@ -6,7 +6,9 @@ namespace {
 // Length of the well-formed sequence at text[i], or 0.
 std::size_t sequenceLength(std::string_view text, std::size_t i)
 {
-    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+    const auto byte = [&](std::size_t k) {
+        return static_cast<unsigned char>(text[k]);
+    };
     const unsigned char b0 = byte(i);
     if (b0 < 0x80)
         return b0 == 0 ? 0 : 1;
@@ -41,7 +43,9 @@ std::size_t sequenceLength(std::string_view text, std::size_t i)
 
 char32_t decode(std::string_view text, std::size_t i, std::size_t n)
 {
-    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+    const auto byte = [&](std::size_t k) {
+        return static_cast<unsigned char>(text[k]);
+    };
     if (n == 1)
         return byte(i);
     char32_t c = byte(i) & (0xFF >> (n + 1));

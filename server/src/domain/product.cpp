@@ -159,7 +159,8 @@ ProductFields parseProductForm(const json &body)
             item["name"] = subName ? nlohmann::ordered_json(*subName) : nlohmann::ordered_json();
             item["inventoryId"] =
                 inventoryId ? nlohmann::ordered_json(*inventoryId) : nlohmann::ordered_json();
-            item["quantity"] = q ? checkedAmount(q->get<double>(), "A sub-product's quantity") : 0.0;
+            item["quantity"] =
+                q ? checkedAmount(q->get<double>(), "A sub-product's quantity") : 0.0;
             out.push_back(std::move(item));
         }
         f.subProducts = out.dump();

@@ -172,7 +172,8 @@ CREATE TABLE product_grams (
     created_at BIGINT NOT NULL,
     product_id TEXT NOT NULL,
     PRIMARY KEY (shop_id, gram, created_at, product_id)
-))sql") + (d.isPostgres() ? "" : " WITHOUT ROWID") + R"sql(;
+))sql") + (d.isPostgres() ? "" : " WITHOUT ROWID") +
+           R"sql(;
 CREATE INDEX product_grams_product ON product_grams(product_id);
 )sql";
 }

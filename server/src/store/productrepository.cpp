@@ -76,7 +76,8 @@ std::string likePattern(const std::string &keyword)
 
 // The distinct one- and two-character pieces of the case-folded texts: a
 // keyword of one or two characters is in a text exactly when it is one of them.
-std::vector<std::string> shortGrams(const std::string &name, const std::optional<std::string> &barcode)
+std::vector<std::string> shortGrams(const std::string &name,
+                                    const std::optional<std::string> &barcode)
 {
     std::vector<std::string> grams;
     auto add = [&grams](const std::string &text) {
@@ -84,7 +85,8 @@ std::vector<std::string> shortGrams(const std::string &name, const std::optional
         std::size_t prev = std::string::npos; // start of the previous character
         for (std::size_t i = 0; i < folded.size();) {
             std::size_t next = i + 1;
-            while (next < folded.size() && (static_cast<unsigned char>(folded[next]) & 0xC0) == 0x80)
+            while (next < folded.size() &&
+                   (static_cast<unsigned char>(folded[next]) & 0xC0) == 0x80)
                 ++next;
             grams.push_back(folded.substr(i, next - i));
             if (prev != std::string::npos)
@@ -112,8 +114,7 @@ void ProductRepository::insert(const Product &product)
 
 void ProductRepository::indexShortKeywords(const std::string &shopId, const std::string &id,
                                            std::int64_t createdAt, const std::string &name,
-                                           const std::optional<std::string> &barcode,
-                                           bool replace)
+                                           const std::optional<std::string> &barcode, bool replace)
 {
     if (replace)
         m_c.exec("DELETE FROM product_grams WHERE product_id = ? AND shop_id = ?", {id, shopId});
@@ -122,7 +123,8 @@ void ProductRepository::indexShortKeywords(const std::string &shopId, const std:
     constexpr std::size_t kRowsPerStatement = 200;
     for (std::size_t from = 0; from < grams.size(); from += kRowsPerStatement) {
         const std::size_t to = std::min(grams.size(), from + kRowsPerStatement);
-        std::string sql = "INSERT INTO product_grams (shop_id, gram, created_at, product_id) VALUES ";
+        std::string sql =
+            "INSERT INTO product_grams (shop_id, gram, created_at, product_id) VALUES ";
         std::vector<Value> params;
         params.reserve(4 * (to - from));
         for (std::size_t i = from; i < to; ++i) {
@@ -276,8 +278,8 @@ bool ProductRepository::update(const std::string &shopId, const std::string &id,
                      ", updated_at = ?, version = version + 1 WHERE shop_id = ? AND id = ?",
                  params) == 0)
         return false;
-    auto rows = m_c.query("SELECT created_at FROM products WHERE shop_id = ? AND id = ?",
-                          {shopId, id});
+    auto rows =
+        m_c.query("SELECT created_at FROM products WHERE shop_id = ? AND id = ?", {shopId, id});
     if (!rows.empty())
         indexShortKeywords(shopId, id, rows[0].integer(0), fields.name, fields.barCode, true);
     return true;

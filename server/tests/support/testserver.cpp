@@ -28,7 +28,8 @@ std::unique_ptr<Database> freshDatabase(const Settings &settings)
         auto db =
             openPostgres(testRun().postgresUrl, static_cast<std::size_t>(settings.threads) + 2);
         migrate(*db);
-        db->acquire()->script("TRUNCATE expenses, images, product_grams, products, tokens, shops CASCADE");
+        db->acquire()->script(
+            "TRUNCATE expenses, images, product_grams, products, tokens, shops CASCADE");
         return db;
     }
     return openDatabase(settings);
