@@ -2,6 +2,8 @@
 
 #include "fieldreader.h"
 
+#include <algorithm>
+
 using tavlo::FieldReader;
 using tavlo::Json;
 
@@ -61,4 +63,24 @@ Json Kot::toMap() const
     json["kotId"] = tavlo::jsonText(kotId);
     json["item"] = std::move(lines);
     return json;
+}
+
+QList<KotLine> Kot::netLinesSinceLastPrint() const
+{
+    QList<KotLine> lines;
+    for (auto it = item.crbegin(); it != item.crend(); ++it) {
+        if (it->isPrintMarker())
+            break;
+        auto same = std::find_if(lines.begin(), lines.end(),
+                                 [&it](const KotLine &line) { return line.name == it->name; });
+        if (same != lines.end())
+            same->qty += it->quantity;
+        else
+            lines.append(KotLine{it->name, it->quantity});
+    }
+    // Quantities carry four decimals: a sum such as 0.1 + 0.2 - 0.3 is 0, not 5.6e-17.
+    for (KotLine &line : lines)
+        line.qty = tavlo::roundToDecimalPlaces(line.qty);
+    lines.removeIf([](const KotLine &line) { return line.qty <= 0; });
+    return lines;
 }

@@ -38,6 +38,8 @@ public:
     friend bool operator==(const Item &, const Item &) = default;
 };
 
+struct KotLine;
+
 /**
  * The kitchen order ticket of a pending bill: an append-only log of lines,
  * oldest first, under the bill's "kotId".
@@ -55,6 +57,13 @@ public:
                                                     QString *error = nullptr);
     /** {"kotId", "item": the lines}. */
     [[nodiscard]] tavlo::Json toMap() const;
+
+    /**
+     * What the kitchen has not had on a ticket yet: the lines after the last
+     * print marker, summed by name (the text compared as it is) and rounded to
+     * four decimals, newest name first; names whose sum is at most 0 are left out.
+     */
+    [[nodiscard]] QList<KotLine> netLinesSinceLastPrint() const;
 
     friend bool operator==(const Kot &, const Kot &) = default;
 };

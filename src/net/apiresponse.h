@@ -21,6 +21,7 @@ struct ApiResponse
         ReceiveTimeout, ///< no data within the receive time-out
         Network,        ///< refused, reset, DNS, TLS, ...
         BadBody,        ///< a 2xx answer without what the caller needs
+        NotSent,        ///< the request could not be built; nothing was sent
     };
 
     std::optional<int> statusCode;
@@ -43,6 +44,14 @@ struct ApiResponse
         copy.failure = Failure::BadBody;
         copy.errorText = why;
         return copy;
+    }
+    /** A request that was never sent: its body could not be built. */
+    [[nodiscard]] static ApiResponse notSent(const QString &why)
+    {
+        ApiResponse response;
+        response.failure = Failure::NotSent;
+        response.errorText = why;
+        return response;
     }
     [[nodiscard]] bool isTimeout() const
     {

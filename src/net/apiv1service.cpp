@@ -13,16 +13,21 @@ QCoro::Task<ApiResponse> ApiV1Service::getRequest(QString path, QueryParams quer
 }
 
 QCoro::Task<ApiResponse> ApiV1Service::postRequest(QString path, std::optional<tavlo::Json> data,
-                                                   std::optional<FormData> formData)
+                                                   std::optional<FormData> formData,
+                                                   RequestHeaders headers)
 {
     if (formData)
-        return m_client->send("POST", std::move(path), {}, std::nullopt, std::move(formData));
-    return m_client->send("POST", std::move(path), {}, std::move(data));
+        return m_client->send("POST", std::move(path), {}, std::nullopt, std::move(formData),
+                              std::move(headers));
+    return m_client->send("POST", std::move(path), {}, std::move(data), std::nullopt,
+                          std::move(headers));
 }
 
-QCoro::Task<ApiResponse> ApiV1Service::putRequest(QString path, tavlo::Json data)
+QCoro::Task<ApiResponse> ApiV1Service::putRequest(QString path, tavlo::Json data,
+                                                  RequestHeaders headers)
 {
-    return m_client->send("PUT", std::move(path), {}, std::move(data));
+    return m_client->send("PUT", std::move(path), {}, std::move(data), std::nullopt,
+                          std::move(headers));
 }
 
 QCoro::Task<ApiResponse> ApiV1Service::deleteRequest(QString path)

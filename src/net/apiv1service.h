@@ -19,8 +19,10 @@ public:
     QCoro::Task<ApiResponse> getRequest(QString path, QueryParams query = {});
     QCoro::Task<ApiResponse> postRequest(QString path,
                                          std::optional<tavlo::Json> data = std::nullopt,
-                                         std::optional<FormData> formData = std::nullopt);
-    QCoro::Task<ApiResponse> putRequest(QString path, tavlo::Json data);
+                                         std::optional<FormData> formData = std::nullopt,
+                                         RequestHeaders headers = {});
+    QCoro::Task<ApiResponse> putRequest(QString path, tavlo::Json data,
+                                        RequestHeaders headers = {});
     QCoro::Task<ApiResponse> deleteRequest(QString path);
 
     /** The persistent cookie jar in the temporary directory. */

@@ -114,7 +114,7 @@ QUrl HttpClient::urlFor(const QString &path, const QueryParams &query) const
 
 QCoro::Task<ApiResponse> HttpClient::send(QByteArray method, QString path, QueryParams query,
                                           std::optional<tavlo::Json> json,
-                                          std::optional<FormData> form)
+                                          std::optional<FormData> form, RequestHeaders headers)
 {
     const QUrl url = urlFor(path, query);
     // QUrl decodes "%2E" back to ".", and a "." or ".." segment would then walk the
@@ -143,6 +143,8 @@ QCoro::Task<ApiResponse> HttpClient::send(QByteArray method, QString path, Query
     const auto chain = m_interceptors;
     for (const auto &interceptor : chain)
         interceptor->onRequest(request);
+    for (const auto &[name, value] : headers)
+        request.setRawHeader(name, value);
 
     qCDebug(lcNet) << method << request.url().toString(QUrl::RemoveQuery);
 

@@ -20,6 +20,9 @@ class PersistentCookieJar;
 /** Query parameters in the order they are written into the query string. */
 using QueryParams = QList<std::pair<QString, QString>>;
 
+/** Extra request headers (name, value), sent after the interceptors ran. */
+using RequestHeaders = QList<std::pair<QByteArray, QByteArray>>;
+
 /**
  * The one HTTP client of the process: base URL, time-outs, the interceptor
  * chain and the persistent cookie jar. Every request runs on the event loop and
@@ -68,11 +71,13 @@ public:
 
     /**
      * Sends one request to base URL + `path`. A query written into `path` by the
-     * caller is sent as written; `query` is appended URL-encoded.
+     * caller is sent as written; `query` is appended URL-encoded. `headers` are
+     * set on the request as given.
      */
     QCoro::Task<ApiResponse> send(QByteArray method, QString path, QueryParams query,
                                   std::optional<tavlo::Json> json,
-                                  std::optional<FormData> form = std::nullopt);
+                                  std::optional<FormData> form = std::nullopt,
+                                  RequestHeaders headers = {});
 
     [[nodiscard]] QUrl urlFor(const QString &path, const QueryParams &query) const;
 
