@@ -177,6 +177,23 @@ TEST(HttpConnections, IdleConnectionsGiveWayToWaitingClients)
     EXPECT_LT(Clock::now() - start, 1s) << "it waited for an idle connection to time out";
 }
 
+// An app keeps several connections open: one more from the same address,
+// at its share, waits for one of them to give way instead of being refused.
+TEST(HttpConnections, AnAddressAtItsShareReusesItsOwnIdleConnections)
+{
+    TestServer server([](Settings &s) { s.maxConnectionsPerAddress = 2; });
+    std::vector<std::unique_ptr<httplib::Client>> open;
+    for (int i = 0; i < 3; ++i) {
+        open.push_back(std::make_unique<httplib::Client>("127.0.0.1", server.port()));
+        open.back()->set_keep_alive(true);
+        const auto start = Clock::now();
+        auto r = open.back()->Get("/api/v1/version/latest/tavloPos");
+        ASSERT_TRUE(r) << httplib::to_string(r.error());
+        EXPECT_EQ(r->status, 200) << "connection " << i;
+        EXPECT_LT(Clock::now() - start, 1s);
+    }
+}
+
 // No cap on the number of headers let one request hold hundreds of
 // megabytes for good.
 TEST(HttpConnections, OversizedHeadsAre431AndMemoryStaysFlat)

@@ -28,6 +28,12 @@ constexpr auto kSlice = std::chrono::milliseconds(50);
 constexpr std::size_t kLingerBytes = 256 * 1024;
 constexpr auto kLingerTime = std::chrono::milliseconds(1000);
 
+// A connection beyond its address's share waits this long for one of the
+// address's own connections to end; only this many wait at once per address
+// (each holds a worker meanwhile), the others are refused at once.
+constexpr auto kSlotWait = std::chrono::milliseconds(500);
+constexpr int kMaxSlotWaiters = 4;
+
 std::string numericAddress(const sockaddr_storage &addr, socklen_t len, int &port)
 {
     char host[NI_MAXHOST] = "";
@@ -494,6 +500,34 @@ bool ConnectionGuard::enter(const std::string &address)
     return true;
 }
 
+bool ConnectionGuard::enterOrWait(const std::string &address, const std::function<bool()> &stopping)
+{
+    if (enter(address))
+        return true;
+    {
+        std::lock_guard lock(m_mutex);
+        int &waiting = m_waiting[address];
+        if (waiting >= kMaxSlotWaiters)
+            return false;
+        ++waiting;
+    }
+    // Idle connections of the address see addressWaiting() and give way.
+    const auto until = Clock::now() + kSlotWait;
+    bool entered = false;
+    while (!(entered = enter(address)) && Clock::now() < until && !stopping())
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::lock_guard lock(m_mutex);
+    if (--m_waiting[address] <= 0)
+        m_waiting.erase(address);
+    return entered;
+}
+
+bool ConnectionGuard::addressWaiting(const std::string &address) const
+{
+    std::lock_guard lock(m_mutex);
+    return m_waiting.count(address) > 0;
+}
+
 void ConnectionGuard::leave(const std::string &address)
 {
     std::lock_guard lock(m_mutex);
@@ -524,7 +558,7 @@ bool ConnectionGuard::serve(socket_t sock, SSL_CTX *ctx, const ProcessRequest &p
     Connection conn(sock, m_limits, stopping);
     const std::string address = conn.remoteIp();
     const bool capped = !isTrustedProxy(address);
-    if (capped && !enter(address)) {
+    if (capped && !enterOrWait(address, stopping)) {
         // Too many at once from this address: told so, without reading anything.
         if (!ctx)
             conn.send(
@@ -539,7 +573,10 @@ bool ConnectionGuard::serve(socket_t sock, SSL_CTX *ctx, const ProcessRequest &p
             // other connections wait for a worker.
             const auto waitUntil = count == 0 ? accepted + m_limits.headTimeout
                                               : Clock::now() + m_limits.keepAliveTimeout;
-            if (!conn.awaitRequest(waitUntil, [&] { return count > 0 && othersWaiting(); }))
+            const auto giveWay = [&] {
+                return count > 0 && (othersWaiting() || (capped && addressWaiting(address)));
+            };
+            if (!conn.awaitRequest(waitUntil, giveWay))
                 break;
             conn.beginHead(count == 0 ? accepted + m_limits.headTimeout
                                       : Clock::now() + m_limits.headTimeout);

@@ -40,8 +40,10 @@ struct ConnectionLimits
  * would hold every worker. The guard serves each connection instead, with
  * - a deadline for the whole request head, and caps on its header count and
  *   size (408 and 431, then the connection closes);
- * - a cap on the connections of one client address served at once (more are
- *   answered 429 and closed at once);
+ * - a cap on the connections of one client address served at once: one
+ *   more waits a moment for one of the address's own idle connections to
+ *   give way (an app keeps several open), further ones are answered 429 and
+ *   closed at once;
  * - idle keep-alive connections given up as soon as other connections wait
  *   for a worker.
  */
@@ -81,13 +83,19 @@ private:
     static thread_local const Connection *s_current;
 
     [[nodiscard]] bool enter(const std::string &address);
+    /** enter(), or else a short wait for one of the address's own connections to end. */
+    [[nodiscard]] bool enterOrWait(const std::string &address,
+                                   const std::function<bool()> &stopping);
     void leave(const std::string &address);
     [[nodiscard]] bool othersWaiting() const;
+    /** Whether a new connection of this address waits for one of its own to end. */
+    [[nodiscard]] bool addressWaiting(const std::string &address) const;
 
     const ConnectionLimits m_limits;
     std::atomic<Pool *> m_pool{nullptr};
-    std::mutex m_mutex;
+    mutable std::mutex m_mutex;
     std::unordered_map<std::string, int> m_open;
+    std::unordered_map<std::string, int> m_waiting; // connections waiting in enterOrWait
 };
 
 /** The plain HTTP server, serving its connections through a ConnectionGuard. */
