@@ -10,6 +10,8 @@ void accountRoutes(Router &router);
 void pinRoutes(Router &router);
 void inventoryRoutes(Router &router);
 void expenseRoutes(Router &router);
+void partyRoutes(Router &router);
+void ledgerRoutes(Router &router);
 
 void addRoutes(Router &router)
 {
@@ -18,6 +20,8 @@ void addRoutes(Router &router)
              pinRoutes,
              inventoryRoutes,
              expenseRoutes,
+             partyRoutes,
+             ledgerRoutes,
          })
         area(router);
 }

@@ -183,6 +183,39 @@ void fillShortKeywordIndex(Connection &c)
     ProductRepository(c).indexAllShortKeywords();
 }
 
+// The parties and the pure credit entries of their ledgers. An entry keeps
+// its party: a party with entries cannot be deleted.
+std::string partiesAndLedger(const SqlDialect &)
+{
+    return R"sql(
+CREATE TABLE parties (
+    id TEXT PRIMARY KEY,
+    shop_id TEXT NOT NULL REFERENCES shops(id) ON DELETE CASCADE,
+    name TEXT NOT NULL,
+    phone_number TEXT NOT NULL,
+    address TEXT,
+    type TEXT NOT NULL,
+    created_at BIGINT NOT NULL,
+    updated_at BIGINT NOT NULL,
+    version BIGINT NOT NULL
+);
+CREATE INDEX parties_by_type ON parties(shop_id, type);
+CREATE TABLE ledger_entries (
+    id TEXT PRIMARY KEY,
+    shop_id TEXT NOT NULL REFERENCES shops(id) ON DELETE CASCADE,
+    party_id TEXT NOT NULL REFERENCES parties(id),
+    side TEXT NOT NULL,
+    mode TEXT NOT NULL,
+    amount_paise BIGINT NOT NULL,
+    created_at BIGINT NOT NULL,
+    updated_at BIGINT NOT NULL,
+    version BIGINT NOT NULL
+);
+CREATE INDEX ledger_entries_party ON ledger_entries(shop_id, party_id, side, created_at);
+CREATE INDEX ledger_entries_side ON ledger_entries(shop_id, side, party_id);
+)sql";
+}
+
 } // namespace
 
 const std::vector<Migration> &migrations()
@@ -194,6 +227,7 @@ const std::vector<Migration> &migrations()
         {"expenses", expenses},
         {"login generations", loginGenerations},
         {"short keyword index", shortKeywordIndex, fillShortKeywordIndex},
+        {"parties and their ledger entries", partiesAndLedger},
     };
     return all;
 }

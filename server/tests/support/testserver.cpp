@@ -29,7 +29,8 @@ std::unique_ptr<Database> freshDatabase(const Settings &settings)
             openPostgres(testRun().postgresUrl, static_cast<std::size_t>(settings.threads) + 2);
         migrate(*db);
         db->acquire()->script(
-            "TRUNCATE expenses, images, product_grams, products, tokens, shops CASCADE");
+            "TRUNCATE ledger_entries, parties, expenses, images, product_grams, products, tokens, "
+            "shops CASCADE");
         return db;
     }
     return openDatabase(settings);
