@@ -47,11 +47,28 @@ void GlobalServices::infoSnackBar(const QString &message)
     snack(message, SnackKind::Info);
 }
 
-void GlobalServices::showBottomSheetLoader()
+int GlobalServices::showBottomSheetLoader()
 {
     if (!m_navigator || !m_navigator->hasScreen())
-        return;
-    m_navigator->pushSheet(QStringLiteral("loader"));
+        return 0;
+    return m_navigator->pushSheet(QStringLiteral("loader"));
+}
+
+void GlobalServices::closeLoader(int id)
+{
+    if (m_navigator && id != 0)
+        m_navigator->closeSheet(id);
+}
+
+LoaderScope::LoaderScope(GlobalServices &globals)
+    : m_globals(&globals), m_id(globals.showBottomSheetLoader())
+{}
+
+void LoaderScope::close()
+{
+    if (m_globals && m_id != 0)
+        m_globals->closeLoader(m_id);
+    m_id = 0;
 }
 
 GlobalServices *GlobalServices::create(QQmlEngine *qmlEngine, QJSEngine *jsEngine)

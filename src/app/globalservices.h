@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
@@ -40,8 +41,14 @@ public:
     Q_INVOKABLE void successSnackBar(const QString &message);
     /** White text on orange (#F57C00). */
     Q_INVOKABLE void infoSnackBar(const QString &message);
-    /** A modal sheet with a spinner; the caller closes it by popping the navigator. */
-    Q_INVOKABLE void showBottomSheetLoader();
+    /**
+     * A modal sheet with a spinner; gives its entry id (0 when no screen is
+     * shown). The caller closes it with `closeLoader` (or by popping the
+     * navigator while it is on top); `LoaderScope` does both for a C++ operation.
+     */
+    Q_INVOKABLE int showBottomSheetLoader();
+    /** Closes the loader opened as `id`, wherever it is on the stack; no-op when it is closed. */
+    Q_INVOKABLE void closeLoader(int id);
 
     [[nodiscard]] static QColor colorFor(SnackKind kind);
 
@@ -56,4 +63,29 @@ private:
     void snack(const QString &message, SnackKind kind);
 
     std::shared_ptr<Navigator> m_navigator;
+};
+
+/**
+ * The blocking loader for as long as this lives: opened when it is made and
+ * closed when it ends, also when the operation ends early or throws. It
+ * closes only its own loader, whatever was opened over it meanwhile.
+ *
+ *     const LoaderScope loader(globals());
+ *     const QString code = co_await scanner.scanBarcode();
+ *     ... // the loader closes when `loader` goes out of scope
+ */
+class LoaderScope
+{
+public:
+    explicit LoaderScope(GlobalServices &globals);
+    ~LoaderScope() { close(); }
+    LoaderScope(const LoaderScope &) = delete;
+    LoaderScope &operator=(const LoaderScope &) = delete;
+
+    /** Closes the loader now (idempotent). */
+    void close();
+
+private:
+    QPointer<GlobalServices> m_globals;
+    int m_id = 0;
 };

@@ -6,6 +6,8 @@
 #include <QCoroSignal>
 #include <QFile>
 
+#include <algorithm>
+
 namespace {
 
 const QString kViewRoot = QStringLiteral("qrc:/qt/qml/TavloPOS/pages/");
@@ -161,11 +163,26 @@ void Navigator::pop(const QVariant &result)
     Q_EMIT depthChanged();
 }
 
-void Navigator::pushSheet(const QString &name)
+int Navigator::pushSheet(const QString &name)
 {
     Entry entry = makeEntry(name, {}, EntryKind::Sheet);
     m_stack.push_back(entry);
     Q_EMIT sheetRequested(name);
+    Q_EMIT depthChanged();
+    return entry.id;
+}
+
+void Navigator::closeSheet(int id, const QVariant &result)
+{
+    const auto it = std::find_if(m_stack.begin(), m_stack.end(), [id](const Entry &entry) {
+        return entry.id == id && entry.kind == EntryKind::Sheet;
+    });
+    if (it == m_stack.end())
+        return;
+    const Entry sheet = *it;
+    m_stack.erase(it);
+    Q_EMIT sheetClosed(sheet.routeName);
+    removed(sheet, result);
     Q_EMIT depthChanged();
 }
 

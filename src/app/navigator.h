@@ -86,8 +86,14 @@ public:
     /** Pushes a route and waits until it is popped; gives the popped result. */
     QCoro::Task<QVariant> pushNamedForResult(QString name, QVariant argument = {});
 
-    /** Opens a modal sheet or dialog (e.g. "loader") on top of the current screen. */
-    void pushSheet(const QString &name);
+    /** Opens a modal sheet or dialog (e.g. "loader") on top of the current screen; gives its entry id. */
+    int pushSheet(const QString &name);
+    /**
+     * Closes one sheet wherever it is on the stack (what was opened above it
+     * stays), with an optional result for whoever awaits it. Nothing happens
+     * when that sheet is already closed or the id is not a sheet's.
+     */
+    void closeSheet(int id, const QVariant &result = {});
     /** Opens a modal sheet or dialog and waits until it is popped; gives the popped result. */
     QCoro::Task<QVariant> pushSheetForResult(QString name);
 
