@@ -19,6 +19,7 @@ ApplicationWindow {
     readonly property var navigator: Core.GlobalServices.navigator
     readonly property alias loaderSheet: loaderSheet
     readonly property alias pinDialog: pinDialog
+    readonly property alias scannerSheet: scannerSheet
 
     StackView {
         id: stack
@@ -41,6 +42,11 @@ ApplicationWindow {
         parent: Overlay.overlay
     }
 
+    BarcodeScannerSheet {
+        id: scannerSheet
+        parent: Overlay.overlay
+    }
+
     Connections {
         target: window.navigator
         function onPushRequested(view, properties) { stack.push(view, properties) }
@@ -52,12 +58,16 @@ ApplicationWindow {
                 loaderSheet.open()
             else if (name === "pin-dialog")
                 pinDialog.open()
+            else if (name === "barcode-scanner")
+                scannerSheet.open()
         }
         function onSheetClosed(name) {
             if (name === "loader")
                 loaderSheet.close()
             else if (name === "pin-dialog")
                 pinDialog.close()
+            else if (name === "barcode-scanner")
+                scannerSheet.close()
         }
     }
 

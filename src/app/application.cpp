@@ -6,6 +6,8 @@
 #include "navigator.h"
 #include "net/apiv1service.h"
 #include "net/httpclient.h"
+#include "platform/camerascanner.h"
+#include "platform/haptics.h"
 #include "platform/preferences.h"
 #include "platform/securestorage.h"
 #include "platform/urllauncher.h"
@@ -53,6 +55,8 @@ void registerServices(const AppConfig &config)
     registry.registerLazySingleton<Preferences>([] { return std::make_shared<Preferences>(); });
     registry.registerLazySingleton<Billing>([] { return std::make_shared<Billing>(); });
     registry.registerLazySingleton<KotCubit>([] { return std::make_shared<KotCubit>(); });
+    registry.registerLazySingleton<CameraScanner>([] { return std::make_shared<CameraScanner>(); });
+    registry.registerLazySingleton<Haptics>([] { return std::make_shared<Haptics>(); });
 }
 
 std::shared_ptr<HttpClient> makeHttpClient(HttpClient::Options options)

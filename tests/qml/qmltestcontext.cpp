@@ -4,6 +4,7 @@
 #include "core/locator.h"
 #include "net/httpclient.h"
 #include "net/persistentcookiejar.h"
+#include "platform/camerascanner.h"
 #include "platform/preferences.h"
 
 QmlTestContext::QmlTestContext(QObject *parent)
@@ -73,4 +74,20 @@ QStringList QmlTestContext::launchedUrls() const
     for (const QUrl &url : m_app->urlLauncher().launched)
         urls.append(url.toString());
     return urls;
+}
+
+void QmlTestContext::startCameraScan()
+{
+    m_lastScan.clear();
+    m_scanFinished = false;
+    Q_EMIT scanChanged();
+    runCameraScan(); // runs on; the context outlives every test
+}
+
+QCoro::Task<> QmlTestContext::runCameraScan()
+{
+    const QString code = co_await locator().get<CameraScanner>().scanBarcode();
+    m_lastScan = code;
+    m_scanFinished = true;
+    Q_EMIT scanChanged();
 }

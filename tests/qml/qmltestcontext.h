@@ -3,6 +3,7 @@
 #include "fakebackend.h"
 #include "testapp.h"
 
+#include <QCoroTask>
 #include <QObject>
 #include <QStringList>
 #include <QVariant>
@@ -19,6 +20,9 @@ class QmlTestContext : public QObject
 {
     Q_OBJECT
     Q_PROPERTY(QString origin READ origin CONSTANT)
+    /** The code the last camera scan gave ("" when cancelled); `scanFinished` once it ended. */
+    Q_PROPERTY(QString lastScan READ lastScan NOTIFY scanChanged)
+    Q_PROPERTY(bool scanFinished READ scanFinished NOTIFY scanChanged)
 
 public:
     explicit QmlTestContext(QObject *parent = nullptr);
@@ -41,7 +45,19 @@ public:
     Q_INVOKABLE QStringList routes() const;
     Q_INVOKABLE QStringList launchedUrls() const;
 
+    /** Runs the camera scanner as a screen would and records what it gives. */
+    Q_INVOKABLE void startCameraScan();
+    [[nodiscard]] QString lastScan() const { return m_lastScan; }
+    [[nodiscard]] bool scanFinished() const { return m_scanFinished; }
+
+Q_SIGNALS:
+    void scanChanged();
+
 private:
+    QCoro::Task<> runCameraScan();
+
     std::unique_ptr<FakeBackend> m_backend;
     std::unique_ptr<TestApp> m_app;
+    QString m_lastScan;
+    bool m_scanFinished = false;
 };
