@@ -4,7 +4,7 @@ import QtQuick.Layouts
 import TavloPOS
 import TavloPOS.Core as Core
 
-// "Preferences": five rows on one card, each stored the moment it changes,
+// "Preferences": five rows and the weighing-scale labels on one card, each stored the moment it changes,
 // and a "PIN lock" row that opens the PIN settings.
 Page {
     id: root
@@ -136,6 +136,53 @@ Page {
                         currentIndex: prefs.kotSizes.indexOf(prefs.kotSize)
                         displayText: currentIndex < 0 ? "select" : currentText
                         onActivated: index => prefs.kotSize = prefs.kotSizes[index]
+                    }
+                }
+                Divider {}
+                Row2 {
+                    title: "Weighing scale labels"
+                    explanation: "Read the barcode labels your weighing scale prints: the item and its weight (or price) come from the label"
+                    Switch {
+                        objectName: "scaleLabelSwitch"
+                        palette.dark: Theme.accent
+                        checked: prefs.scaleLabels
+                        onToggled: prefs.scaleLabels = checked
+                    }
+                }
+                Row2 {
+                    visible: prefs.scaleLabels
+                    title: "Label prefix"
+                    explanation: "The first two digits of your scale's labels"
+                    ComboBox {
+                        objectName: "scaleLabelPrefixBox"
+                        width: 140
+                        model: prefs.scaleLabelPrefixes
+                        currentIndex: prefs.scaleLabelPrefixes.indexOf(prefs.scaleLabelPrefix)
+                        onActivated: index => prefs.scaleLabelPrefix = prefs.scaleLabelPrefixes[index]
+                    }
+                }
+                Row2 {
+                    visible: prefs.scaleLabels
+                    title: "Item code digits"
+                    explanation: "How many digits after the prefix are the item code (the product's barcode)"
+                    ComboBox {
+                        objectName: "scaleLabelDigitsBox"
+                        width: 140
+                        model: prefs.scaleLabelItemDigitChoices
+                        currentIndex: prefs.scaleLabelItemDigitChoices.indexOf(prefs.scaleLabelItemDigits)
+                        onActivated: index => prefs.scaleLabelItemDigits = prefs.scaleLabelItemDigitChoices[index]
+                    }
+                }
+                Row2 {
+                    visible: prefs.scaleLabels
+                    title: "Label carries"
+                    explanation: prefs.scaleLabelExample
+                    ComboBox {
+                        objectName: "scaleLabelValueBox"
+                        width: 140
+                        model: ["Weight", "Price"]
+                        currentIndex: prefs.scaleLabelPrice ? 1 : 0
+                        onActivated: index => prefs.scaleLabelPrice = index === 1
                     }
                 }
                 Divider {}

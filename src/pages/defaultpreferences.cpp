@@ -86,6 +86,87 @@ QStringList DefaultPreferences::kotSizes()
     return sizes;
 }
 
+bool DefaultPreferences::scaleLabels() const
+{
+    return store().scaleLabelFormat().enabled;
+}
+
+QString DefaultPreferences::scaleLabelPrefix() const
+{
+    return store().scaleLabelFormat().prefix;
+}
+
+int DefaultPreferences::scaleLabelItemDigits() const
+{
+    return store().scaleLabelFormat().itemDigits;
+}
+
+bool DefaultPreferences::scaleLabelPrice() const
+{
+    return store().scaleLabelFormat().value == ScaleLabelFormat::Value::Price;
+}
+
+void DefaultPreferences::editScaleLabelFormat(const std::function<void(ScaleLabelFormat &)> &edit)
+{
+    ScaleLabelFormat format = store().scaleLabelFormat();
+    edit(format);
+    store().setScaleLabelFormat(format);
+    Q_EMIT changed();
+}
+
+void DefaultPreferences::setScaleLabels(bool on)
+{
+    editScaleLabelFormat([on](ScaleLabelFormat &f) { f.enabled = on; });
+}
+
+void DefaultPreferences::setScaleLabelPrefix(const QString &prefix)
+{
+    editScaleLabelFormat([&prefix](ScaleLabelFormat &f) { f.prefix = prefix; });
+}
+
+void DefaultPreferences::setScaleLabelItemDigits(int digits)
+{
+    editScaleLabelFormat([digits](ScaleLabelFormat &f) { f.itemDigits = digits; });
+}
+
+void DefaultPreferences::setScaleLabelPrice(bool price)
+{
+    editScaleLabelFormat([price](ScaleLabelFormat &f) {
+        f.value = price ? ScaleLabelFormat::Value::Price : ScaleLabelFormat::Value::Weight;
+    });
+}
+
+QString DefaultPreferences::scaleLabelExample() const
+{
+    const ScaleLabelFormat format = store().scaleLabelFormat();
+    // Item 1234 and 750 g (or 45.00), padded to the chosen widths.
+    const bool price = format.value == ScaleLabelFormat::Value::Price;
+    const QString item = QStringLiteral("1234").rightJustified(format.itemDigits, QLatin1Char('0'));
+    const QString value =
+        QString::number(price ? 4500 : 750).rightJustified(format.valueDigits(), QLatin1Char('0'));
+    const QString twelve = format.prefix + item + value;
+    const int check = ean13CheckDigit(twelve).value_or(0);
+    return QStringLiteral("%1 %2 %3 %4: item %2, %5")
+        .arg(format.prefix, item, value, QString::number(check),
+             price ? QStringLiteral("price ₹45.00") : QStringLiteral("0.750 kg"));
+}
+
+QStringList DefaultPreferences::scaleLabelPrefixes()
+{
+    QStringList prefixes;
+    for (int p = 20; p <= 29; ++p)
+        prefixes.append(QString::number(p));
+    return prefixes;
+}
+
+QList<int> DefaultPreferences::scaleLabelItemDigitChoices()
+{
+    QList<int> choices;
+    for (int d = ScaleLabelFormat::minItemDigits; d <= ScaleLabelFormat::maxItemDigits; ++d)
+        choices.append(d);
+    return choices;
+}
+
 void DefaultPreferences::openPinLock()
 {
     launch(openPinLockTask());

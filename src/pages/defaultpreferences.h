@@ -7,9 +7,12 @@
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>
 
+#include <functional>
+
 #include <QCoroTask>
 
 class Preferences;
+struct ScaleLabelFormat;
 
 /**
  * The preferences screen: three switches and two sizes, each stored the
@@ -29,6 +32,20 @@ class DefaultPreferences : public PageObject
     Q_PROPERTY(QString kotSize READ kotSize WRITE setKotSize NOTIFY changed)
     Q_PROPERTY(QStringList billSizes READ billSizes CONSTANT)
     Q_PROPERTY(QStringList kotSizes READ kotSizes CONSTANT)
+    /** Weighing-scale labels are read as item and weight (or price). */
+    Q_PROPERTY(bool scaleLabels READ scaleLabels WRITE setScaleLabels NOTIFY changed)
+    /** The labels' prefix, "20" to "29". */
+    Q_PROPERTY(
+        QString scaleLabelPrefix READ scaleLabelPrefix WRITE setScaleLabelPrefix NOTIFY changed)
+    /** Digits of the item code, 4 to 6. */
+    Q_PROPERTY(int scaleLabelItemDigits READ scaleLabelItemDigits WRITE setScaleLabelItemDigits
+                   NOTIFY changed)
+    /** The rest of a label is the price in paise (else the weight in grams). */
+    Q_PROPERTY(bool scaleLabelPrice READ scaleLabelPrice WRITE setScaleLabelPrice NOTIFY changed)
+    /** How a label of the chosen format reads, e.g. "20 01234 00750 4: item 01234, 0.750 kg". */
+    Q_PROPERTY(QString scaleLabelExample READ scaleLabelExample NOTIFY changed)
+    Q_PROPERTY(QStringList scaleLabelPrefixes READ scaleLabelPrefixes CONSTANT)
+    Q_PROPERTY(QList<int> scaleLabelItemDigitChoices READ scaleLabelItemDigitChoices CONSTANT)
 
 public:
     explicit DefaultPreferences(QObject *parent = nullptr);
@@ -52,6 +69,18 @@ public:
     [[nodiscard]] static QStringList billSizes();
     [[nodiscard]] static QStringList kotSizes();
 
+    [[nodiscard]] bool scaleLabels() const;
+    void setScaleLabels(bool on);
+    [[nodiscard]] QString scaleLabelPrefix() const;
+    void setScaleLabelPrefix(const QString &prefix);
+    [[nodiscard]] int scaleLabelItemDigits() const;
+    void setScaleLabelItemDigits(int digits);
+    [[nodiscard]] bool scaleLabelPrice() const;
+    void setScaleLabelPrice(bool price);
+    [[nodiscard]] QString scaleLabelExample() const;
+    [[nodiscard]] static QStringList scaleLabelPrefixes();
+    [[nodiscard]] static QList<int> scaleLabelItemDigitChoices();
+
 protected:
     void opened() override { load(); }
 
@@ -60,4 +89,6 @@ Q_SIGNALS:
 
 private:
     Preferences &store() const;
+    /** Stores the scale label format after `edit`; an edit that makes it invalid is dropped. */
+    void editScaleLabelFormat(const std::function<void(ScaleLabelFormat &)> &edit);
 };

@@ -82,3 +82,37 @@ void Preferences::setKotSize(const QString &size)
     m_settings->setValue(keyText(kotSizeKey), size);
     m_settings->sync();
 }
+
+ScaleLabelFormat Preferences::scaleLabelFormat() const
+{
+    ScaleLabelFormat format;
+    format.enabled = flag(scaleLabelsKey);
+    ScaleLabelFormat candidate = format;
+    candidate.prefix = text(scaleLabelPrefixKey).value_or(format.prefix);
+    if (candidate.isValid())
+        format.prefix = candidate.prefix;
+    candidate = format;
+    bool isNumber = false;
+    candidate.itemDigits = text(scaleLabelItemDigitsKey).value_or(QString()).toInt(&isNumber);
+    if (isNumber && candidate.isValid())
+        format.itemDigits = candidate.itemDigits;
+    if (text(scaleLabelValueKey) == QLatin1String("price"))
+        format.value = ScaleLabelFormat::Value::Price;
+    return format;
+}
+
+bool Preferences::setScaleLabelFormat(const ScaleLabelFormat &format)
+{
+    if (!format.isValid()) {
+        qCWarning(lcPlatform) << "not a scale label format:" << format.prefix << format.itemDigits;
+        return false;
+    }
+    m_settings->setValue(keyText(scaleLabelsKey), format.enabled);
+    m_settings->setValue(keyText(scaleLabelPrefixKey), format.prefix);
+    m_settings->setValue(keyText(scaleLabelItemDigitsKey), QString::number(format.itemDigits));
+    m_settings->setValue(keyText(scaleLabelValueKey), format.value == ScaleLabelFormat::Value::Price
+                                                          ? QStringLiteral("price")
+                                                          : QStringLiteral("weight"));
+    m_settings->sync();
+    return true;
+}

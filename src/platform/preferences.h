@@ -1,5 +1,7 @@
 #pragma once
 
+#include "models/scalelabel.h"
+
 #include <QSettings>
 #include <QString>
 #include <QVariant>
@@ -32,8 +34,21 @@ public:
                                                     PreferenceKey::Kind::Flag, false};
     static constexpr PreferenceKey defaultBillKey{"defaultBill", PreferenceKey::Kind::Text, false};
     static constexpr PreferenceKey kotSizeKey{"default", PreferenceKey::Kind::Text, false};
-    static constexpr std::array keys{shareButtonKey, barcodeButtonKey, pendingOrdersKey,
-                                     defaultBillKey, kotSizeKey};
+    /** Weighing-scale labels: read scanned codes of the label format as item and weight or price. */
+    static constexpr PreferenceKey scaleLabelsKey{"scale-label-preference",
+                                                  PreferenceKey::Kind::Flag, false};
+    /** The labels' two-digit prefix, "20" to "29". */
+    static constexpr PreferenceKey scaleLabelPrefixKey{"scale-label-prefix",
+                                                       PreferenceKey::Kind::Text, false};
+    /** How many digits of a label are the item code, "4" to "6". */
+    static constexpr PreferenceKey scaleLabelItemDigitsKey{"scale-label-item-digits",
+                                                           PreferenceKey::Kind::Text, false};
+    /** What the rest of a label is: "weight" (grams) or "price" (paise). */
+    static constexpr PreferenceKey scaleLabelValueKey{"scale-label-value",
+                                                      PreferenceKey::Kind::Text, false};
+    static constexpr std::array keys{
+        shareButtonKey, barcodeButtonKey,    pendingOrdersKey,        defaultBillKey,    kotSizeKey,
+        scaleLabelsKey, scaleLabelPrefixKey, scaleLabelItemDigitsKey, scaleLabelValueKey};
 
     /** The sizes a bill can be printed in, and a KOT. */
     static constexpr std::array billSizes{"57mm", "80mm", "A4"};
@@ -70,6 +85,14 @@ public:
     /** The KOT size, "57mm" or "80mm"; nothing until chosen. */
     [[nodiscard]] std::optional<QString> kotSize() const { return text(kotSizeKey); }
     void setKotSize(const QString &size);
+    /**
+     * The weighing scale's label format; a stored value that makes no valid
+     * format (a prefix outside 20-29, a digit count outside 4-6) reads as the
+     * default of that field.
+     */
+    [[nodiscard]] ScaleLabelFormat scaleLabelFormat() const;
+    /** Stores the format; false (and nothing stored) when it is not valid. */
+    bool setScaleLabelFormat(const ScaleLabelFormat &format);
 
 private:
     [[nodiscard]] bool flag(const PreferenceKey &key) const;
