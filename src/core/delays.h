@@ -14,4 +14,6 @@ struct Delays
     static inline std::chrono::milliseconds typeAhead{500};
     /** The longest gap between two characters of one keyboard-wedge scan. */
     static inline std::chrono::milliseconds scannerGap{4000};
+    /** The WhatsApp payment reminder opens this long after its tap. */
+    static inline std::chrono::milliseconds paymentReminder{3000};
 };

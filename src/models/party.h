@@ -3,6 +3,7 @@
 #include "core/datetime.h"
 #include "core/textforms.h"
 
+#include <QMetaType>
 #include <QString>
 
 #include <optional>
@@ -58,3 +59,5 @@ public:
 
     friend bool operator==(const PartyInput &, const PartyInput &) = default;
 };
+
+Q_DECLARE_METATYPE(Party)
