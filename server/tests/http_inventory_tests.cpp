@@ -129,6 +129,19 @@ TEST_F(HttpInventory, FormTextsThatDoNotParseAre400AndStoreNothing)
         {"quantity", "5 kg", "Quantity is not a number"},
         {"quantity", "-3", "Quantity cannot be negative"},
         {"mrp", "₹120", "MRP is not a number"},
+        // Nothing absurd is stored: no exponent, NaN, infinity or 20-digit amount.
+        {"sellingPrice", "1e5", "Selling price is not a number"},
+        {"sellingPrice", "NaN", "Selling price is not a number"},
+        {"purchasePrice", "inf", "Purchase price is not a number"},
+        {"sellingPrice", "12345678901234567890", "Selling price is too large"},
+        {"quantity", "1e400", "Quantity is not a number"},
+        {"quantity", 1e300, "Quantity is too large"},
+        {"GSTRate", "abc", "\"GSTRate\" is not a number"},
+        {"GSTRate", "nan", "\"GSTRate\" is not a number"},
+        {"GSTRate", "180", "\"GSTRate\" is too large"},
+        {"GSTRate", "-5", "\"GSTRate\" cannot be negative"},
+        {"saleIGST", "1e3", "\"saleIGST\" is not a number"},
+        {"basePurchasePrice", "99999999999999999999", "\"basePurchasePrice\" is too large"},
         {"expiryDate", "tomorrow", "Expiry date must be an ISO-8601 date"},
         {"name", nullptr, "Product name is required"},
     };
@@ -147,6 +160,55 @@ TEST_F(HttpInventory, FormTextsThatDoNotParseAre400AndStoreNothing)
     EXPECT_EQ(names(list), std::vector<std::string>{"Existing"});
     EXPECT_EQ(api.get("/inventory/" + id).body["inventory"]["__v"], 0)
         << "refused updates changed nothing";
+}
+
+TEST_F(HttpInventory, UpdateWithoutQuantityKeepsTheStock)
+{
+    std::string id = api.createProduct(productForm("Rice 1kg", "60", "40"));
+    // Sales made while the editor was open lowered the stock...
+    json sold = productForm("Rice 1kg", "60", "37");
+    ASSERT_EQ(api.put("/update/inventory/" + id, sold).status, 200);
+
+    // ...and the editor saves a new price without a quantity: the stock stays 37.
+    json edit = productForm("Rice 1kg", "64");
+    edit.erase("quantity");
+    edit["id"] = id;
+    Reply priced = api.put("/update/inventory/" + id, edit);
+    ASSERT_EQ(priced.status, 200) << priced.raw;
+    EXPECT_EQ(priced.body["inventory"]["sellingPrice"], 64.0);
+    EXPECT_EQ(priced.body["inventory"]["quantity"], 37.0);
+
+    // A null quantity counts as none too; a given one is stored.
+    edit["quantity"] = nullptr;
+    EXPECT_EQ(api.put("/update/inventory/" + id, edit).body["inventory"]["quantity"], 37.0);
+    edit["quantity"] = "50";
+    EXPECT_EQ(api.put("/update/inventory/" + id, edit).body["inventory"]["quantity"], 50.0);
+
+    // A new product without a quantity has no stock.
+    json fresh = productForm("Salt");
+    fresh.erase("quantity");
+    Reply created = api.post("/inventory/new", fresh);
+    ASSERT_EQ(created.status, 201) << created.raw;
+    EXPECT_EQ(created.body["inventory"]["quantity"], 0.0);
+}
+
+TEST_F(HttpInventory, GstCanBeTakenOffAProduct)
+{
+    json form = productForm("Soap", "118");
+    form["GSTRate"] = "18";
+    form["saleIGST"] = "18.00";
+    form["baseSellingPrice"] = "100.00";
+    form["condition"] = true;
+    std::string id = api.createProduct(form);
+    EXPECT_EQ(api.get("/inventory/" + id).body["inventory"]["GSTRate"], "18");
+
+    // The editor's form with the GST switch off carries no GST key.
+    json plain = productForm("Soap", "118");
+    plain["id"] = id;
+    Reply updated = api.put("/update/inventory/" + id, plain);
+    ASSERT_EQ(updated.status, 200) << updated.raw;
+    EXPECT_FALSE(updated.body["inventory"].contains("GSTRate"));
+    EXPECT_FALSE(updated.body["inventory"].contains("saleIGST"));
 }
 
 TEST_F(HttpInventory, PagesAreNewestFirstWithoutGapsOrRepeats)

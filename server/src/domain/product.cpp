@@ -7,6 +7,9 @@ namespace {
 
 using nlohmann::json;
 
+/** The largest price, quantity or tax amount a form may hold. */
+constexpr double kLargestAmount = 1e12;
+
 const json *field(const json &body, const char *key)
 {
     auto it = body.find(key);
@@ -49,7 +52,7 @@ double checkedAmount(double d, const std::string &label)
 {
     if (d < 0)
         throw BadRequest(label + " cannot be negative");
-    if (d > 1e12)
+    if (!(d <= kLargestAmount))
         throw BadRequest(label + " is too large");
     return d == 0 ? 0.0 : d;
 }
@@ -94,6 +97,27 @@ void limitLength(const std::optional<std::string> &s, const char *key, std::size
         throw BadRequest(std::string("\"") + key + "\" is too long");
 }
 
+// A GST text: kept as sent, but only a plain decimal from 0 to max. Absent,
+// null, "" and "null" give nothing.
+std::optional<std::string> gstText(const json &body, const char *key, double max)
+{
+    auto text = textForm(body, key);
+    if (!text || text->empty())
+        return std::nullopt;
+    limitLength(text, key, 40);
+    const json *v = field(body, key);
+    const auto value =
+        v->is_number() ? std::optional<double>(v->get<double>()) : parseDecimalText(*text);
+    if (!value)
+        throw BadRequest(std::string("\"") + key + "\" is not a number: \"" + text->substr(0, 40) +
+                         "\"");
+    if (*value < 0)
+        throw BadRequest(std::string("\"") + key + "\" cannot be negative");
+    if (!(*value <= max))
+        throw BadRequest(std::string("\"") + key + "\" is too large");
+    return text;
+}
+
 } // namespace
 
 ProductFields parseProductForm(const json &body)
@@ -111,7 +135,9 @@ ProductFields parseProductForm(const json &body)
         throw BadRequest("Selling price is required");
     f.sellingPrice = *selling;
     f.purchasePrice = number(body, "purchasePrice", "Purchase price").value_or(0);
-    f.quantity = number(body, "quantity", "Quantity").value_or(0);
+    const auto quantity = number(body, "quantity", "Quantity");
+    f.quantity = quantity.value_or(0);
+    f.quantityGiven = quantity.has_value();
     f.mrp = number(body, "mrp", "MRP");
 
     f.barCode = optionalText(body, "barCode");
@@ -133,8 +159,7 @@ ProductFields parseProductForm(const json &body)
             throw BadRequest("Expiry date must be an ISO-8601 date");
     }
     for (std::size_t i = 0; i < kGstKeys.size(); ++i) {
-        f.gst[i] = textForm(body, kGstKeys[i]);
-        limitLength(f.gst[i], kGstKeys[i], 40);
+        f.gst[i] = gstText(body, kGstKeys[i], i == 0 ? 100 : kLargestAmount);
     }
     f.available = flag(body, "available").value_or(true);
     f.gstIncluded = flag(body, "GSTincluded");

@@ -24,6 +24,8 @@ struct ProductFields
     double sellingPrice = 0;
     double purchasePrice = 0;
     double quantity = 0;
+    /** The form named a quantity; without one an update keeps the stock. */
+    bool quantityGiven = true;
     std::optional<double> mrp;
     std::optional<std::string> barCode;
     std::optional<std::string> hsn;
@@ -52,7 +54,10 @@ struct Product
 /**
  * Reads the product form (create and update bodies). Prices and quantities
  * arrive as texts or numbers; a text that is not a plain decimal, a value of
- * the wrong kind, or a missing name is a BadRequest.
+ * the wrong kind, or a missing name is a BadRequest. The GST texts, when given,
+ * must be plain decimals too (the rate at most 100). A form without "quantity"
+ * (or with null, "" or "null") creates a product without stock, and updates one
+ * without touching its stock.
  */
 [[nodiscard]] ProductFields parseProductForm(const nlohmann::json &body);
 

@@ -163,12 +163,13 @@ public:
         return out;
     }
 
-    /** "a = ?, b = ?" over the editable columns, for an UPDATE. */
-    [[nodiscard]] std::string updateAssignments() const
+    /** "a = ?, b = ?" over the editable columns but `except`, for an UPDATE. */
+    [[nodiscard]] std::string
+    updateAssignments(const std::vector<std::string_view> &except = {}) const
     {
         std::string out;
         for (const Column<T> &c : m_columns) {
-            if (!c.editable)
+            if (!c.editable || excluded(c, except))
                 continue;
             if (!out.empty())
                 out += ", ";
@@ -176,16 +177,26 @@ public:
         }
         return out;
     }
-    [[nodiscard]] std::vector<Value> updateValues(const T &record) const
+    /** The values of `updateAssignments(except)`, in its order. */
+    [[nodiscard]] std::vector<Value>
+    updateValues(const T &record, const std::vector<std::string_view> &except = {}) const
     {
         std::vector<Value> out;
         for (const Column<T> &c : m_columns)
-            if (c.editable)
+            if (c.editable && !excluded(c, except))
                 out.push_back(c.write(record));
         return out;
     }
 
 private:
+    static bool excluded(const Column<T> &c, const std::vector<std::string_view> &except)
+    {
+        for (std::string_view name : except)
+            if (name == c.name)
+                return true;
+        return false;
+    }
+
     std::string m_table;
     std::vector<Column<T>> m_columns;
     std::string m_select;

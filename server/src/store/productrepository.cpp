@@ -272,9 +272,13 @@ bool ProductRepository::update(const std::string &shopId, const std::string &id,
 {
     Product changed;
     changed.fields = fields;
-    auto params = columns().updateValues(changed);
+    // A form without a quantity leaves the stock as it is (sales made meanwhile stay).
+    std::vector<std::string_view> except;
+    if (!fields.quantityGiven)
+        except.push_back("quantity");
+    auto params = columns().updateValues(changed, except);
     params.insert(params.end(), {now, shopId, id});
-    if (m_c.exec("UPDATE products SET " + columns().updateAssignments() +
+    if (m_c.exec("UPDATE products SET " + columns().updateAssignments(except) +
                      ", updated_at = ?, version = version + 1 WHERE shop_id = ? AND id = ?",
                  params) == 0)
         return false;
