@@ -92,3 +92,4 @@ public:
 };
 
 Q_DECLARE_METATYPE(ProductList)
+Q_DECLARE_METATYPE(std::shared_ptr<Product>)

@@ -17,6 +17,12 @@ bool isBlank(const std::optional<QString> &text)
     return !text || text->isEmpty() || tavlo::isNullText(*text);
 }
 
+/** True for an unset text or one of blanks only. */
+bool isBlankText(const std::optional<QString> &text)
+{
+    return !text || text->trimmed().isEmpty();
+}
+
 } // namespace
 
 std::optional<ProductFormInput> ProductFormInput::fromMap(const Json &json, QString *error)
@@ -72,8 +78,10 @@ Json ProductFormInput::toMap() const
     map["sellingPrice"] = jsonText(sellingPrice);
     if (!isBlank(barCode))
         map["barCode"] = jsonText(barCode);
-    map["quantity"] = jsonText(quantity);
-    map["hsn"] = jsonText(hsn);
+    // Left out when unset: an update then leaves the stock as the backend has it.
+    if (quantity)
+        map["quantity"] = jsonText(quantity);
+    map["hsn"] = isBlankText(hsn) ? Json(nullptr) : jsonText(hsn);
     map["id"] = jsonText(id);
     if (expiryDate) {
         const tavlo::DateTime midnight(QDateTime(*expiryDate, QTime(0, 0), Qt::LocalTime));
@@ -97,7 +105,7 @@ Json ProductFormInput::toMap() const
         map["GSTincluded"] = GSTincluded.value_or(true);
     if (batchNumber)
         map["batchNumber"] = jsonText(batchNumber);
-    map["mrp"] = (!mrp || tavlo::isNullText(*mrp)) ? Json("") : jsonText(mrp);
+    map["mrp"] = (isBlankText(mrp) || tavlo::isNullText(*mrp)) ? Json("") : jsonText(mrp);
     if (subProducts) {
         Json list = Json::array();
         for (const SubProduct &sub : *subProducts)

@@ -19,7 +19,7 @@ public:
     std::optional<QString> purchasePrice;
     std::optional<QString> sellingPrice;
     std::optional<QString> barCode;
-    /** Stock. */
+    /** Stock; unset: not sent, so an update leaves the stock alone. */
     std::optional<QString> quantity;
     /** Picture address; never sent. */
     std::optional<QString> image;

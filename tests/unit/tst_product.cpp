@@ -436,7 +436,7 @@ void TestProduct::formLoadAndSave()
     QCOMPARE(fresh.GSTincluded, true);
     QVERIFY(!fresh.condition);
     QCOMPARE(QString::fromStdString(fresh.toMap().dump()),
-             QStringLiteral(R"({"name":null,"sellingPrice":null,"quantity":null,"hsn":null,)"
+             QStringLiteral(R"({"name":null,"sellingPrice":null,"hsn":null,)"
                             R"("id":null,"sellerName":null,"available":true,"mrp":"",)"
                             R"("subProducts":null})"));
 
@@ -460,6 +460,15 @@ void TestProduct::formLoadAndSave()
     QCOMPARE(QString::fromStdString(body.at("mrp").dump()), QStringLiteral(R"("99.5")"));
     QVERIFY(!body.contains("barCode"));
     QCOMPARE(QString::fromStdString(body.at("purchasePrice").dump()), QStringLiteral(R"("0")"));
+
+    // An unset quantity is left out (an update keeps the stock); blanks in HSN and MRP are empty.
+    ProductFormInput blanks;
+    blanks.hsn = QStringLiteral("  ");
+    blanks.mrp = QStringLiteral(" ");
+    const Json blankBody = blanks.toMap();
+    QVERIFY(!blankBody.contains("quantity"));
+    QVERIFY(blankBody.at("hsn").is_null());
+    QCOMPARE(QString::fromStdString(blankBody.at("mrp").dump()), QStringLiteral(R"("")"));
 }
 
 QTEST_GUILESS_MAIN(TestProduct)
