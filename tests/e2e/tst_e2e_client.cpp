@@ -1,3 +1,5 @@
+#include "app/navigator.h"
+#include "app/routes.h"
 #include "core/urlencoding.h"
 #include "fakebackend.h"
 #include "models/product.h"
@@ -5,6 +7,8 @@
 #include "models/user.h"
 #include "net/apiv1service.h"
 #include "net/logincookie.h"
+#include "pages/createproduct.h"
+#include "pages/searchproductlistscreen.h"
 #include "serverprocess.h"
 #include "services/authservice.h"
 #include "services/pinservice.h"
@@ -38,6 +42,7 @@ private Q_SLOTS:
     void versionGate();
     void pinLifeCycle();
     void productRoundTrip();
+    void inventoryScreens();
 
 private:
     void signIn();
@@ -162,6 +167,77 @@ void TestE2eClient::productRoundTrip()
         ApiV1Service().getRequest(QStringLiteral("/inventory/barcode/") +
                                   tavlo::encodePathSegment(QStringLiteral("1/../x"))));
     QCOMPARE(odd.status(), 404);
+}
+
+void TestE2eClient::inventoryScreens()
+{
+    signIn();
+    Navigator &navigator = m_app->navigator();
+    const auto editorFor = [&navigator](const CreateProductArgs &args) {
+        navigator.pushNamed(Routes::createProduct, QVariant::fromValue(args));
+        auto editor = std::make_unique<CreateProduct>();
+        editor->setRouteArgument(QVariant::fromValue(args));
+        editor->open();
+        return editor;
+    };
+    const auto listed = [](const SearchProductListScreen &list) {
+        QStringList names;
+        for (const auto &product : list.model().records())
+            names.append(product->name.value_or(QString()) + QLatin1Char('=') +
+                         QString::number(product->sellingPrice));
+        names.sort();
+        return names;
+    };
+
+    // Create, with GST included at 18 %.
+    auto editor = editorFor({});
+    editor->setName(QStringLiteral("Ginger Tea & Co #1"));
+    editor->setSellingPrice(QStringLiteral("118"));
+    editor->setQuantity(QStringLiteral("12"));
+    editor->setGstEnabled(true);
+    editor->setGstRate(QStringLiteral("18"));
+    QVERIFY(QCoro::waitFor(editor->save()));
+
+    navigator.pushNamed(Routes::searchProductList);
+    SearchProductListScreen list;
+    list.open();
+    list.setSearchText(QStringLiteral("Ginger Tea & Co"));
+    QTRY_COMPARE(listed(list), QStringList{"Ginger Tea & Co #1=118"});
+    const QString id = list.model().at(0)->_id.value_or(QString());
+    QCOMPARE(list.model().at(0)->saleIGST, QStringLiteral("18.00"));
+    QCOMPARE(list.model().at(0)->quantity, 12.0);
+
+    // Edit the price: the stock stays as the server has it.
+    CreateProductArgs edit;
+    edit.id = id;
+    editor = editorFor(edit);
+    QTRY_COMPARE(editor->name(), QStringLiteral("Ginger Tea & Co #1"));
+    editor->setSellingPrice(QStringLiteral("120"));
+    QVERIFY(QCoro::waitFor(editor->save()));
+
+    // Copy it.
+    CreateProductArgs copy = edit;
+    copy.isCopy = true;
+    editor = editorFor(copy);
+    QTRY_COMPARE(editor->name(), QStringLiteral("Ginger Tea & Co #1 (copy)"));
+    QVERIFY(QCoro::waitFor(editor->save()));
+
+    list.setSearchText(QStringLiteral("Ginger"));
+    QTRY_COMPARE(listed(list),
+                 (QStringList{"Ginger Tea & Co #1 (copy)=120", "Ginger Tea & Co #1=120"}));
+
+    // Delete the original from the list.
+    int row = 0;
+    while (list.model().at(row)->_id != id)
+        ++row;
+    list._onDelete(row);
+    QTRY_COMPARE(listed(list), QStringList{"Ginger Tea & Co #1 (copy)=120"});
+    list.setSearchText(QStringLiteral("Ginger Tea"));
+    QTRY_VERIFY(!list.model().loading());
+    QCOMPARE(listed(list), QStringList{"Ginger Tea & Co #1 (copy)=120"});
+    const ApiResponse gone = QCoro::waitFor(
+        ApiV1Service().getRequest(QStringLiteral("/inventory/") + tavlo::encodePathSegment(id)));
+    QCOMPARE(gone.status(), 404);
 }
 
 QTEST_GUILESS_MAIN(TestE2eClient)

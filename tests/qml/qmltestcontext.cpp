@@ -2,6 +2,7 @@
 
 #include "app/navigator.h"
 #include "core/locator.h"
+#include "models/routeargs.h"
 #include "net/httpclient.h"
 #include "net/persistentcookiejar.h"
 #include "platform/camerascanner.h"
@@ -90,4 +91,27 @@ QCoro::Task<> QmlTestContext::runCameraScan()
     m_lastScan = code;
     m_scanFinished = true;
     Q_EMIT scanChanged();
+}
+
+QVariant QmlTestContext::productListArgs(bool isSelecting, const QString &orderType) const
+{
+    ProductListPageArgs args;
+    args.isSelecting = isSelecting;
+    args.orderType =
+        orderTypeFromText(QStringLiteral("OrderType.") + orderType).value_or(OrderType::none);
+    return QVariant::fromValue(args);
+}
+
+QVariant QmlTestContext::createProductArgs(const QString &id, bool isCopy) const
+{
+    CreateProductArgs args;
+    if (!id.isEmpty())
+        args.id = id;
+    args.isCopy = isCopy;
+    return QVariant::fromValue(args);
+}
+
+QString QmlTestContext::screenshotDir() const
+{
+    return qEnvironmentVariable("TAVLOPOS_SCREENSHOT_DIR");
 }

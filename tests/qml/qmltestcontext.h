@@ -45,6 +45,16 @@ public:
     Q_INVOKABLE QStringList routes() const;
     Q_INVOKABLE QStringList launchedUrls() const;
 
+    /** A `ProductListPageArgs` for a view's routeArgument ("sale", "purchase", ... or "none"). */
+    Q_INVOKABLE QVariant productListArgs(bool isSelecting, const QString &orderType) const;
+    /**
+     * Where a test may save pictures of what it shows, for a person to look at:
+     * $TAVLOPOS_SCREENSHOT_DIR, or "" (no pictures) when it is not set.
+     */
+    Q_INVOKABLE QString screenshotDir() const;
+    /** A `CreateProductArgs`; an empty id opens a new product. */
+    Q_INVOKABLE QVariant createProductArgs(const QString &id, bool isCopy) const;
+
     /** Runs the camera scanner as a screen would and records what it gives. */
     Q_INVOKABLE void startCameraScan();
     [[nodiscard]] QString lastScan() const { return m_lastScan; }

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "fakebackend.h"
+
 #include <nlohmann/json.hpp>
+
+#include <QUrlQuery>
 
 #include <string>
 
@@ -50,6 +54,12 @@ inline Json page(int first, int count, double stock = 10)
     for (int i = first; i < first + count; ++i)
         list.push_back(item("p" + std::to_string(i), "Item " + std::to_string(i), stock));
     return list;
+}
+
+/** One value of a recorded request's query, decoded; "" when the query does not name it. */
+inline QString queryValue(const FakeBackend::Request &request, const QString &key)
+{
+    return QUrlQuery(QString::fromStdString(request.query)).queryItemValue(key, QUrl::FullyDecoded);
 }
 
 } // namespace productfixtures
