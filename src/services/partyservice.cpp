@@ -4,6 +4,8 @@
 #include "core/urlencoding.h"
 #include "models/fieldreader.h"
 
+#include <QRegularExpression>
+
 using tavlo::Json;
 
 std::optional<QList<Party>> PartyService::decodeList(const Json &body, const char *key,
@@ -65,6 +67,21 @@ std::optional<QList<Party>> PartyService::searchResults(const ApiResponse &respo
     if (!parties)
         qCWarning(lcServices) << "party search answer does not decode:" << error;
     return parties;
+}
+
+bool PartyService::wantsSuggestions(const QString &text)
+{
+    static const QRegularExpression wholeNumber(QStringLiteral("^[+-]?[0-9]+$"));
+    const QString trimmed = text.trimmed();
+    return !trimmed.isEmpty() && !wholeNumber.match(trimmed).hasMatch();
+}
+
+QCoro::Task<QList<Party>> PartyService::suggestions(QString text, PartyKind kind)
+{
+    if (!wantsSuggestions(text))
+        co_return QList<Party>();
+    const ApiResponse response = co_await getSearch(text.trimmed(), partyTypeText(kind));
+    co_return searchResults(response).value_or(QList<Party>());
 }
 
 QCoro::Task<ApiResponse> PartyService::createParty(PartyInput input)

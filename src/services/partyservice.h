@@ -1,6 +1,7 @@
 #pragma once
 
 #include "models/party.h"
+#include "models/partyargs.h"
 #include "net/apiv1service.h"
 
 #include <QList>
@@ -33,6 +34,19 @@ public:
     QCoro::Task<ApiResponse> getSearch(QString text, QString type);
     /** The parties of a search answer; nothing when it failed or does not decode. */
     [[nodiscard]] static std::optional<QList<Party>> searchResults(const ApiResponse &response);
+
+    /**
+     * Whether a type-ahead text asks the server at all: not when it is empty
+     * or reads as a whole number once trimmed (a phone number typed into a
+     * party field gives no suggestions).
+     */
+    [[nodiscard]] static bool wantsSuggestions(const QString &text);
+    /**
+     * The type-ahead of a party field: the parties of `kind` matching `text`
+     * (trimmed). No request and no parties when the text `wantsSuggestions`
+     * not; no parties when the search failed (the field just shows none).
+     */
+    QCoro::Task<QList<Party>> suggestions(QString text, PartyKind kind);
 
     /** POST "/party/new" with the input's map. */
     QCoro::Task<ApiResponse> createParty(PartyInput input);

@@ -2,6 +2,7 @@
 
 #include "app/navigator.h"
 #include "core/locator.h"
+#include "models/partyargs.h"
 #include "models/routeargs.h"
 #include "net/httpclient.h"
 #include "net/persistentcookiejar.h"
@@ -114,4 +115,17 @@ QVariant QmlTestContext::createProductArgs(const QString &id, bool isCopy) const
 QString QmlTestContext::screenshotDir() const
 {
     return qEnvironmentVariable("TAVLOPOS_SCREENSHOT_DIR");
+}
+
+QVariant QmlTestContext::screenArguments(const QString &partyId, const QString &name,
+                                         const QString &phoneNumber, int kindIndex) const
+{
+    return QVariant::fromValue(ScreenArguments{partyId, name, phoneNumber, kindIndex});
+}
+
+QVariant QmlTestContext::createPartyArguments(const QString &id, const QString &name,
+                                              const QString &phoneNumber, const QString &address,
+                                              const QString &type) const
+{
+    return QVariant::fromValue(CreatePartyArguments{id, name, phoneNumber, address, type});
 }

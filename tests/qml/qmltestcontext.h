@@ -54,6 +54,12 @@ public:
     Q_INVOKABLE QString screenshotDir() const;
     /** A `CreateProductArgs`; an empty id opens a new product. */
     Q_INVOKABLE QVariant createProductArgs(const QString &id, bool isCopy) const;
+    /** Route arguments a view is opened with: the credit ledger's and the party editor's. */
+    Q_INVOKABLE QVariant screenArguments(const QString &partyId, const QString &name,
+                                         const QString &phoneNumber, int kindIndex) const;
+    Q_INVOKABLE QVariant createPartyArguments(const QString &id, const QString &name,
+                                              const QString &phoneNumber, const QString &address,
+                                              const QString &type) const;
 
     /** Runs the camera scanner as a screen would and records what it gives. */
     Q_INVOKABLE void startCameraScan();

@@ -1,0 +1,203 @@
+#include "partylistpage.h"
+
+#include "app/globalservices.h"
+#include "app/navigator.h"
+#include "app/routes.h"
+#include "core/delays.h"
+#include "models/partyargs.h"
+#include "pages/createpartypage.h"
+#include "pages/pinvalidation.h"
+#include "services/partyservice.h"
+#include "state/pagedlistmodel.h"
+
+using SuggestionModel = PagedListModel<Party>;
+
+/** The search suggestions: one page, replaced by every search; the latest answer wins. */
+class PartyListPage::Suggestions
+{
+public:
+    explicit Suggestions(PartyListPage *page)
+        : model(
+              [page](SuggestionModel::PageRequest request) -> QCoro::Task<SuggestionModel::Page> {
+                  // Read before the first await: the page is alive while the search starts.
+                  const PartyKind kind = partyKindFromIndex(page->selectedTab());
+                  co_return co_await fetch(request.query, kind);
+              },
+              {{"name",
+                [](const Party &p) {
+                    return QVariant(p.name.value_or(QString()));
+                }}},
+              PartyService::searchLimit, page)
+    {}
+
+    static QCoro::Task<SuggestionModel::Page> fetch(QString text, PartyKind kind)
+    {
+        // Any failure just gives no suggestions.
+        PartyService service;
+        QList<Party> parties = co_await service.suggestions(std::move(text), kind);
+        co_return SuggestionModel::Page::of(std::move(parties), true);
+    }
+
+    SuggestionModel model;
+};
+
+PartyListPage::PartyListPage(QObject *parent)
+    : PageObject(parent), m_suggestions(new Suggestions(this))
+{
+    connect(&m_cubit, &PartyCubit::stateChanged, this, &PartyListPage::stateChanged);
+    m_searchTimer.setSingleShot(true);
+    connect(&m_searchTimer, &QTimer::timeout, this,
+            [this] { m_suggestions->model.search(m_pendingSearch); });
+}
+
+PartyListPage::~PartyListPage()
+{
+    delete m_suggestions;
+}
+
+PagedListModelBase *PartyListPage::suggestions() const
+{
+    return &m_suggestions->model;
+}
+
+void PartyListPage::opened()
+{
+    launch(reload());
+}
+
+void PartyListPage::setSelectedTab(int tab)
+{
+    assign(m_selectedTab, tab == 1 ? 1 : 0, &PartyListPage::selectedTabChanged);
+}
+
+void PartyListPage::setStatus(Status status, const QString &error)
+{
+    if (m_status == status && m_loadError == error)
+        return;
+    m_status = status;
+    m_loadError = error;
+    Q_EMIT statusChanged();
+}
+
+void PartyListPage::stateChanged()
+{
+    const PartyState &state = m_cubit.state();
+    if (std::holds_alternative<PartyLoading>(state)) {
+        setStatus(Status::Loading);
+    } else if (const auto *lists = std::get_if<CreditPartiesListRender>(&state)) {
+        m_customers.setParties(lists->customers);
+        m_suppliers.setParties(lists->suppliers);
+        setStatus(Status::Ready);
+    } else if (const auto *error = std::get_if<PartyError>(&state)) {
+        globals().errorSnackBar(error->message);
+        // A failed load leaves nothing current to show; a refused delete leaves the lists.
+        if (m_status == Status::Loading)
+            setStatus(Status::Failed, error->message);
+    }
+}
+
+void PartyListPage::retry()
+{
+    if (m_status == Status::Failed)
+        launch(reload());
+}
+
+void PartyListPage::searchEdited(const QString &text)
+{
+    m_pendingSearch = text;
+    m_searchTimer.start(Delays::typeAhead);
+}
+
+void PartyListPage::chooseSuggestion(int row)
+{
+    if (row < 0 || row >= m_suggestions->model.count())
+        return;
+    const Party party = m_suggestions->model.at(row);
+    m_searchTimer.stop();
+    m_searchText = party.name.value_or(QString());
+    Q_EMIT searchTextChanged();
+    launch(ledgerOf(party, m_selectedTab));
+}
+
+const Party *PartyListPage::partyAt(int kindIndex, int row) const
+{
+    return (kindIndex == 1 ? m_suppliers : m_customers).at(row);
+}
+
+QCoro::Task<> PartyListPage::reload()
+{
+    co_await guarded(m_cubit.getInitialCreditParties());
+}
+
+QCoro::Task<> PartyListPage::ledgerOf(Party party, int kindIndex)
+{
+    const ScreenArguments args = ScreenArguments::forParty(party, kindIndex);
+    co_await guarded(
+        navigator().pushNamedForResult(Routes::partyCredit, QVariant::fromValue(args)));
+    // The balance may have changed in the ledger.
+    co_await guarded(m_cubit.getInitialCreditParties());
+}
+
+void PartyListPage::openParty(int kindIndex, int row)
+{
+    launch(openPartyTask(kindIndex, row));
+}
+
+QCoro::Task<> PartyListPage::openPartyTask(int kindIndex, int row)
+{
+    const Party *party = partyAt(kindIndex, row);
+    if (!party)
+        co_return;
+    co_await ledgerOf(*party, kindIndex);
+}
+
+void PartyListPage::addParty()
+{
+    launch(addPartyTask());
+}
+
+QCoro::Task<> PartyListPage::addPartyTask()
+{
+    const auto args = CreatePartyArguments::newParty(partyKindFromIndex(m_selectedTab));
+    const QVariant result = co_await guarded(
+        navigator().pushNamedForResult(Routes::createParty, QVariant::fromValue(args)));
+    if (CreatePartyPage::savedParty(result))
+        co_await guarded(m_cubit.getInitialCreditParties());
+}
+
+void PartyListPage::editParty(int kindIndex, int row)
+{
+    launch(editPartyTask(kindIndex, row));
+}
+
+QCoro::Task<> PartyListPage::editPartyTask(int kindIndex, int row)
+{
+    const Party *listed = partyAt(kindIndex, row);
+    if (!listed)
+        co_return;
+    const Party party = *listed;
+    if (!co_await guarded(PinValidation::guard()))
+        co_return; // not confirmed: the menu stays
+    const auto args = CreatePartyArguments::editParty(party, partyKindFromIndex(kindIndex));
+    co_await guarded(
+        navigator().pushNamedForResult(Routes::createParty, QVariant::fromValue(args)));
+    Q_EMIT partyMenuDone();
+    co_await guarded(m_cubit.getInitialCreditParties());
+}
+
+void PartyListPage::deleteParty(int kindIndex, int row)
+{
+    launch(deletePartyTask(kindIndex, row));
+}
+
+QCoro::Task<> PartyListPage::deletePartyTask(int kindIndex, int row)
+{
+    const Party *listed = partyAt(kindIndex, row);
+    if (!listed)
+        co_return;
+    const Party party = *listed;
+    if (!co_await guarded(PinValidation::guard()))
+        co_return;
+    Q_EMIT partyMenuDone();
+    co_await guarded(m_cubit.deleteParty(party));
+}
