@@ -1,12 +1,16 @@
 import QtQuick
 import TavloPOS
+import TavloPOS.Core as Core
 
-// Shows snackbars one after another at the bottom of the window, each for four seconds.
+// Shows snackbars one after another at the bottom of the window, each for the
+// snackbar time. It lives in the window's overlay, above dialogs and their dimming.
 Item {
     id: host
     property var queue: []
     property alias currentText: label.text
+    readonly property alias showing: bar.visible
     anchors.fill: parent
+    z: 1000000
 
     function show(message, background) {
         queue.push({ message: message, background: background })
@@ -30,10 +34,10 @@ Item {
         objectName: "snackBar"
         visible: false
         z: 1000
-        anchors.left: parent.left
-        anchors.right: parent.right
+        anchors.horizontalCenter: parent.horizontalCenter
         anchors.bottom: parent.bottom
-        anchors.margins: 12
+        anchors.bottomMargin: 12
+        width: Math.min(parent.width - 24, 640)
         height: label.implicitHeight + 28
         radius: 6
         Text {
@@ -48,12 +52,17 @@ Item {
         }
         MouseArea {
             anchors.fill: parent
-            onClicked: host.next()
+            onClicked: {
+                // Tapped away: the same message may show again at once.
+                if (host.queue.length === 0)
+                    Core.GlobalServices.snackBarsCleared()
+                host.next()
+            }
         }
     }
     Timer {
         id: timer
-        interval: 4000
+        interval: Core.GlobalServices.snackBarDuration
         onTriggered: host.next()
     }
 }

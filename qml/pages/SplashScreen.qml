@@ -19,6 +19,7 @@ Page {
     }
 
     Image {
+        id: logo
         objectName: "splashLogo"
         anchors.centerIn: parent
         source: "qrc:/assets/icon/TavloPos.svg"
@@ -28,6 +29,46 @@ Page {
         sourceSize.width: width
         sourceSize.height: height
         fillMode: Image.PreserveAspectFit
+    }
+
+    // No answer from the server: say so, where it was looked for, and offer to
+    // try again now (it is also tried again by itself).
+    Column {
+        objectName: "unreachableBox"
+        visible: splash.unreachable
+        anchors.top: logo.bottom
+        anchors.topMargin: 24
+        anchors.horizontalCenter: parent.horizontalCenter
+        width: Math.min(400, root.width - 32)
+        spacing: 8
+
+        Text {
+            objectName: "unreachableText"
+            width: parent.width
+            horizontalAlignment: Text.AlignHCenter
+            text: "Cannot reach the server"
+            font.pixelSize: 20
+            font.bold: true
+            color: Theme.text
+        }
+        Text {
+            objectName: "serverAddress"
+            width: parent.width
+            horizontalAlignment: Text.AlignHCenter
+            text: splash.serverAddress
+            font.pixelSize: 15
+            color: Theme.mutedText
+            wrapMode: Text.WrapAnywhere
+        }
+        Item { width: 1; height: 8 }
+        CustomButton {
+            objectName: "retryButton"
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: "Retry"
+            focus: splash.unreachable
+            loading: splash.checking
+            onClicked: splash.retry()
+        }
     }
 
     Dialog {

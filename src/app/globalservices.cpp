@@ -1,5 +1,6 @@
 #include "globalservices.h"
 
+#include "core/delays.h"
 #include "core/locator.h"
 #include "core/logging.h"
 #include "navigator.h"
@@ -25,10 +26,21 @@ QColor GlobalServices::colorFor(SnackKind kind)
     return {};
 }
 
+int GlobalServices::snackBarDuration()
+{
+    return static_cast<int>(Delays::snackBar.count());
+}
+
 void GlobalServices::snack(const QString &message, SnackKind kind)
 {
     if (!m_navigator || !m_navigator->hasScreen())
         return;
+    if (m_lastShown.isValid() && message == m_lastMessage && kind == m_lastKind &&
+        m_lastShown.elapsed() < Delays::snackBar.count())
+        return;
+    m_lastMessage = message;
+    m_lastKind = kind;
+    m_lastShown.start();
     Q_EMIT snackBarRequested(message, kind, colorFor(kind));
 }
 
@@ -45,6 +57,11 @@ void GlobalServices::successSnackBar(const QString &message)
 void GlobalServices::infoSnackBar(const QString &message)
 {
     snack(message, SnackKind::Info);
+}
+
+void GlobalServices::snackBarsCleared()
+{
+    m_lastShown.invalidate();
 }
 
 int GlobalServices::showBottomSheetLoader()

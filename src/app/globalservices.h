@@ -3,6 +3,7 @@
 #include "navigator.h"
 
 #include <QColor>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -16,7 +17,8 @@ class QJSEngine;
 /**
  * Transient messages and the blocking loader, shown over the current screen of
  * the one navigator. With no screen on the stack they do nothing. The window
- * shows what the signals ask for; tests read the same signals.
+ * shows what the signals ask for; tests read the same signals. A message that
+ * is still showing is not repeated.
  */
 class GlobalServices final : public QObject
 {
@@ -25,6 +27,8 @@ class GlobalServices final : public QObject
     QML_SINGLETON
     Q_DISABLE_COPY_MOVE(GlobalServices)
     Q_PROPERTY(Navigator *navigator READ navigator CONSTANT)
+    /** How long one snackbar shows, in milliseconds. */
+    Q_PROPERTY(int snackBarDuration READ snackBarDuration CONSTANT)
 
 public:
     enum class SnackKind { Error, Success, Info };
@@ -34,6 +38,7 @@ public:
     ~GlobalServices() override;
 
     [[nodiscard]] Navigator *navigator() const { return m_navigator.get(); }
+    [[nodiscard]] static int snackBarDuration();
 
     /** White text on red. */
     Q_INVOKABLE void errorSnackBar(const QString &message);
@@ -49,6 +54,11 @@ public:
     Q_INVOKABLE int showBottomSheetLoader();
     /** Closes the loader opened as `id`, wherever it is on the stack; no-op when it is closed. */
     Q_INVOKABLE void closeLoader(int id);
+    /**
+     * The window shows no snackbar any more (the user tapped it away): the next
+     * message shows even when it repeats the last one.
+     */
+    Q_INVOKABLE void snackBarsCleared();
 
     [[nodiscard]] static QColor colorFor(SnackKind kind);
 
@@ -63,6 +73,11 @@ private:
     void snack(const QString &message, SnackKind kind);
 
     std::shared_ptr<Navigator> m_navigator;
+    // The last snackbar: the same text and kind again while it still shows is
+    // not queued a second time (one failure per tap, however many requests it made).
+    QString m_lastMessage;
+    SnackKind m_lastKind = SnackKind::Error;
+    QElapsedTimer m_lastShown;
 };
 
 /**

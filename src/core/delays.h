@@ -10,6 +10,10 @@ struct Delays
 {
     /** The splash screen's wait before it opens home or sign-in. */
     static inline std::chrono::milliseconds splashRedirect{6000};
+    /** While the server cannot be reached, the splash screen asks again after this long. */
+    static inline std::chrono::milliseconds splashRetry{5000};
+    /** How long a snackbar shows; the same message is not shown twice meanwhile. */
+    static inline std::chrono::milliseconds snackBar{4000};
     /** Type-ahead suggestions after the last keystroke. */
     static inline std::chrono::milliseconds typeAhead{500};
     /** The longest gap between two characters of one keyboard-wedge scan. */

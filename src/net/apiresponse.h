@@ -57,6 +57,12 @@ struct ApiResponse
     {
         return failure == Failure::ConnectTimeout || failure == Failure::ReceiveTimeout;
     }
+    /** No answer came: no connection, a time-out, or the connection broke. */
+    [[nodiscard]] bool isUnreachable() const
+    {
+        return failure == Failure::ConnectTimeout || failure == Failure::ReceiveTimeout ||
+               failure == Failure::Network;
+    }
     /** The "message" text of an object body, if it has one. */
     [[nodiscard]] std::optional<QString> message() const
     {

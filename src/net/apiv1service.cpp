@@ -9,7 +9,8 @@ ApiV1Service::ApiV1Service() : m_client(&locator().get<HttpClient>()) {}
 
 QCoro::Task<ApiResponse> ApiV1Service::getRequest(QString path, QueryParams query)
 {
-    return m_client->send("GET", std::move(path), std::move(query), std::nullopt);
+    return m_client->send("GET", std::move(path), std::move(query), std::nullopt, std::nullopt, {},
+                          m_reporting);
 }
 
 QCoro::Task<ApiResponse> ApiV1Service::postRequest(QString path, std::optional<tavlo::Json> data,
@@ -18,21 +19,22 @@ QCoro::Task<ApiResponse> ApiV1Service::postRequest(QString path, std::optional<t
 {
     if (formData)
         return m_client->send("POST", std::move(path), {}, std::nullopt, std::move(formData),
-                              std::move(headers));
+                              std::move(headers), m_reporting);
     return m_client->send("POST", std::move(path), {}, std::move(data), std::nullopt,
-                          std::move(headers));
+                          std::move(headers), m_reporting);
 }
 
 QCoro::Task<ApiResponse> ApiV1Service::putRequest(QString path, tavlo::Json data,
                                                   RequestHeaders headers)
 {
     return m_client->send("PUT", std::move(path), {}, std::move(data), std::nullopt,
-                          std::move(headers));
+                          std::move(headers), m_reporting);
 }
 
 QCoro::Task<ApiResponse> ApiV1Service::deleteRequest(QString path)
 {
-    return m_client->send("DELETE", std::move(path), {}, std::nullopt);
+    return m_client->send("DELETE", std::move(path), {}, std::nullopt, std::nullopt, {},
+                          m_reporting);
 }
 
 PersistentCookieJar &ApiV1Service::getCookieJar()

@@ -16,6 +16,18 @@ public:
     ApiV1Service();
     explicit ApiV1Service(HttpClient &client) : m_client(&client) {}
 
+    /**
+     * The same client for requests nobody is waiting for (polling, a load whose
+     * screen shows its own failure): a server that cannot be reached is not
+     * reported in a snackbar. A server's own "message" still is.
+     */
+    [[nodiscard]] ApiV1Service background() const
+    {
+        ApiV1Service quiet = *this;
+        quiet.m_reporting = HttpClient::Reporting::Background;
+        return quiet;
+    }
+
     QCoro::Task<ApiResponse> getRequest(QString path, QueryParams query = {});
     QCoro::Task<ApiResponse> postRequest(QString path,
                                          std::optional<tavlo::Json> data = std::nullopt,
@@ -40,4 +52,5 @@ public:
 
 private:
     HttpClient *m_client;
+    HttpClient::Reporting m_reporting = HttpClient::Reporting::UserStarted;
 };

@@ -62,8 +62,12 @@ HttpClient::HttpClient(Options options, QObject *parent)
 {
     m_nam->setCookieJar(new NoCookieJar(m_nam));
     m_nam->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
-    if (m_options.cookieDirectory.isEmpty())
+    if (m_options.cookieDirectory.isEmpty()) {
         m_options.cookieDirectory = PersistentCookieJar::defaultDirectory();
+        // A jar an earlier version kept in the temporary directory comes along once.
+        PersistentCookieJar::moveJar(PersistentCookieJar::legacyDirectory(),
+                                     m_options.cookieDirectory);
+    }
 }
 
 HttpClient::~HttpClient() = default;
@@ -112,9 +116,18 @@ QUrl HttpClient::urlFor(const QString &path, const QueryParams &query) const
     return QUrl::fromEncoded(text.toUtf8(), QUrl::TolerantMode);
 }
 
+HttpClient::Reporting HttpClient::reportingOf(const QNetworkReply *reply)
+{
+    if (reply && reply->request().attribute(reportingAttribute).toInt() ==
+                     static_cast<int>(Reporting::Background))
+        return Reporting::Background;
+    return Reporting::UserStarted;
+}
+
 QCoro::Task<ApiResponse> HttpClient::send(QByteArray method, QString path, QueryParams query,
                                           std::optional<tavlo::Json> json,
-                                          std::optional<FormData> form, RequestHeaders headers)
+                                          std::optional<FormData> form, RequestHeaders headers,
+                                          Reporting reporting)
 {
     const QUrl url = urlFor(path, query);
     // QUrl decodes "%2E" back to ".", and a "." or ".." segment would then walk the
@@ -130,6 +143,7 @@ QCoro::Task<ApiResponse> HttpClient::send(QByteArray method, QString path, Query
         co_return refused;
     }
     QNetworkRequest request(url);
+    request.setAttribute(reportingAttribute, static_cast<int>(reporting));
     request.setTransferTimeout(static_cast<int>(m_options.receiveTimeout.count()));
     QByteArray body;
     QHttpMultiPart *multipart = nullptr;

@@ -5,6 +5,7 @@
 #include "interceptor.h"
 
 #include <QCoroTask>
+#include <QNetworkRequest>
 #include <QObject>
 #include <QUrl>
 
@@ -44,7 +45,10 @@ public:
         QString cookieDirectory;
         /** Answer bodies of at least this many bytes are parsed on a worker thread. */
         qsizetype largeBodyThreshold = 256 * 1024;
-        /** Shows a server's error message to the user (the error interceptor's sink). */
+        /**
+         * Shows a server's error message, or the text saying the server cannot be
+         * reached, to the user (the error interceptor's sink).
+         */
         std::function<void(const QString &)> showError;
     };
 
@@ -70,6 +74,19 @@ public:
     }
 
     /**
+     * Who is waiting for a request: the user (a failure to reach the server is
+     * said in a snackbar) or nobody in particular (polling, loads whose screen
+     * shows the failure in place: nothing is said).
+     */
+    enum class Reporting { UserStarted, Background };
+
+    /** Set on every request; the error interceptor reads it back from the reply. */
+    static constexpr auto reportingAttribute =
+        QNetworkRequest::Attribute(QNetworkRequest::User + 1);
+    /** How the request behind `reply` was sent; UserStarted when unknown. */
+    [[nodiscard]] static Reporting reportingOf(const QNetworkReply *reply);
+
+    /**
      * Sends one request to base URL + `path`. A query written into `path` by the
      * caller is sent as written; `query` is appended URL-encoded. `headers` are
      * set on the request as given.
@@ -77,7 +94,8 @@ public:
     QCoro::Task<ApiResponse> send(QByteArray method, QString path, QueryParams query,
                                   std::optional<tavlo::Json> json,
                                   std::optional<FormData> form = std::nullopt,
-                                  RequestHeaders headers = {});
+                                  RequestHeaders headers = {},
+                                  Reporting reporting = Reporting::UserStarted);
 
     [[nodiscard]] QUrl urlFor(const QString &path, const QueryParams &query) const;
 

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QNetworkCookie>
 #include <QSaveFile>
+#include <QStandardPaths>
 #include <QUrl>
 
 #include <map>
@@ -93,7 +94,56 @@ PersistentCookieJar::PersistentCookieJar(const QString &directory, QObject *pare
 
 QString PersistentCookieJar::defaultDirectory()
 {
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) +
+           QStringLiteral("/cookies");
+}
+
+QString PersistentCookieJar::legacyDirectory()
+{
     return QDir::tempPath() + QStringLiteral("/tavlopos-cookies-%1").arg(::geteuid());
+}
+
+int PersistentCookieJar::moveJar(const QString &from, const QString &to)
+{
+    struct stat info
+    {};
+    const QByteArray native = QFile::encodeName(from);
+    // Not there, not a real directory, or someone else's: left alone, never read.
+    if (::lstat(native.constData(), &info) != 0 || !S_ISDIR(info.st_mode) ||
+        info.st_uid != ::geteuid())
+        return 0;
+    const QDir source(from);
+    const QStringList names = source.entryList({QStringLiteral("*.json")}, QDir::Files);
+    int moved = 0;
+    if (prepareDirectory(to)) {
+        const QDir target(to);
+        const bool targetHasJar =
+            !target.entryList({QStringLiteral("*.json")}, QDir::Files).isEmpty();
+        for (const QString &name : names) {
+            const QFileInfo file(source.filePath(name));
+            if (targetHasJar || file.isSymLink())
+                continue;
+            QFile in(file.filePath());
+            if (!in.open(QIODevice::ReadOnly))
+                continue;
+            QSaveFile out(target.filePath(name));
+            if (!out.open(QIODevice::WriteOnly))
+                continue;
+            out.setPermissions(kOwnerOnlyFile);
+            out.write(in.readAll());
+            if (out.commit()) {
+                QFile::setPermissions(target.filePath(name), kOwnerOnlyFile);
+                ++moved;
+            }
+        }
+    }
+    // The login does not stay behind in the temporary directory.
+    for (const QString &name : names)
+        QFile::remove(source.filePath(name));
+    source.rmdir(from);
+    if (moved > 0)
+        qCInfo(lcNet) << "cookie jar moved to" << to;
+    return moved;
 }
 
 QList<QNetworkCookie> PersistentCookieJar::loadForRequest(const QUrl &url) const

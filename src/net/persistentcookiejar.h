@@ -19,8 +19,19 @@ public:
     /** Opens the jar over `directory`, creating it (mode 0700) when missing. */
     explicit PersistentCookieJar(const QString &directory, QObject *parent = nullptr);
 
-    /** The jar's place in the temporary directory, one per system user. */
+    /** The jar's place: "cookies" in the application's own data directory. */
     [[nodiscard]] static QString defaultDirectory();
+    /**
+     * Where earlier versions kept the jar: the temporary directory, which the
+     * system empties at boot.
+     */
+    [[nodiscard]] static QString legacyDirectory();
+    /**
+     * Moves the cookie files of an earlier jar from `from` to `to` and removes
+     * `from`. Only a directory of this user is read; files already at `to` win
+     * (the old ones are then only removed). Returns how many files moved.
+     */
+    static int moveJar(const QString &from, const QString &to);
 
     [[nodiscard]] QString directory() const { return m_directory; }
     /** False when the directory could not be used safely; the jar then lives in memory only. */

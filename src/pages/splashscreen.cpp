@@ -13,7 +13,11 @@
 
 #include <QCoroTimer>
 
-SplashScreen::SplashScreen(QObject *parent) : PageObject(parent) {}
+SplashScreen::SplashScreen(QObject *parent) : PageObject(parent)
+{
+    m_retryTimer.setSingleShot(true);
+    connect(&m_retryTimer, &QTimer::timeout, this, &SplashScreen::retry);
+}
 
 SplashScreen::~SplashScreen() = default;
 
@@ -25,16 +29,49 @@ void SplashScreen::setPhase(Phase phase)
     Q_EMIT phaseChanged();
 }
 
+void SplashScreen::setChecking(bool checking)
+{
+    if (m_checking == checking)
+        return;
+    m_checking = checking;
+    Q_EMIT checkingChanged();
+}
+
+QString SplashScreen::serverAddress() const
+{
+    return locator().get<AppConfig>().backendOrigin.toString(QUrl::RemoveUserInfo |
+                                                             QUrl::StripTrailingSlash);
+}
+
 void SplashScreen::opened()
 {
     launch(checkForUpdates());
 }
 
+void SplashScreen::retry()
+{
+    if (m_phase != Phase::Unreachable || m_checking)
+        return;
+    m_retryTimer.stop();
+    launch(checkForUpdates());
+}
+
 QCoro::Task<> SplashScreen::checkForUpdates()
 {
-    setPhase(Phase::CheckingVersion);
-    const ApiResponse response =
-        co_await guarded(ApiV1Service().getRequest(QStringLiteral("/version/latest/tavloPos")));
+    if (m_phase != Phase::Unreachable)
+        setPhase(Phase::CheckingVersion);
+    setChecking(true);
+    // The splash says itself when the server cannot be reached: no snackbar for that.
+    const ApiResponse response = co_await guarded(
+        ApiV1Service().background().getRequest(QStringLiteral("/version/latest/tavloPos")));
+    setChecking(false);
+
+    if (response.isUnreachable()) {
+        qCInfo(lcPages) << "version check: server unreachable:" << response.errorText;
+        setPhase(Phase::Unreachable);
+        m_retryTimer.start(Delays::splashRetry);
+        co_return;
+    }
 
     const auto &body = response.body;
     const bool readable = !response.failed() && response.status() == 200 && body.is_object() &&

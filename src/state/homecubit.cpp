@@ -20,18 +20,17 @@ void HomeCubit::setFailure(Failure failure)
 
 QCoro::Task<> HomeCubit::currentUser()
 {
-    const ApiResponse response = co_await tavlo::unlessGone(this, UserService().me());
+    // The home screen shows a failed load in place (with "Retry"): no snackbar
+    // for a server that cannot be reached.
+    setFailure(Failure::None);
+    const ApiResponse response =
+        co_await tavlo::unlessGone(this, UserService(ApiV1Service().background()).me());
     if (!response.isSuccess()) {
-        switch (response.failure) {
-        case ApiResponse::Failure::ConnectTimeout:
-        case ApiResponse::Failure::ReceiveTimeout:
-        case ApiResponse::Failure::Network:
+        if (response.isUnreachable())
             setFailure(Failure::Unreachable);
-            break;
-        default:
+        else
             setFailure(response.status() == 401 || response.status() == 403 ? Failure::Refused
                                                                             : Failure::Other);
-        }
         co_return;
     }
     if (!response.body.is_object() || !response.body.contains("user")) {

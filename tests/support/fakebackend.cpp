@@ -141,7 +141,9 @@ FakeBackend::Reply &FakeBackend::Reply::after(std::chrono::milliseconds wait)
     return *this;
 }
 
-FakeBackend::FakeBackend() : m_impl(std::make_unique<Impl>())
+FakeBackend::FakeBackend() : FakeBackend(0) {}
+
+FakeBackend::FakeBackend(int port) : m_impl(std::make_unique<Impl>())
 {
     auto handler = [this](const httplib::Request &req, httplib::Response &res) {
         m_impl->handle(req, res);
@@ -151,7 +153,10 @@ FakeBackend::FakeBackend() : m_impl(std::make_unique<Impl>())
     m_impl->server.Put(".*", handler);
     m_impl->server.Patch(".*", handler);
     m_impl->server.Delete(".*", handler);
-    m_port = m_impl->server.bind_to_any_port("127.0.0.1");
+    if (port > 0)
+        m_port = m_impl->server.bind_to_port("127.0.0.1", port) ? port : -1;
+    else
+        m_port = m_impl->server.bind_to_any_port("127.0.0.1");
     if (m_port <= 0)
         throw std::runtime_error("fake backend: cannot bind 127.0.0.1");
     m_impl->thread = std::thread([this] { m_impl->server.listen_after_bind(); });

@@ -77,6 +77,8 @@ public:
     using Handler = std::function<Reply(const Request &)>;
 
     FakeBackend();
+    /** Listens on `port` (a backend that comes back where an earlier one was). */
+    explicit FakeBackend(int port);
     ~FakeBackend();
     FakeBackend(const FakeBackend &) = delete;
     FakeBackend &operator=(const FakeBackend &) = delete;

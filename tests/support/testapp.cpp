@@ -69,6 +69,22 @@ TestApp::~TestApp()
     locator().reset();
 }
 
+std::unique_ptr<TestApp> TestApp::withServerDown(int *port)
+{
+    auto gone = std::make_unique<FakeBackend>();
+    if (port)
+        *port = gone->port();
+    auto app = std::make_unique<TestApp>(*gone);
+    gone.reset(); // the port is free again: connections are refused
+    return app;
+}
+
+void TestApp::clearSnacks()
+{
+    m_snacks.clear();
+    globals().snackBarsCleared();
+}
+
 GlobalServices &TestApp::globals()
 {
     return locator().get<GlobalServices>();

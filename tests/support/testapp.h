@@ -53,6 +53,12 @@ class TestApp
 {
 public:
     explicit TestApp(const FakeBackend &backend, bool mountScreen = true);
+    /**
+     * The application aimed at a loopback port where nothing listens (a server
+     * that is down); `port` receives the port, for a FakeBackend(port) that
+     * comes up later.
+     */
+    static std::unique_ptr<TestApp> withServerDown(int *port = nullptr);
     /** A second client over an existing cookie directory (a restart). */
     TestApp(const FakeBackend &backend, const QString &cookieDirectory, bool mountScreen = true);
     ~TestApp();
@@ -68,7 +74,8 @@ public:
 
     [[nodiscard]] const QList<Snack> &snacks() const { return m_snacks; }
     [[nodiscard]] QStringList snackMessages(GlobalServices::SnackKind kind) const;
-    void clearSnacks() { m_snacks.clear(); }
+    /** Forgets the recorded snackbars; the next one shows even when it repeats the last. */
+    void clearSnacks();
 
 private:
     void wire(const FakeBackend &backend, bool mountScreen);

@@ -7,6 +7,10 @@
 
 #include <QCoroTask>
 #include <QFileInfo>
+#include <QNetworkCookie>
+#include <QScopeGuard>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 
 using Json = FakeBackend::Json;
@@ -38,10 +42,15 @@ private Q_SLOTS:
     void cookieSurvivesNewClient();
     void cookieFilesAreOwnerOnly();
     void cookiesStayWithTheirOrigin();
+    void cookieJarLivesInTheDataDirectory();
+    void cookieJarMovesFromTheOldPlace_data();
+    void cookieJarMovesFromTheOldPlace();
 
     void connectTimeout();
     void receiveTimeout();
     void refusedConnection();
+    void unreachableSaidOncePerUserAction_data();
+    void unreachableSaidOncePerUserAction();
 
 private:
     std::unique_ptr<FakeBackend> m_backend;
@@ -338,6 +347,106 @@ void TestApiV1Service::cookiesStayWithTheirOrigin()
     QVERIFY(m_backend->lastRequest().cookies.empty());
 }
 
+namespace {
+
+QNetworkCookie tokenCookie(const QByteArray &value)
+{
+    QNetworkCookie cookie("token", value);
+    cookie.setPath(QStringLiteral("/"));
+    return cookie;
+}
+
+QByteArray tokenIn(const QString &directory, const QUrl &origin)
+{
+    const PersistentCookieJar jar(directory);
+    for (const QNetworkCookie &cookie : jar.loadForRequest(origin)) {
+        if (cookie.name() == "token")
+            return cookie.value();
+    }
+    return {};
+}
+
+} // namespace
+
+void TestApiV1Service::cookieJarLivesInTheDataDirectory()
+{
+    // Not in the temporary directory, which the system empties at boot.
+    const QString place = PersistentCookieJar::defaultDirectory();
+    QVERIFY(place.startsWith(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)));
+    QVERIFY(!place.startsWith(QDir::tempPath()));
+    QVERIFY(PersistentCookieJar::legacyDirectory().startsWith(QDir::tempPath()));
+
+    // The client the application builds (no directory given) uses it, and
+    // brings along a jar left in the old place.
+    QTemporaryDir temp;
+    const QByteArray savedTmp = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(temp.path()));
+    const auto restore = qScopeGuard([&] { qputenv("TMPDIR", savedTmp); });
+    QDir(place).removeRecursively();
+    const QUrl origin = m_backend->origin();
+    {
+        PersistentCookieJar old(PersistentCookieJar::legacyDirectory());
+        old.saveFromResponse(origin, {tokenCookie("from-yesterday")});
+    }
+    HttpClient::Options options;
+    options.origin = origin;
+    HttpClient client(options);
+    QCOMPARE(client.options().cookieDirectory, place);
+    QVERIFY(!QFileInfo::exists(PersistentCookieJar::legacyDirectory()));
+    QCOMPARE(tokenIn(client.cookieJar().directory(), origin), QByteArray("from-yesterday"));
+    QCOMPARE(QFileInfo(place).permissions() & 0x0077, QFileDevice::Permissions());
+    QDir(place).removeRecursively();
+}
+
+void TestApiV1Service::cookieJarMovesFromTheOldPlace_data()
+{
+    QTest::addColumn<QByteArray>("oldToken"); // "" : no old jar
+    QTest::addColumn<QByteArray>("newToken"); // "" : nothing at the new place yet
+    QTest::addColumn<bool>("oldIsSymlink");
+    QTest::addColumn<QByteArray>("kept");
+    QTest::newRow("first start after the update")
+        << QByteArray("old") << QByteArray() << false << QByteArray("old");
+    QTest::newRow("nothing to move") << QByteArray() << QByteArray() << false << QByteArray();
+    QTest::newRow("new place already has a login")
+        << QByteArray("old") << QByteArray("new") << false << QByteArray("new");
+    QTest::newRow("old place is a link: never read")
+        << QByteArray("old") << QByteArray() << true << QByteArray();
+}
+
+void TestApiV1Service::cookieJarMovesFromTheOldPlace()
+{
+    QFETCH(QByteArray, oldToken);
+    QFETCH(QByteArray, newToken);
+    QFETCH(bool, oldIsSymlink);
+    QFETCH(QByteArray, kept);
+    QTemporaryDir root;
+    const QString real = root.filePath(QStringLiteral("real"));
+    const QString from = oldIsSymlink ? root.filePath(QStringLiteral("link")) : real;
+    const QString to = root.filePath(QStringLiteral("data/cookies"));
+    const QUrl origin = m_backend->origin();
+    if (!oldToken.isEmpty()) {
+        PersistentCookieJar old(real);
+        old.saveFromResponse(origin, {tokenCookie(oldToken)});
+    }
+    if (oldIsSymlink)
+        QVERIFY(QFile::link(real, from));
+    if (!newToken.isEmpty()) {
+        PersistentCookieJar current(to);
+        current.saveFromResponse(origin, {tokenCookie(newToken)});
+    }
+
+    PersistentCookieJar::moveJar(from, to);
+    QCOMPARE(tokenIn(to, origin), kept);
+    if (oldIsSymlink) {
+        QVERIFY(!QDir(real).entryList(QDir::Files).isEmpty());
+        return;
+    }
+    // No login stays behind in the old place.
+    QVERIFY(!QFileInfo::exists(from));
+    for (const QFileInfo &file : QDir(to).entryInfoList(QDir::Files))
+        QCOMPARE(file.permissions() & 0x0077, QFileDevice::Permissions());
+}
+
 void TestApiV1Service::connectTimeout()
 {
     BlackholeListener blackhole;
@@ -371,7 +480,8 @@ void TestApiV1Service::receiveTimeout()
     QCOMPARE(response.failure, ApiResponse::Failure::ReceiveTimeout);
     QVERIFY(timer.elapsed() >= 190); // timers may fire a little early
     QVERIFY(timer.elapsed() < 4000);
-    QVERIFY(m_app->snacks().isEmpty());
+    QCOMPARE(m_app->snackMessages(GlobalServices::SnackKind::Error),
+             QStringList{"Cannot reach the server. Check the connection and try again."});
 }
 
 void TestApiV1Service::refusedConnection()
@@ -386,6 +496,40 @@ void TestApiV1Service::refusedConnection()
     QCOMPARE(response.failure, ApiResponse::Failure::Network);
     QCOMPARE(response.status(), 400);
     QVERIFY(m_app->snacks().isEmpty());
+}
+
+void TestApiV1Service::unreachableSaidOncePerUserAction_data()
+{
+    QTest::addColumn<bool>("background");
+    QTest::addColumn<int>("requests");
+    QTest::addColumn<int>("snacks");
+    QTest::newRow("a tap, one request") << false << 1 << 1;
+    QTest::newRow("a tap, three requests at once") << false << 3 << 1;
+    QTest::newRow("background load") << true << 1 << 0;
+    QTest::newRow("background polling") << true << 3 << 0;
+}
+
+void TestApiV1Service::unreachableSaidOncePerUserAction()
+{
+    QFETCH(bool, background);
+    QFETCH(int, requests);
+    QFETCH(int, snacks);
+    // The application's own client, aimed where nothing listens.
+    m_app.reset();
+    m_app = TestApp::withServerDown();
+
+    const ApiV1Service api = background ? ApiV1Service().background() : ApiV1Service();
+    std::vector<QCoro::Task<ApiResponse>> calls;
+    for (int i = 0; i < requests; ++i)
+        calls.push_back(ApiV1Service(api).getRequest(QStringLiteral("/pinstatus")));
+    for (auto &call : calls) {
+        const ApiResponse response = QCoro::waitFor(std::move(call));
+        QCOMPARE(response.failure, ApiResponse::Failure::Network);
+        QVERIFY(response.isUnreachable());
+    }
+    const QStringList expected(snacks, QStringLiteral("Cannot reach the server. Check the "
+                                                      "connection and try again."));
+    QCOMPARE(m_app->snackMessages(GlobalServices::SnackKind::Error), expected);
 }
 
 QTEST_GUILESS_MAIN(TestApiV1Service)

@@ -91,7 +91,7 @@ void TestHome::loadsTheShop_data()
     QTest::newRow("no business name")
         << 200 << QString::fromStdString(userJson(false).dump()) << true << "" << QStringList{};
     QTest::newRow("no login") << 401 << R"({"message": "Please login"})" << false << ""
-                              << QStringList{"Please login", "Please login"};
+                              << QStringList{"Please login"}; // two refusals, one message
     QTest::newRow("user does not decode")
         << 200 << R"({"user": {"email": "a@b.c", "phoneNumber": "98765"}})" << false << ""
         << QStringList{};
@@ -132,7 +132,7 @@ void TestHome::waysOutOfAFailedLoad_data()
     QTest::addColumn<bool>("canSignInAgain");
     QTest::newRow("server unreachable") << 0 << true << false;
     QTest::newRow("login refused") << 401 << false << true;
-    QTest::newRow("server error") << 500 << true << true;
+    QTest::newRow("server error") << 500 << true << false;
 }
 
 void TestHome::waysOutOfAFailedLoad()
@@ -154,6 +154,9 @@ void TestHome::waysOutOfAFailedLoad()
     QTRY_VERIFY(home.loadFailed());
     QCOMPARE(home.canRetry(), canRetry);
     QCOMPARE(home.canSignInAgain(), canSignInAgain);
+    // The screen says it in place; a server that cannot be reached adds no snackbar.
+    if (status == 0)
+        QVERIFY(m_app->snacks().isEmpty());
 
     // Once the server answers again, "Retry" loads the shop.
     m_backend->reset();

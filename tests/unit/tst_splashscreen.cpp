@@ -25,6 +25,8 @@ private Q_SLOTS:
     void updateOpensProductPage_data();
     void updateOpensProductPage();
     void versionFailureShowsTheServersMessage();
+    void offlineStartMovesOnWhenTheServerAppears();
+    void retryAsksAtOnce();
     void unknownRouteOpensFreshSplash();
 
 private:
@@ -144,12 +146,60 @@ void TestSplashScreen::versionFailureShowsTheServersMessage()
     QCOMPARE(app.snackMessages(GlobalServices::SnackKind::Error), QStringList{"Maintenance"});
 }
 
+void TestSplashScreen::offlineStartMovesOnWhenTheServerAppears()
+{
+    // Nothing listens where the backend should be.
+    int port = 0;
+    const auto app = TestApp::withServerDown(&port);
+    const ScopedValue quickRetry(Delays::splashRetry, 50ms);
+
+    SplashScreen splash;
+    QSignalSpy checks(&splash, &SplashScreen::checkingChanged);
+    splash.start();
+    QTRY_COMPARE(splash.phase(), SplashScreen::Phase::Unreachable);
+    QVERIFY(splash.unreachable());
+    QCOMPARE(splash.serverAddress(), QStringLiteral("http://127.0.0.1:%1").arg(port));
+    // It keeps asking by itself, and says nothing in a snackbar.
+    QTRY_VERIFY(checks.size() >= 6);
+    QCOMPARE(splash.phase(), SplashScreen::Phase::Unreachable);
+    QVERIFY(app->snacks().isEmpty());
+
+    // The server comes up: the splash moves on without a tap.
+    FakeBackend later(port);
+    later.onJson("GET", "/api/v1/version/latest/tavloPos", 200, {{"data", {{"version", "1.0.1"}}}});
+    QTRY_COMPARE(splash.phase(), SplashScreen::Phase::Done);
+    QCOMPARE(app->navigator().routeNames(), QStringList{"/sign-in"});
+    QVERIFY(app->snacks().isEmpty());
+}
+
+void TestSplashScreen::retryAsksAtOnce()
+{
+    int port = 0;
+    const auto app = TestApp::withServerDown(&port);
+    // The automatic retry would come much later than the test runs.
+    const ScopedValue slowRetry(Delays::splashRetry, 600s);
+
+    SplashScreen splash;
+    splash.start();
+    QTRY_COMPARE(splash.phase(), SplashScreen::Phase::Unreachable);
+    QTRY_VERIFY(!splash.checking());
+
+    FakeBackend later(port);
+    later.onJson("GET", "/api/v1/version/latest/tavloPos", 200, {{"data", {{"version", "9.9.9"}}}});
+    splash.retry();
+    QVERIFY(splash.checking());
+    splash.retry(); // a second tap while the first retry runs asks nothing more
+    // Once an answer arrives, the version rule is the usual one.
+    QTRY_COMPARE(splash.phase(), SplashScreen::Phase::UpdateAvailable);
+    QCOMPARE(later.requests().size(), size_t(1));
+}
+
 void TestSplashScreen::unknownRouteOpensFreshSplash()
 {
     FakeBackend backend;
     TestApp app(backend);
     QSignalSpy pushes(&app.navigator(), &Navigator::pushRequested);
-    app.navigator().pushNamed(QStringLiteral("/forgotPassword"));
+    app.navigator().pushNamed(QStringLiteral("/forgot-password"));
     QCOMPARE(pushes.size(), 1);
     QCOMPARE(pushes.first().at(0).toUrl().fileName(), QStringLiteral("SplashScreen.qml"));
     QCOMPARE(pushes.first().at(1).toMap().value(QStringLiteral("screenName")).toString(),
