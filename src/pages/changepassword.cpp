@@ -2,9 +2,18 @@
 
 #include "app/globalservices.h"
 #include "app/navigator.h"
+#include "core/logging.h"
 #include "models/user.h"
+#include "services/accountstore.h"
 
 namespace {
+
+/** Puts the new password into the saved account of `email`, if there is one. */
+QCoro::Task<> rememberNewPassword(AccountStore store, QString email, QString password)
+{
+    if (!co_await store.updatePassword(email, password))
+        qCInfo(lcPages) << "password changed; no saved account was updated";
+}
 
 /** The e-mail of a route argument that carries a user, if it does. */
 std::optional<QString> emailOf(const QVariant &user)
@@ -83,6 +92,9 @@ QCoro::Task<> ChangePassword::change()
         co_return;
     case AuthService::PasswordChange::Changed:
         globals().successSnackBar(QStringLiteral("Password Changed sucessfully"));
+        // The saved account follows, or the next switch to it would fail.
+        if (m_hasUser && !m_email.isEmpty())
+            launch(rememberNewPassword(AccountStore(), m_email, m_new));
         break;
     case AuthService::PasswordChange::NotChanged:
         globals().errorSnackBar(QStringLiteral("something went wrong"));

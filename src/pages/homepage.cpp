@@ -35,7 +35,22 @@ bool HomePage::canRetry() const
 
 bool HomePage::canSignInAgain() const
 {
-    return loadFailed() && m_cubit.failure() != HomeCubit::Failure::Unreachable;
+    return loadFailed() && m_cubit.failure() == HomeCubit::Failure::Refused;
+}
+
+QString HomePage::failureText() const
+{
+    switch (m_cubit.failure()) {
+    case HomeCubit::Failure::None:
+        return {};
+    case HomeCubit::Failure::Unreachable:
+        return QStringLiteral("Cannot reach the server. Check the connection and try again.");
+    case HomeCubit::Failure::Refused:
+        return QStringLiteral("Your login has ended. Please sign in again.");
+    case HomeCubit::Failure::Other:
+        break;
+    }
+    return QStringLiteral("The shop could not be loaded.");
 }
 
 QString HomePage::businessName() const
@@ -95,7 +110,8 @@ void HomePage::openSaleReturn()
 
 void HomePage::openSwitchAccount()
 {
-    push(Routes::switchAccount);
+    // The shop in use, so that the list can mark it.
+    push(Routes::switchAccount, email());
 }
 
 void HomePage::openEstimates()

@@ -28,8 +28,10 @@ class HomePage : public PageObject
     Q_PROPERTY(bool loadFailed READ loadFailed NOTIFY loadFailedChanged)
     /** "Retry" is offered: the load failed for another reason than a refused login. */
     Q_PROPERTY(bool canRetry READ canRetry NOTIFY loadFailedChanged)
-    /** "Sign in again" is offered: the server answered, but not with the shop. */
+    /** "Sign in again" is offered: the server refused the login. */
     Q_PROPERTY(bool canSignInAgain READ canSignInAgain NOTIFY loadFailedChanged)
+    /** Why the shop is not shown, "" while nothing failed. */
+    Q_PROPERTY(QString failureText READ failureText NOTIFY loadFailedChanged)
 
 public:
     explicit HomePage(QObject *parent = nullptr);
@@ -38,6 +40,7 @@ public:
     [[nodiscard]] bool loadFailed() const { return m_cubit.loadFailed(); }
     [[nodiscard]] bool canRetry() const;
     [[nodiscard]] bool canSignInAgain() const;
+    [[nodiscard]] QString failureText() const;
     [[nodiscard]] QString businessName() const;
     [[nodiscard]] QString email() const;
     [[nodiscard]] HomeCubit &cubit() { return m_cubit; }

@@ -2,6 +2,8 @@
 
 #include "app/navigator.h"
 #include "app/routes.h"
+#include "core/locator.h"
+#include "state/billing.h"
 
 SignInPage::SignInPage(QObject *parent) : PageObject(parent), m_cubit(new AuthCubit(this))
 {
@@ -45,12 +47,18 @@ void SignInPage::onState()
     Q_EMIT loadingChanged();
     switch (m_cubit->kind()) {
     case AuthCubit::Kind::SignInSucces:
+        // Another shop's open bills never carry over (an account added from
+        // "Switch Account" signs in here).
+        locator().get<Billing>().removeAll();
         navigator().pushNamedAndRemoveAll(Routes::home);
         break;
     case AuthCubit::Kind::Error:
-        // The form shows again, empty.
-        setEmail({});
-        setPassword({});
+        // The form shows again: empty after a refusal; as typed when the server
+        // was not reached (nothing was wrong with it).
+        if (!std::get<AuthError>(m_cubit->state()).unreachable) {
+            setEmail({});
+            setPassword({});
+        }
         break;
     case AuthCubit::Kind::Initial:
     case AuthCubit::Kind::Loading:

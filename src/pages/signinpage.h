@@ -10,7 +10,8 @@
 /**
  * The sign-in screen: e-mail and password as typed, "Remember me" (its own
  * mark only), "Login" and "Forgot Password?". A success opens home alone on
- * the stack; an error shows the form again with both fields empty.
+ * the stack; a refusal shows the form again with both fields empty, a server
+ * that could not be reached leaves them as typed.
  */
 class SignInPage : public PageObject
 {

@@ -10,10 +10,12 @@
 #include <QtQml/qqmlregistration.h>
 
 /**
- * "Switch Account": the saved accounts by e-mail. A tap on one empties the
- * open-bill store, signs out, signs in with the saved password and opens home
- * alone on the stack, whatever the sign-in's outcome. "Add Account" opens
- * sign-in alone on the stack. Passwords stay here; the view sees e-mails only.
+ * "Switch Account": the saved accounts by e-mail, the one in use marked. A tap
+ * on another signs in with its saved password while the current login stays;
+ * only when that succeeds is the open-bill store emptied and home opened alone
+ * on the stack. A failed switch leaves everything as it was (the reason shows
+ * in a snackbar). An account can be forgotten. "Add Account" opens sign-in
+ * above this screen. Passwords stay here; the view sees e-mails only.
  */
 class SwitchAccountPage : public PageObject
 {
@@ -26,6 +28,11 @@ class SwitchAccountPage : public PageObject
     /** False when the credential storage could not be reached. */
     Q_PROPERTY(bool accountsAvailable READ accountsAvailable NOTIFY accountsChanged)
     Q_PROPERTY(bool switching READ switching NOTIFY switchingChanged)
+    /** The e-mail of the shop signed in now (the route argument); "" when unknown. */
+    Q_PROPERTY(
+        QString currentEmail READ currentEmail WRITE setCurrentEmail NOTIFY currentEmailChanged)
+    /** The row of the account in use, -1 when it is not saved. */
+    Q_PROPERTY(int currentIndex READ currentIndex NOTIFY currentEmailChanged)
 
 public:
     explicit SwitchAccountPage(QObject *parent = nullptr);
@@ -37,6 +44,9 @@ public:
     [[nodiscard]] bool loaded() const { return m_loaded; }
     [[nodiscard]] bool accountsAvailable() const { return m_available; }
     [[nodiscard]] bool switching() const { return m_switching; }
+    [[nodiscard]] QString currentEmail() const { return m_currentEmail; }
+    void setCurrentEmail(const QString &email);
+    [[nodiscard]] int currentIndex() const;
 
     /** Reads the saved accounts. */
     QCoro::Task<> load();
@@ -46,8 +56,11 @@ public:
     Q_INVOKABLE void _onTapAccount(int index);
     /** "Add Account". */
     Q_INVOKABLE void _onTapAddAccount();
+    /** Forgets the saved account at `index` (the view asked for confirmation). */
+    Q_INVOKABLE void _onRemoveAccount(int index);
 
     QCoro::Task<> switchTo(SavedAccount account);
+    QCoro::Task<> remove(QString email);
 
 protected:
     void opened() override { reload(); }
@@ -55,6 +68,7 @@ protected:
 Q_SIGNALS:
     void accountsChanged();
     void switchingChanged();
+    void currentEmailChanged();
 
 private:
     AccountStore m_store;
@@ -63,4 +77,5 @@ private:
     bool m_loaded = false;
     bool m_available = false;
     bool m_switching = false;
+    QString m_currentEmail;
 };

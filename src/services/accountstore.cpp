@@ -4,6 +4,8 @@
 #include "core/logging.h"
 #include "core/textforms.h"
 
+#include <algorithm>
+
 namespace {
 
 /** The stored object; anything that is not a JSON object reads as no accounts. */
@@ -18,6 +20,11 @@ tavlo::Json parseAccounts(const QString &text)
 } // namespace
 
 AccountStore::AccountStore() : m_storage(&locator().get<SecureStorage>()) {}
+
+bool AccountStore::sameEmail(const QString &a, const QString &b)
+{
+    return a.trimmed().compare(b.trimmed(), Qt::CaseInsensitive) == 0;
+}
 
 QCoro::Task<AccountStore::Listing> AccountStore::accounts()
 {
@@ -36,27 +43,68 @@ QCoro::Task<AccountStore::Listing> AccountStore::accounts()
         const QString email = QString::fromStdString(key);
         if (!email.contains(QLatin1Char('@')) || !value.is_string())
             continue;
-        listing.accounts.append({email, QString::fromStdString(value.get<std::string>())});
+        // Saved twice by an older version (e.g. differing in case): listed once.
+        const bool listed = std::any_of(
+            listing.accounts.cbegin(), listing.accounts.cend(),
+            [&](const SavedAccount &account) { return sameEmail(account.email, email); });
+        if (!listed)
+            listing.accounts.append({email, QString::fromStdString(value.get<std::string>())});
     }
     co_return listing;
 }
 
 QCoro::Task<bool> AccountStore::saveAccount(QString email, QString password)
 {
+    return rewrite(Change::Save, std::move(email), std::move(password));
+}
+
+QCoro::Task<bool> AccountStore::updatePassword(QString email, QString password)
+{
+    return rewrite(Change::Update, std::move(email), std::move(password));
+}
+
+QCoro::Task<bool> AccountStore::removeAccount(QString email)
+{
+    return rewrite(Change::Remove, std::move(email), {});
+}
+
+QCoro::Task<bool> AccountStore::rewrite(Change change, QString email, QString password)
+{
     const QString key = QString::fromLatin1(storageKey);
     const SecureStorage::ReadResult read = co_await m_storage->read(key);
     if (read.status == SecureStorage::Status::Error) {
-        qCWarning(lcServices) << "cannot save the account, storage unavailable:" << read.errorText;
+        qCWarning(lcServices) << "saved accounts unavailable:" << read.errorText;
         co_return false;
     }
-    tavlo::Json object = read.status == SecureStorage::Status::Ok ? parseAccounts(read.value)
-                                                                  : tavlo::Json::object();
-    // ordered_json: assigning to an existing key keeps its place.
-    object[email.toStdString()] = password.toStdString();
+    const tavlo::Json stored = read.status == SecureStorage::Status::Ok ? parseAccounts(read.value)
+                                                                        : tavlo::Json::object();
+    const std::string newKey = email.trimmed().toStdString();
+    // Rebuilt in order: every spelling of this e-mail gives way to one entry
+    // at the place of the first; other entries stay as they were.
+    tavlo::Json rebuilt = tavlo::Json::object();
+    bool found = false;
+    for (const auto &[storedKey, value] : stored.items()) {
+        const QString storedEmail = QString::fromStdString(storedKey);
+        if (!storedEmail.contains(QLatin1Char('@')) || !sameEmail(storedEmail, email)) {
+            rebuilt[storedKey] = value;
+            continue;
+        }
+        // A sign-in keeps the spelling just typed; a password change keeps the stored one.
+        if (!found && change == Change::Save)
+            rebuilt[newKey] = password.toStdString();
+        else if (!found && change == Change::Update)
+            rebuilt[storedKey] = password.toStdString();
+        found = true;
+    }
+    if (!found && change == Change::Save)
+        rebuilt[newKey] = password.toStdString();
+    if (!found && change != Change::Save)
+        co_return false;
+
     const SecureStorage::WriteResult written =
-        co_await m_storage->write(key, QString::fromStdString(object.dump()));
+        co_await m_storage->write(key, QString::fromStdString(rebuilt.dump()));
     if (written.status != SecureStorage::Status::Ok) {
-        qCWarning(lcServices) << "cannot save the account:" << written.errorText;
+        qCWarning(lcServices) << "cannot write the saved accounts:" << written.errorText;
         co_return false;
     }
     co_return true;

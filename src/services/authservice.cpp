@@ -5,28 +5,42 @@
 #include "net/logincookie.h"
 #include "net/persistentcookiejar.h"
 
-QCoro::Task<std::optional<User>> AuthService::signInRequest(QString email, QString password)
+QCoro::Task<AuthService::SignInResult> AuthService::signIn(QString email, QString password)
 {
     tavlo::Json body = tavlo::Json::object();
     body["email"] = email.toStdString();
     body["password"] = password.toStdString();
     const ApiResponse response = co_await m_api.postRequest(QStringLiteral("/login"), body);
+    SignInResult result;
     if (!response.isSuccess()) {
-        qCInfo(lcServices) << "sign-in refused, status" << response.status();
-        co_return std::nullopt;
-    }
-    if (!saveCookie(response)) {
-        qCInfo(lcServices) << "sign-in answer without a token";
-        co_return std::nullopt;
+        qCInfo(lcServices) << "sign-in failed, status" << response.status();
+        result.unreachable = response.isUnreachable();
+        co_return result;
     }
     const auto &answer = response.body;
+    const bool hasToken =
+        answer.is_object() && answer.contains("token") && answer["token"].is_string();
+    if (!hasToken) {
+        qCInfo(lcServices) << "sign-in answer without a token";
+        co_return result;
+    }
     QString error;
-    std::optional<User> user = answer.is_object() && answer.contains("user")
-                                   ? User::fromMap(answer["user"], &error)
-                                   : std::nullopt;
-    if (!user)
+    std::optional<User> user =
+        answer.contains("user") ? User::fromMap(answer["user"], &error) : std::nullopt;
+    if (!user) {
+        // The login that was there stays: it belongs to a shop this client can read.
         qCInfo(lcServices) << "sign-in answer with a user that does not decode:" << error;
-    co_return user;
+        co_return result;
+    }
+    saveCookie(response);
+    result.user = std::move(user);
+    co_return result;
+}
+
+QCoro::Task<std::optional<User>> AuthService::signInRequest(QString email, QString password)
+{
+    const SignInResult result = co_await signIn(std::move(email), std::move(password));
+    co_return result.user;
 }
 
 bool AuthService::saveCookie(const ApiResponse &response)

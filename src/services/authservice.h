@@ -18,12 +18,24 @@ public:
     AuthService() = default;
     explicit AuthService(ApiV1Service api) : m_api(api) {}
 
+    /** What a sign-in came to. */
+    struct SignInResult
+    {
+        /** The signed-in shop; nothing when the sign-in failed. */
+        std::optional<User> user;
+        /** The server could not be reached (no answer, a time-out). */
+        bool unreachable = false;
+    };
+
     /**
-     * POST "/login" with {"email", "password"}. A failed request or a status
-     * above 300 gives nothing. Otherwise the login cookie is stored and the
-     * "user" object of the answer is decoded (User::fromMap); a user that
-     * does not decode gives nothing too (the cookie stays stored).
+     * POST "/login" with {"email", "password"}. A failed request, a status
+     * above 300, an answer without a "token" or with a "user" that does not
+     * decode (User::fromMap) is a failure, and the cookie jar stays as it was:
+     * the current login is kept. Otherwise the new login cookie replaces it.
      */
+    QCoro::Task<SignInResult> signIn(QString email, QString password);
+
+    /** signIn() reduced to its user. */
     QCoro::Task<std::optional<User>> signInRequest(QString email, QString password);
 
     /** Stores the answer's "token" text as the login cookie; false when there is none. */

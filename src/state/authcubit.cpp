@@ -18,23 +18,24 @@ void AuthCubit::emitState(AuthState state)
     Q_EMIT stateChanged();
 }
 
-QCoro::Task<> AuthCubit::signIn(QString email, QString password)
+QCoro::Task<bool> AuthCubit::signIn(QString email, QString password)
 {
     QPointer<AuthCubit> self(this);
     emitState(AuthLoading{});
     // Copies: what was started finishes (the account is saved) even when the screen closed meanwhile.
     AuthService service = m_service;
     AccountStore accounts = m_accounts;
-    const std::optional<User> user = co_await service.signInRequest(email, password);
-    if (!user) {
+    const AuthService::SignInResult result = co_await service.signIn(email, password);
+    if (!result.user) {
         if (self)
-            emitState(AuthError{});
-        co_return;
+            emitState(AuthError{result.unreachable});
+        co_return false;
     }
     if (!co_await accounts.saveAccount(email, password))
         qCWarning(lcState) << "signed in, but the account could not be saved";
     if (self)
         emitState(SignInSucces{});
+    co_return true;
 }
 
 QCoro::Task<bool> AuthCubit::saveAccount(QString email, QString password)

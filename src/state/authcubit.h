@@ -20,7 +20,10 @@ struct SignInSucces
 {};
 /** The sign-in failed. */
 struct AuthError
-{};
+{
+    /** No answer from the server (the typed values were never judged). */
+    bool unreachable = false;
+};
 
 using AuthState = std::variant<AuthInitial, AuthLoading, SignInSucces, AuthError>;
 
@@ -57,9 +60,10 @@ public:
     /**
      * AuthLoading, then the sign-in request: a user → the account is saved and
      * SignInSucces; nothing or a failure → AuthError. A keyring that cannot be
-     * reached does not stop the sign-in.
+     * reached does not stop the sign-in. True when signed in; the result
+     * arrives also when the cubit went away meanwhile.
      */
-    QCoro::Task<> signIn(QString email, QString password);
+    QCoro::Task<bool> signIn(QString email, QString password);
 
     /** Writes the saved account; false when the credential storage is unreachable. */
     QCoro::Task<bool> saveAccount(QString email, QString password);

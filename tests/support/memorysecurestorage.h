@@ -15,9 +15,11 @@ public:
     QMap<QString, QString> entries;
     bool reachable = true;
     int writes = 0;
+    int reads = 0;
 
     QCoro::Task<ReadResult> read(QString key) override
     {
+        ++reads;
         if (!reachable)
             co_return ReadResult{Status::Error, {}, QStringLiteral("no keyring")};
         if (!entries.contains(key))

@@ -1,4 +1,5 @@
 #include "app/globalservices.h"
+#include "app/navigator.h"
 #include "core/locator.h"
 #include "fakebackend.h"
 #include "memorysecurestorage.h"
@@ -50,18 +51,23 @@ private Q_SLOTS:
     void signInWithoutKeyring();
     void signInPageSuccessOpensHomeAlone();
     void signInPageErrorEmptiesForm();
+    void signInPageOfflineKeepsForm();
     void forgotPasswordRoute();
     void signOutClearsEveryCookie();
 
     void switchAccount_data();
     void switchAccount();
     void switchAccountWithoutKeyring();
+    void emailsDifferingOnlyByCase();
+    void removeSavedAccount();
     void addAccountOpensSignInAlone();
 
     void changePasswordChecks_data();
     void changePasswordChecks();
     void changePasswordFailureKeepsScreen();
-    void changePasswordKeepsSavedAccount();
+    void changePasswordUpdatesSavedAccount_data();
+    void changePasswordUpdatesSavedAccount();
+    void changePasswordLeavesOtherAccounts();
     void changePasswordEmailField();
     void passwordsNeverLogged();
 
@@ -188,6 +194,8 @@ void TestAuth::signInFails_data()
 {
     QTest::addColumn<int>("status");
     QTest::addColumn<QByteArray>("body");
+    // A sign-in that fails stores no login, also when the server sent a token
+    // with a user this client cannot read.
     QTest::addColumn<bool>("cookieStored");
     QTest::addColumn<QStringList>("errorSnacks");
 
@@ -198,18 +206,18 @@ void TestAuth::signInFails_data()
     QTest::newRow("phone number as text")
         << 200 << QByteArray(R"({"token": "t-2", "user": {"phoneNumber": "98765",
             "createdAt": "2024-01-05T10:00:00Z", "updatedAt": "2024-01-05T10:00:00Z"}})")
-        << true << QStringList{};
+        << false << QStringList{};
     QTest::newRow("no createdAt")
         << 200
         << QByteArray(
                R"({"token": "t-2", "user": {"email": "a@b.in", "updatedAt": "2024-01-05T10:00:00Z"}})")
-        << true << QStringList{};
+        << false << QStringList{};
     QTest::newRow("updatedAt not a date")
         << 200
         << QByteArray(
                R"({"token": "t-2", "user": {"createdAt": "2024-01-05T10:00:00Z", "updatedAt": "soon"}})")
-        << true << QStringList{};
-    QTest::newRow("no user") << 200 << QByteArray(R"({"token": "t-2"})") << true << QStringList{};
+        << false << QStringList{};
+    QTest::newRow("no user") << 200 << QByteArray(R"({"token": "t-2"})") << false << QStringList{};
     QTest::newRow("no token") << 200 << QByteArray(R"({"user": {}})") << false << QStringList{};
 }
 
@@ -336,17 +344,41 @@ void TestAuth::signInPageErrorEmptiesForm()
     QCOMPARE(page.email(), QString());
     QCOMPARE(page.password(), QString());
     QCOMPARE(m_app->navigator().routeNames(), QStringList{QStringLiteral("/")});
-    QCOMPARE(m_app->snackMessages(Kind::Error),
-             (QStringList{QStringLiteral("User not found"), QStringLiteral("User not found")}));
+    // The second refusal came while the first message still showed: said once.
+    QCOMPARE(m_app->snackMessages(Kind::Error), QStringList{QStringLiteral("User not found")});
     for (const Snack &snack : m_app->snacks())
         QVERIFY(!snack.message.contains(QStringLiteral("wrong-pass")));
+}
+
+void TestAuth::signInPageOfflineKeepsForm()
+{
+    m_app.reset();
+    m_app = TestApp::withServerDown();
+    locator().registerInstance<SecureStorage>(m_storage);
+
+    SignInPage page;
+    page.setEmail(QStringLiteral("shop@example.com"));
+    page.setPassword(QStringLiteral("s3cret-pass"));
+    page._onTapLogin();
+    waitForKind(*page.cubit(), AuthCubit::Kind::Error);
+    QVERIFY(std::get<AuthError>(page.cubit()->state()).unreachable);
+    QCOMPARE(page.email(), QStringLiteral("shop@example.com"));
+    QCOMPARE(page.password(), QStringLiteral("s3cret-pass"));
+    QCOMPARE(m_app->snackMessages(Kind::Error),
+             QStringList{"Cannot reach the server. Check the connection and try again."});
+    QCOMPARE(m_app->navigator().routeNames(), QStringList{QStringLiteral("/")});
+    QCOMPARE(m_storage->writes, 0);
 }
 
 void TestAuth::forgotPasswordRoute()
 {
     SignInPage page;
+    QSignalSpy pushes(&m_app->navigator(), &Navigator::pushRequested);
     page._onTapForgotPassword();
     QCOMPARE(m_app->navigator().currentRoute(), QStringLiteral("/forgotPassword"));
+    // A page of its own (no longer a fresh splash screen), above sign-in.
+    QCOMPARE(pushes.size(), 1);
+    QCOMPARE(pushes.first().at(0).toUrl().fileName(), QStringLiteral("ForgotPasswordPage.qml"));
 }
 
 void TestAuth::signOutClearsEveryCookie()
@@ -362,23 +394,35 @@ void TestAuth::signOutClearsEveryCookie()
 
 void TestAuth::switchAccount_data()
 {
-    QTest::addColumn<int>("loginStatus");
+    QTest::addColumn<int>("loginStatus"); // 0: the server cannot be reached
     QTest::addColumn<bool>("signedIn");
+    QTest::addColumn<QString>("message");
 
-    QTest::newRow("saved password valid") << 200 << true;
-    QTest::newRow("saved password no longer valid") << 401 << false;
+    QTest::newRow("saved password valid") << 200 << true << QString();
+    QTest::newRow("saved password no longer valid")
+        << 401 << false << QStringLiteral("Invalid email or password");
+    QTest::newRow("server down") << 0 << false
+                                 << QStringLiteral("Cannot reach the server. Check the "
+                                                   "connection and try again.");
 }
 
 void TestAuth::switchAccount()
 {
     QFETCH(int, loginStatus);
     QFETCH(bool, signedIn);
+    QFETCH(QString, message);
 
-    if (loginStatus == 200)
+    if (loginStatus == 0) {
+        // The application's client aimed where nothing listens.
+        m_app.reset();
+        m_app = TestApp::withServerDown();
+        locator().registerInstance<SecureStorage>(m_storage);
+    } else if (loginStatus == 200) {
         m_backend->on("POST", "/api/v1/login", loginOk("t-second"));
-    else
+    } else {
         m_backend->onJson("POST", "/api/v1/login", loginStatus,
                           {{"message", "Invalid email or password"}});
+    }
     QVERIFY(QCoro::waitFor(
         AccountStore().saveAccount(QStringLiteral("first@example.com"), QStringLiteral("pw-1"))));
     QVERIFY(QCoro::waitFor(
@@ -388,33 +432,100 @@ void TestAuth::switchAccount()
     m_app->navigator().pushNamed(QStringLiteral("Switch_Account"));
 
     SwitchAccountPage page;
+    page.setCurrentEmail(QStringLiteral("First@Example.com "));
     page.componentComplete();
     QTRY_VERIFY(page.loaded());
     QVERIFY(page.accountsAvailable());
     QCOMPARE(page.accounts(), (QStringList{QStringLiteral("first@example.com"),
                                            QStringLiteral("second@example.com")}));
+    QCOMPARE(page.currentIndex(), 0);
 
     QSignalSpy billingEmptied(&locator().get<Billing>(), &Billing::changed);
     page._onTapAccount(1);
-    QCOMPARE(billingEmptied.size(), 1);
-    // The old login is gone before the sign-in goes out.
-    QVERIFY(!hasLoginCookie(m_app->client()));
-    QTRY_COMPARE(m_app->navigator().routeNames(), QStringList{QStringLiteral("/home")});
+    QVERIFY(page.switching());
+    // The current login stays while the new sign-in is under way.
+    QCOMPARE(storedToken(m_app->client()), QStringLiteral("t-first"));
+    QTRY_VERIFY(!page.switching());
 
-    const auto logins = m_backend->requests("POST", "/api/v1/login");
-    QCOMPARE(logins.size(), size_t(1));
-    QCOMPARE(logins.front().body,
-             std::string(R"({"email":"second@example.com","password":"pw-2"})"));
-    QVERIFY(!logins.front().hasCookie("token"));
-    QCOMPARE(storedToken(m_app->client()), signedIn ? QStringLiteral("t-second") : QString());
+    if (signedIn) {
+        QCOMPARE(m_app->navigator().routeNames(), QStringList{QStringLiteral("/home")});
+        QCOMPARE(storedToken(m_app->client()), QStringLiteral("t-second"));
+        QCOMPARE(billingEmptied.size(), 1);
+        QVERIFY(m_app->snacks().isEmpty());
+    } else {
+        // Nothing lost: same login, same bills, same screen; the reason is said once.
+        QCOMPARE(m_app->navigator().routeNames(),
+                 (QStringList{QStringLiteral("/"), QStringLiteral("/home"),
+                              QStringLiteral("Switch_Account")}));
+        QCOMPARE(storedToken(m_app->client()), QStringLiteral("t-first"));
+        QCOMPARE(billingEmptied.size(), 0);
+        QCOMPARE(m_app->snackMessages(Kind::Error), QStringList{message});
+    }
     QCOMPARE(page.cubit()->kind(),
              signedIn ? AuthCubit::Kind::SignInSucces : AuthCubit::Kind::Error);
-    QCOMPARE(m_app->snackMessages(Kind::Error),
-             signedIn ? QStringList{} : QStringList{QStringLiteral("Invalid email or password")});
+    if (loginStatus != 0) {
+        const auto logins = m_backend->requests("POST", "/api/v1/login");
+        QCOMPARE(logins.size(), size_t(1));
+        QCOMPARE(logins.front().body,
+                 std::string(R"({"email":"second@example.com","password":"pw-2"})"));
+    }
     // The accounts stay as they were.
     QCOMPARE(savedEmails(), (QStringList{QStringLiteral("first@example.com"),
                                          QStringLiteral("second@example.com")}));
     QCOMPARE(savedPassword(QStringLiteral("second@example.com")), QStringLiteral("pw-2"));
+}
+
+void TestAuth::emailsDifferingOnlyByCase()
+{
+    m_backend->on("POST", "/api/v1/login", loginOk());
+    AuthCubit cubit;
+    QVERIFY(QCoro::waitFor(cubit.signIn(QStringLiteral("other@example.com"), QStringLiteral("o"))));
+    QVERIFY(
+        QCoro::waitFor(cubit.signIn(QStringLiteral("demo@example.com"), QStringLiteral("one"))));
+    QVERIFY(
+        QCoro::waitFor(cubit.signIn(QStringLiteral(" DEMO@Example.com "), QStringLiteral("two"))));
+    // One account, at its first place, with the latest spelling and password.
+    QCOMPARE(savedEmails(), (QStringList{QStringLiteral("other@example.com"),
+                                         QStringLiteral("DEMO@Example.com")}));
+    QCOMPARE(savedPassword(QStringLiteral("DEMO@Example.com")), QStringLiteral("two"));
+
+    // A store written twice over by an older version lists the shop once, and
+    // the next save leaves one entry.
+    m_storage->entries.insert(
+        QString::fromLatin1(AccountStore::storageKey),
+        QStringLiteral(R"({"demo@x.in": "a", "b@x.in": "b", "DEMO@X.IN": "c"})"));
+    QCOMPARE(savedEmails(), (QStringList{QStringLiteral("demo@x.in"), QStringLiteral("b@x.in")}));
+    QVERIFY(QCoro::waitFor(
+        AccountStore().saveAccount(QStringLiteral("Demo@x.in"), QStringLiteral("d"))));
+    QCOMPARE(m_storage->entries.value(QString::fromLatin1(AccountStore::storageKey)),
+             QStringLiteral(R"({"Demo@x.in":"d","b@x.in":"b"})"));
+}
+
+void TestAuth::removeSavedAccount()
+{
+    AccountStore store;
+    for (const char *email : {"a@x.in", "b@x.in", "c@x.in"})
+        QVERIFY(
+            QCoro::waitFor(store.saveAccount(QString::fromLatin1(email), QStringLiteral("pw"))));
+    SwitchAccountPage page;
+    page.setCurrentEmail(QStringLiteral("c@x.in"));
+    page.componentComplete();
+    QTRY_VERIFY(page.loaded());
+    QCOMPARE(page.currentIndex(), 2);
+
+    QSignalSpy changed(&page, &SwitchAccountPage::accountsChanged);
+    page._onRemoveAccount(1);
+    QTRY_COMPARE(changed.size(), 1);
+    QCOMPARE(page.accounts(), (QStringList{QStringLiteral("a@x.in"), QStringLiteral("c@x.in")}));
+    QCOMPARE(page.currentIndex(), 1);
+    QCOMPARE(savedEmails(), (QStringList{QStringLiteral("a@x.in"), QStringLiteral("c@x.in")}));
+    // The account in use can be forgotten too; its login stays.
+    page._onRemoveAccount(1);
+    QTRY_COMPARE(changed.size(), 2);
+    QCOMPARE(page.accounts(), QStringList{QStringLiteral("a@x.in")});
+    QCOMPARE(page.currentIndex(), -1);
+    QVERIFY(!QCoro::waitFor(store.removeAccount(QStringLiteral("nobody@x.in"))));
+    QVERIFY(m_app->snacks().isEmpty());
 }
 
 void TestAuth::switchAccountWithoutKeyring()
@@ -436,7 +547,10 @@ void TestAuth::addAccountOpensSignInAlone()
     m_app->navigator().pushNamed(QStringLiteral("Switch_Account"));
     SwitchAccountPage page;
     page._onTapAddAccount();
-    QCOMPARE(m_app->navigator().routeNames(), QStringList{QStringLiteral("/sign-in")});
+    // Above the list, so that its back arrow returns there.
+    QCOMPARE(m_app->navigator().routeNames(),
+             (QStringList{QStringLiteral("/"), QStringLiteral("/home"),
+                          QStringLiteral("Switch_Account"), QStringLiteral("/sign-in")}));
     // The current login stays until the next sign-in replaces it.
     QVERIFY(hasLoginCookie(m_app->client()));
 }
@@ -523,28 +637,59 @@ void TestAuth::changePasswordFailureKeepsScreen()
     QVERIFY(!page.busy());
 }
 
-void TestAuth::changePasswordKeepsSavedAccount()
+void TestAuth::changePasswordUpdatesSavedAccount_data()
 {
+    QTest::addColumn<QString>("userEmail");
+    QTest::addColumn<QString>("saved");
+    QTest::newRow("same spelling") << "shop@example.com"
+                                   << "new-password";
+    QTest::newRow("other case") << "Shop@Example.com"
+                                << "new-password";
+    QTest::newRow("no user given") << ""
+                                   << "old-password";
+}
+
+void TestAuth::changePasswordUpdatesSavedAccount()
+{
+    QFETCH(QString, userEmail);
+    QFETCH(QString, saved);
     m_backend->on("POST", "/api/v1/login", loginOk());
     m_backend->onJson("PUT", "/api/v1/password/update", 200, {{"success", true}});
     AuthCubit cubit;
     QCoro::waitFor(
         cubit.signIn(QStringLiteral("shop@example.com"), QStringLiteral("old-password")));
-    const int writes = m_storage->writes;
 
     m_app->navigator().pushNamed(QStringLiteral("changepassword"));
     ChangePassword page;
+    if (!userEmail.isEmpty())
+        page.setUser(QVariantMap{{QStringLiteral("email"), userEmail}});
     page.setCurrentPassword(QStringLiteral("old-password"));
     page.setNewPassword(QStringLiteral("new-password"));
     page.setConfirmPassword(QStringLiteral("new-password"));
     QCoro::waitFor(page.change());
     QCOMPARE(m_app->snackMessages(Kind::Success).size(), 1);
-    QCOMPARE(m_storage->writes, writes);
-    QCOMPARE(savedPassword(QStringLiteral("shop@example.com")), QStringLiteral("old-password"));
+    QTRY_COMPARE(savedPassword(QStringLiteral("shop@example.com")), saved);
+    QCOMPARE(savedEmails(), QStringList{QStringLiteral("shop@example.com")});
+}
 
-    QCoro::waitFor(
-        cubit.signIn(QStringLiteral("shop@example.com"), QStringLiteral("new-password")));
-    QCOMPARE(savedPassword(QStringLiteral("shop@example.com")), QStringLiteral("new-password"));
+void TestAuth::changePasswordLeavesOtherAccounts()
+{
+    m_backend->onJson("PUT", "/api/v1/password/update", 200, {{"success", true}});
+    QVERIFY(QCoro::waitFor(
+        AccountStore().saveAccount(QStringLiteral("other@example.com"), QStringLiteral("pw-o"))));
+    const int writes = m_storage->writes;
+    m_app->navigator().pushNamed(QStringLiteral("changepassword"));
+    ChangePassword page;
+    // A shop that never signed in here is not added by a password change.
+    page.setUser(QVariantMap{{QStringLiteral("email"), QStringLiteral("shop@example.com")}});
+    page.setCurrentPassword(QStringLiteral("old-password"));
+    page.setNewPassword(QStringLiteral("new-password"));
+    page.setConfirmPassword(QStringLiteral("new-password"));
+    QCoro::waitFor(page.change());
+    QCOMPARE(m_app->snackMessages(Kind::Success).size(), 1);
+    QTRY_VERIFY(m_storage->reads > 1);
+    QCOMPARE(m_storage->writes, writes);
+    QCOMPARE(savedEmails(), QStringList{QStringLiteral("other@example.com")});
 }
 
 void TestAuth::changePasswordEmailField()

@@ -241,6 +241,9 @@ void TestHome::openings()
         QVERIFY(args.estimateOrder->orderItems.empty());
         QCOMPARE(args.estimateOrder->tableNo.value_or(QString()), QStringLiteral("-1"));
         QCOMPARE(args.isEdit, false);
+    } else if (route == QLatin1String("Switch_Account")) {
+        // The shop in use, so that the list marks it ("" before the shop loaded).
+        QCOMPARE(argument.toString(), QString());
     } else {
         QVERIFY(!argument.isValid());
     }
