@@ -8,8 +8,11 @@ import TavloPOS.Core as Core
 ApplicationWindow {
     id: window
     objectName: "mainWindow"
-    width: 1024
-    height: 720
+    width: 1280
+    height: 800
+    // Below this the screens cannot show what they must (a phone held upright).
+    minimumWidth: 360
+    minimumHeight: 600
     visible: true
     title: "TavloPOS"
     color: Theme.page
@@ -20,8 +23,9 @@ ApplicationWindow {
     readonly property alias loaderSheet: loaderSheet
     readonly property alias pinDialog: pinDialog
     readonly property alias scannerSheet: scannerSheet
+    readonly property alias snackBarHost: snackBars
 
-    StackView {
+    ScreenStack {
         id: stack
         objectName: "stackView"
         anchors.fill: parent
@@ -30,6 +34,7 @@ ApplicationWindow {
     SnackBarHost {
         id: snackBars
         objectName: "snackBarHost"
+        parent: Overlay.overlay
     }
 
     LoaderSheet {

@@ -16,4 +16,6 @@ QtObject {
     readonly property int appBarHeight: 56
     readonly property int radius: 10
     readonly property string fontFamily: "Open Sans"
+    // The label of the shared button inside dialogs and sheets.
+    readonly property font dialogButtonFont: Qt.font({ family: fontFamily, pixelSize: 18, bold: true })
 }

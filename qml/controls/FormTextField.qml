@@ -52,6 +52,8 @@ Column {
 
     spacing: 6
     activeFocusOnTab: false
+    // Focus given to the whole control (focus: true, forceActiveFocus) goes to its input.
+    onActiveFocusChanged: if (activeFocus) field.forceActiveFocus()
     onInitialValueChanged: field.text = initialValue
     Component.onCompleted: if (initialValue !== "") field.text = initialValue
 

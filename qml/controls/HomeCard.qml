@@ -8,23 +8,33 @@ Item {
     property string label
     property url picture
     property color cardColor
+    // The face is as wide as the card, up to this.
+    property real maxFaceWidth: 220
     // How long a press must last to count as a long press (tests shorten it).
     property int pressAndHoldInterval: 800
     signal tapped()
     signal longPressed()
 
     implicitWidth: 200
-    implicitHeight: 166
+    implicitHeight: face.height + 8 + labelText.implicitHeight + 4
+    activeFocusOnTab: true
+    Keys.onReturnPressed: tapped()
+    Keys.onEnterPressed: tapped()
+    Keys.onSpacePressed: tapped()
+    Accessible.role: Accessible.Button
+    Accessible.name: label
 
     Rectangle {
         id: face
         anchors.top: parent.top
         anchors.horizontalCenter: parent.horizontalCenter
-        width: Math.min(parent.width - 8, 220)
+        width: Math.max(0, Math.min(parent.width - 8, card.maxFaceWidth))
         height: width / 2 + 20
         radius: 12
         color: card.cardColor
         scale: area.pressed ? 0.97 : 1
+        border.width: card.activeFocus ? 3 : 0
+        border.color: Theme.accent
         Image {
             anchors.centerIn: parent
             width: Math.min(200, parent.width - 16)
@@ -35,6 +45,7 @@ Item {
         }
     }
     Text {
+        id: labelText
         objectName: "homeCardLabel"
         anchors.top: face.bottom
         anchors.topMargin: 8

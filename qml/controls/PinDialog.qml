@@ -29,6 +29,8 @@ Popup {
 
     contentItem: Column {
         spacing: 20
+        // Esc is the close button.
+        Keys.onEscapePressed: validation.close()
         Item {
             width: parent.width
             height: title.implicitHeight
@@ -49,6 +51,7 @@ Popup {
         }
         PinField {
             id: pin
+            width: Math.min(implicitWidth, parent.width)
             anchors.horizontalCenter: parent.horizontalCenter
             onAccepted: validation.verify(pin.text)
         }
@@ -56,7 +59,7 @@ Popup {
             objectName: "pinVerify"
             width: parent.width
             text: "Verify"
-            textStyle: Qt.font({ family: Theme.fontFamily, pixelSize: 18, bold: true })
+            textStyle: Theme.dialogButtonFont
             loading: validation.busy
             onClicked: validation.verify(pin.text)
         }

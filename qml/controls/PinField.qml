@@ -1,7 +1,8 @@
 import QtQuick
 import TavloPOS
 
-// Six masked digit boxes over one input: tap to type, digits only.
+// Six masked digit boxes over one input: tap (or Tab) to type, digits only.
+// `filled` when the sixth digit is typed; Enter is `accepted`.
 Item {
     id: field
     property alias text: input.text
@@ -10,12 +11,15 @@ Item {
     property string errorText
     property alias input: input
     signal accepted()
+    signal filled()
 
     function clear() {
         input.text = ""
     }
 
-    implicitWidth: boxes.implicitWidth
+    // Six boxes of 44 with gaps of 8; a narrower field gets narrower boxes.
+    readonly property real boxWidth: width > 0 ? Math.min(44, (width - 40) / 6) : 44
+    implicitWidth: 6 * 44 + 5 * 8
     implicitHeight: boxes.implicitHeight + (error.visible ? error.implicitHeight + 6 : 0)
 
     TextInput {
@@ -27,7 +31,12 @@ Item {
         maximumLength: 6
         inputMethodHints: Qt.ImhDigitsOnly
         validator: RegularExpressionValidator { regularExpression: /[0-9]{0,6}/ }
-        onTextEdited: field.touched = true
+        activeFocusOnTab: true
+        onTextEdited: {
+            field.touched = true
+            if (text.length === 6)
+                field.filled()
+        }
         onAccepted: field.accepted()
     }
 
@@ -38,12 +47,14 @@ Item {
             model: 6
             Rectangle {
                 required property int index
-                width: 44
+                width: field.boxWidth
                 height: 52
                 radius: 8
                 color: Theme.surface
                 border.width: 2
-                border.color: input.activeFocus && index === Math.min(input.text.length, 5) ? Theme.accent : Theme.divider
+                // The box the next digit goes into is marked while the row has focus.
+                border.color: input.activeFocus && index === Math.min(input.text.length, 5) ? Theme.accent
+                            : (input.activeFocus ? "#9DB5FF" : Theme.divider)
                 Text {
                     anchors.centerIn: parent
                     text: index < input.text.length ? "*" : ""

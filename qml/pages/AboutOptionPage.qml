@@ -15,6 +15,9 @@ Page {
 
     background: Rectangle { color: Theme.page }
 
+    // Esc and Alt+Left: the back arrow of whichever page shows.
+    function goBack() { page.back() }
+
     Core.AboutOptionPage {
         id: page
         onShownChanged: {
@@ -43,6 +46,16 @@ Page {
             }
             Column {
                 width: parent.width
+                Text {
+                    objectName: "aboutVersion"
+                    x: 8
+                    topPadding: 16
+                    bottomPadding: 16
+                    text: "TavloPOS version " + Core.AppInfo.version
+                    font.family: Theme.fontFamily
+                    font.pixelSize: 15
+                    color: Theme.mutedText
+                }
                 Repeater {
                     model: [
                         { name: "termsEntry", label: "Terms of Service" },

@@ -37,6 +37,7 @@ Page {
 
             CustomTextField {
                 objectName: "emailField"
+                focus: !page.emailReadOnly
                 width: form.width
                 label: "Email"
                 hintText: "Email"
@@ -46,6 +47,7 @@ Page {
             }
             CustomTextField {
                 objectName: "currentPasswordField"
+                focus: page.emailReadOnly
                 width: form.width
                 label: "Current Password"
                 obscureText: true
@@ -67,6 +69,9 @@ Page {
                 obscureText: true
                 initialValue: page.confirmPassword
                 onEdited: function(text) { page.confirmPassword = text }
+                // Enter in the last field changes the password.
+                moveFocusOnSubmit: false
+                onSubmitted: page._onTapChange()
             }
             Item { width: 1; height: 8 }
             CustomButton {

@@ -83,9 +83,8 @@ Page {
                 Row2 {
                     title: "Share invoice before sale"
                     explanation: "You can share invoice before saving order at checkout"
-                    Switch {
+                    CustomSwitch {
                         objectName: "shareSwitch"
-                        palette.dark: Theme.accent
                         checked: prefs.shareButton
                         onToggled: prefs.shareButton = checked
                     }
@@ -94,9 +93,8 @@ Page {
                 Row2 {
                     title: "Barcode button"
                     explanation: "You will get a barcode button which will open your camera and you can scan product barcode to fetch them"
-                    Switch {
+                    CustomSwitch {
                         objectName: "barcodeSwitch"
-                        palette.dark: Theme.accent
                         checked: prefs.barcodeButton
                         onToggled: prefs.barcodeButton = checked
                     }
@@ -105,9 +103,8 @@ Page {
                 Row2 {
                     title: "Skip pending orders"
                     explanation: "You will be redirected to checkout after swiping in Sale page"
-                    Switch {
+                    CustomSwitch {
                         objectName: "pendingSwitch"
-                        palette.dark: Theme.accent
                         checked: prefs.pendingOrders
                         onToggled: prefs.pendingOrders = checked
                     }
@@ -116,26 +113,26 @@ Page {
                 Row2 {
                     title: "Default bill size"
                     explanation: "Select which type of bill you want to print in checkout"
-                    ComboBox {
-                        objectName: "billSizeBox"
+                    CustomDropDownField {
+                        objectName: "billSizeField"
                         width: 140
-                        model: prefs.billSizes
-                        currentIndex: prefs.billSizes.indexOf(prefs.defaultBill)
-                        displayText: currentIndex < 0 ? "select" : currentText
-                        onActivated: index => prefs.defaultBill = prefs.billSizes[index]
+                        items: prefs.billSizes
+                        hintText: "select"
+                        value: prefs.defaultBill
+                        onPicked: value => prefs.defaultBill = value
                     }
                 }
                 Divider {}
                 Row2 {
                     title: "Default kot bill size"
                     explanation: "Select which type of bill you want to print in kot"
-                    ComboBox {
-                        objectName: "kotSizeBox"
+                    CustomDropDownField {
+                        objectName: "kotSizeField"
                         width: 140
-                        model: prefs.kotSizes
-                        currentIndex: prefs.kotSizes.indexOf(prefs.kotSize)
-                        displayText: currentIndex < 0 ? "select" : currentText
-                        onActivated: index => prefs.kotSize = prefs.kotSizes[index]
+                        items: prefs.kotSizes
+                        hintText: "select"
+                        value: prefs.kotSize
+                        onPicked: value => prefs.kotSize = value
                     }
                 }
                 Divider {}
@@ -188,10 +185,14 @@ Page {
                 Divider {}
                 Row2 {
                     title: "PIN lock"
-                    explanation: "Set, change or remove the six-digit PIN that protects edits, deletions and these preferences"
-                    Button {
+                    explanation: prefs.pinLockText
+                    CustomButton {
                         objectName: "pinLockButton"
-                        text: "Open"
+                        width: 140
+                        text: prefs.pinLockAction
+                        buttonType: CustomButton.Outlined
+                        textStyle: Theme.dialogButtonFont
+                        loading: prefs.busy
                         onClicked: prefs.openPinLock()
                     }
                 }

@@ -31,42 +31,44 @@ Page {
 
     // The ways out when the shop cannot be loaded: try again when the server
     // could not be reached, sign in again when it did not accept the login.
-    Row {
+    Column {
         objectName: "loadFailedActions"
         anchors.top: spinner.bottom
         anchors.topMargin: 24
         anchors.horizontalCenter: parent.horizontalCenter
-        spacing: 32
+        width: Math.min(400, root.width - 32)
+        spacing: 16
         visible: !home.loaded && home.loadFailed
 
         Text {
-            objectName: "retryLoad"
-            visible: home.canRetry
-            text: "Retry"
-            color: Theme.accent
+            objectName: "loadFailedText"
+            width: parent.width
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            text: home.failureText
             font.pixelSize: 16
-            font.underline: true
-            MouseArea {
-                anchors.fill: parent
-                anchors.margins: -8
-                cursorShape: Qt.PointingHandCursor
-                onClicked: home.retry()
-            }
+            color: Theme.text
         }
-
-        Text {
+        CustomButton {
+            objectName: "retryLoad"
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: 220
+            visible: home.canRetry
+            focus: visible
+            text: "Retry"
+            textStyle: Theme.dialogButtonFont
+            onClicked: home.retry()
+        }
+        CustomButton {
             objectName: "signInAgain"
+            anchors.horizontalCenter: parent.horizontalCenter
+            width: 220
             visible: home.canSignInAgain
+            focus: visible
             text: "Sign in again"
-            color: Theme.accent
-            font.pixelSize: 16
-            font.underline: true
-            MouseArea {
-                anchors.fill: parent
-                anchors.margins: -8
-                cursorShape: Qt.PointingHandCursor
-                onClicked: home.logout()
-            }
+            buttonType: CustomButton.Outlined
+            textStyle: Theme.dialogButtonFont
+            onClicked: home.logout()
         }
     }
 
@@ -77,74 +79,97 @@ Page {
         onBackClicked: drawer.open()
     }
 
-    ColumnLayout {
+    // Narrow (a phone upright): tiles in two columns. Medium: one row of four.
+    // Wide: the same, larger, centred. The content sits in the middle of the
+    // page when it fits, and scrolls when it does not.
+    readonly property string layoutMode: width < 600 ? "narrow" : (width < 1200 ? "medium" : "wide")
+
+    Flickable {
+        id: body
         objectName: "homeBody"
         visible: home.loaded
         anchors.fill: parent
-        anchors.margins: 16
-        spacing: 16
+        contentWidth: width
+        contentHeight: Math.max(height, content.implicitHeight + 48)
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
 
-        GridLayout {
-            objectName: "homeGrid"
-            Layout.fillWidth: true
-            columns: 4
-            columnSpacing: 12
-            Repeater {
-                model: [
-                    { label: "Products", picture: "qrc:/assets/images/products.png", color: "#48AFFF", name: "products" },
-                    { label: "Party", picture: "qrc:/assets/images/party.png", color: "#FFC700", name: "party" },
-                    { label: "Expense", picture: "qrc:/assets/images/expense.png", color: "#FF5959", name: "expense" },
-                    { label: "Reports", picture: "qrc:/assets/images/reports.png", color: "#5642A6", name: "reports" }
-                ]
-                HomeCard {
-                    required property var modelData
-                    objectName: "tile_" + modelData.name
-                    Layout.fillWidth: true
-                    Layout.preferredHeight: 166
-                    label: modelData.label
-                    picture: modelData.picture
-                    cardColor: modelData.color
-                    onTapped: {
-                        if (modelData.name === "products") home.openProducts()
-                        else if (modelData.name === "party") home.openParty()
-                        else if (modelData.name === "expense") home.openExpense()
-                        else home.openReports()
+        Column {
+            id: content
+            width: Math.min(body.width - 32, root.layoutMode === "wide" ? 1280 : 960)
+            x: (body.width - width) / 2
+            y: Math.max(24, (body.height - implicitHeight) / 2)
+            spacing: root.layoutMode === "narrow" ? 20 : 32
+
+            GridLayout {
+                objectName: "homeGrid"
+                width: parent.width
+                columns: root.layoutMode === "narrow" ? 2 : 4
+                columnSpacing: 12
+                rowSpacing: 12
+                Repeater {
+                    model: [
+                        { label: "Products", picture: "qrc:/assets/images/products.png", color: "#48AFFF", name: "products" },
+                        { label: "Party", picture: "qrc:/assets/images/party.png", color: "#FFC700", name: "party" },
+                        { label: "Expense", picture: "qrc:/assets/images/expense.png", color: "#FF5959", name: "expense" },
+                        { label: "Reports", picture: "qrc:/assets/images/reports.png", color: "#5642A6", name: "reports" }
+                    ]
+                    HomeCard {
+                        required property var modelData
+                        objectName: "tile_" + modelData.name
+                        Layout.fillWidth: true
+                        Layout.preferredWidth: 100
+                        maxFaceWidth: root.layoutMode === "wide" ? 280 : 220
+                        label: modelData.label
+                        picture: modelData.picture
+                        cardColor: modelData.color
+                        onTapped: {
+                            if (modelData.name === "products") home.openProducts()
+                            else if (modelData.name === "party") home.openParty()
+                            else if (modelData.name === "expense") home.openExpense()
+                            else home.openReports()
+                        }
                     }
                 }
             }
-        }
 
-        Item { Layout.fillHeight: true }
-
-        Text {
-            Layout.alignment: Qt.AlignHCenter
-            text: "Create Invoice"
-            font.pixelSize: 20
-            font.bold: true
-        }
-
-        Row {
-            Layout.alignment: Qt.AlignHCenter
-            spacing: 120
-            HomeCard {
-                objectName: "purchaseCard"
-                width: 220
-                label: "Purchase"
-                picture: "qrc:/assets/images/purchase.png"
-                cardColor: "#FFE1E1"
-                onTapped: home.openPurchase()
+            Text {
+                objectName: "createInvoiceHeading"
+                anchors.horizontalCenter: parent.horizontalCenter
+                text: "Create Invoice"
+                font.pixelSize: 20
+                font.bold: true
+                color: Theme.text
             }
-            HomeCard {
-                objectName: "saleCard"
-                width: 220
-                label: "Sale"
-                picture: "qrc:/assets/images/sale.png"
-                cardColor: "#DDF6E6"
-                onTapped: home.openSale()
-                onLongPressed: home.openSaleReturn()
+
+            Row {
+                id: invoiceRow
+                objectName: "invoiceRow"
+                anchors.horizontalCenter: parent.horizontalCenter
+                spacing: Math.min(120, Math.max(12, content.width - 2 * cardWidth))
+                readonly property real cardWidth: Math.min(root.layoutMode === "wide" ? 280 : 220,
+                                                           (content.width - 12) / 2)
+                HomeCard {
+                    objectName: "purchaseCard"
+                    width: invoiceRow.cardWidth
+                    maxFaceWidth: invoiceRow.cardWidth
+                    label: "Purchase"
+                    picture: "qrc:/assets/images/purchase.png"
+                    cardColor: "#FFE1E1"
+                    onTapped: home.openPurchase()
+                }
+                HomeCard {
+                    objectName: "saleCard"
+                    width: invoiceRow.cardWidth
+                    maxFaceWidth: invoiceRow.cardWidth
+                    label: "Sale"
+                    picture: "qrc:/assets/images/sale.png"
+                    cardColor: "#DDF6E6"
+                    onTapped: home.openSale()
+                    onLongPressed: home.openSaleReturn()
+                }
             }
         }
-        Item { Layout.preferredHeight: 8 }
     }
 
     Drawer {

@@ -54,7 +54,8 @@ Page {
                 font.family: Theme.fontFamily
                 font.pixelSize: 15
                 color: Theme.text
-                text: "This privacy policy explains how Lorvane Solutions Private Limited collects, uses and safeguards the information of users of the ORVEL mobile application. By using the app you agree to the practices described here."
+                objectName: "privacyOpening"
+                text: "This privacy policy explains how " + Core.AppInfo.companyName + " collects, uses and safeguards the information of users of the TavloPOS application. By using the app you agree to the practices described here."
             }
             Repeater {
                 model: root.sections

@@ -41,33 +41,41 @@ Page {
             anchors.horizontalCenter: parent.horizontalCenter
             y: 24
             spacing: 14
-            width: 340
+            width: Math.min(340, root.width - 32)
 
+            // A filled row hands the keyboard to the next; Enter in any row submits.
             Label2 { visible: setPin.changeMode; text: "Enter old pin" }
             PinField {
                 id: oldRow
                 objectName: "oldPinRow"
                 visible: setPin.changeMode
                 errorText: setPin.rowError(text, touched)
+                onFilled: newRow.input.forceActiveFocus(Qt.TabFocusReason)
+                onAccepted: setPin.submit()
             }
             Label2 { text: "Enter your new pin" }
             PinField {
                 id: newRow
                 objectName: "newPinRow"
                 errorText: setPin.rowError(text, touched)
+                onFilled: confirmRow.input.forceActiveFocus(Qt.TabFocusReason)
+                onAccepted: setPin.submit()
             }
             Label2 { text: "Re-enter your pin" }
             PinField {
                 id: confirmRow
                 objectName: "confirmPinRow"
                 errorText: setPin.rowError(text, touched)
+                onFilled: submitButton.forceActiveFocus(Qt.TabFocusReason)
+                onAccepted: setPin.submit()
             }
             Item { width: 1; height: 8 }
             CustomButton {
+                id: submitButton
                 objectName: "submitPinButton"
                 width: parent.width
                 text: setPin.submitLabel
-                textStyle: Qt.font({ family: Theme.fontFamily, pixelSize: 18, bold: true })
+                textStyle: Theme.dialogButtonFont
                 loading: setPin.busy && !setPin.deleteDialogOpen
                 onClicked: setPin.submit()
             }
@@ -77,26 +85,21 @@ Page {
                 text: "or"
                 color: Theme.mutedText
             }
-            Button {
-                id: deleteButton
+            CustomButton {
                 objectName: "deletePinButton"
                 visible: setPin.changeMode
                 width: parent.width
-                height: 52
+                text: "DELETE PIN"
+                textStyle: Theme.dialogButtonFont
+                fillColor: Theme.error
                 onClicked: setPin.openDeleteDialog()
-                background: Rectangle { radius: 8; color: deleteButton.down ? "#B71C1C" : Theme.error }
-                contentItem: Text {
-                    text: "DELETE PIN"
-                    color: "white"
-                    font.pixelSize: 18
-                    font.bold: true
-                    horizontalAlignment: Text.AlignHCenter
-                    verticalAlignment: Text.AlignVCenter
-                }
             }
         }
     }
 
+    Component.onCompleted: (setPin.changeMode ? oldRow : newRow).input.forceActiveFocus()
+
+    // The PIN is asked again before it is deleted. Enter deletes, Esc cancels.
     Popup {
         id: deleteDialog
         objectName: "deletePinDialog"
@@ -107,35 +110,45 @@ Page {
         closePolicy: Popup.NoAutoClose
         visible: setPin.deleteDialogOpen
         padding: 20
-        width: 420
+        width: Math.min(420, (parent ? parent.width : 420) - 32)
         onOpened: deleteField.input.forceActiveFocus()
         background: Rectangle { color: "white"; radius: 16 }
         Overlay.modal: Rectangle { color: "#66000000" }
         contentItem: Column {
             spacing: 20
+            Keys.onEscapePressed: setPin.closeDeleteDialog()
             Text {
                 text: "Enter your pin"
                 font.pixelSize: 20
                 font.bold: true
+                color: Theme.text
             }
             PinField {
                 id: deleteField
                 objectName: "deletePinField"
+                width: Math.min(implicitWidth, parent.width)
                 anchors.horizontalCenter: parent.horizontalCenter
+                onAccepted: if (!setPin.busy) setPin.deletePin(deleteField.text)
             }
             Row {
-                anchors.right: parent.right
+                width: parent.width
                 spacing: 12
-                Button {
+                CustomButton {
                     objectName: "deleteCancel"
+                    width: (parent.width - 12) / 2
                     text: "Cancel"
-                    flat: true
+                    buttonType: CustomButton.Outlined
+                    textStyle: Theme.dialogButtonFont
                     onClicked: setPin.closeDeleteDialog()
                 }
-                Button {
+                CustomButton {
                     objectName: "deleteConfirm"
+                    width: (parent.width - 12) / 2
                     text: "Delete"
+                    fillColor: Theme.error
+                    textStyle: Theme.dialogButtonFont
                     enabled: !setPin.busy
+                    loading: setPin.busy
                     onClicked: setPin.deletePin(deleteField.text)
                 }
             }

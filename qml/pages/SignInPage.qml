@@ -13,6 +13,13 @@ Page {
     readonly property alias logic: page
 
     background: Rectangle { color: Theme.page }
+    // Opened from "Add Account": a way back to the screen it came from.
+    header: AppBar {
+        objectName: "signInAppBar"
+        visible: Core.GlobalServices.navigator.depth > 1
+        title: "Add Account"
+        onBackClicked: Core.GlobalServices.navigator.pop()
+    }
 
     Core.SignInPage {
         id: page
@@ -60,6 +67,7 @@ Page {
                     spacing: 18
 
                     Column {
+                        width: form.width
                         spacing: 8
                         Text {
                             objectName: "signInHeading"
@@ -71,6 +79,8 @@ Page {
                         }
                         Text {
                             objectName: "signInSubHeading"
+                            width: parent.width
+                            wrapMode: Text.Wrap
                             text: "Enter your credentials to access your account"
                             font.family: Theme.fontFamily
                             font.pixelSize: 15
@@ -87,6 +97,10 @@ Page {
                         inputType: Qt.ImhEmailCharactersOnly | Qt.ImhNoAutoUppercase
                         initialValue: page.email
                         onEdited: function(text) { page.email = text }
+                        focus: true
+                        // Enter goes on to the password (the link between is for Tab).
+                        moveFocusOnSubmit: false
+                        onSubmitted: passwordField.field.forceActiveFocus(Qt.TabFocusReason)
                     }
 
                     Column {
@@ -110,6 +124,13 @@ Page {
                                 font.family: Theme.fontFamily
                                 font.pixelSize: 14
                                 color: Theme.accent
+                                font.underline: activeFocus
+                                activeFocusOnTab: true
+                                Accessible.role: Accessible.Link
+                                Accessible.name: text
+                                Keys.onReturnPressed: page._onTapForgotPassword()
+                                Keys.onEnterPressed: page._onTapForgotPassword()
+                                Keys.onSpacePressed: page._onTapForgotPassword()
                                 TapHandler { onTapped: page._onTapForgotPassword() }
                             }
                         }
@@ -127,6 +148,7 @@ Page {
                     }
 
                     CheckBox {
+                        id: rememberBox
                         objectName: "rememberMeBox"
                         text: "Remember me"
                         leftPadding: 0
@@ -136,6 +158,9 @@ Page {
                         palette.text: Theme.accent
                         font.family: Theme.fontFamily
                         font.pixelSize: 14
+                        Keys.onReturnPressed: page._onTapLogin()
+                        Keys.onEnterPressed: page._onTapLogin()
+                        FocusFrame { target: rememberBox; anchors.margins: -2; radius: 6 }
                     }
 
                     CustomButton {

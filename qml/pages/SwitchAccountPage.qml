@@ -3,7 +3,8 @@ import QtQuick.Controls
 import TavloPOS
 import TavloPOS.Core as Core
 
-// The saved accounts; a tap logs in as that shop. "Add Account" at the bottom.
+// The saved accounts, the one in use marked; a tap logs in as that shop, the
+// row's remove button forgets it after a confirmation. "Add Account" at the bottom.
 Page {
     id: root
     objectName: "switchAccountPage"
@@ -20,6 +21,7 @@ Page {
 
     Core.SwitchAccountPage {
         id: page
+        currentEmail: typeof root.routeArgument === "string" ? root.routeArgument : ""
     }
 
     ListView {
@@ -62,26 +64,55 @@ Page {
                         color: Theme.accent
                     }
                 }
-                Text {
-                    objectName: "accountEmail"
+                Column {
                     anchors.left: avatar.right
                     anchors.leftMargin: 16
+                    anchors.right: removeButton.left
+                    anchors.rightMargin: 8
+                    anchors.verticalCenter: parent.verticalCenter
+                    Text {
+                        objectName: "accountEmail"
+                        width: parent.width
+                        text: modelData
+                        elide: Text.ElideRight
+                        font.family: Theme.fontFamily
+                        font.pixelSize: 16
+                        font.bold: index === page.currentIndex
+                        color: Theme.text
+                    }
+                    Text {
+                        objectName: "accountInUse"
+                        visible: index === page.currentIndex
+                        text: "Signed in now"
+                        font.family: Theme.fontFamily
+                        font.pixelSize: 13
+                        color: Theme.success
+                    }
+                }
+                ToolButton {
+                    id: removeButton
+                    objectName: "removeAccount_" + index
                     anchors.right: arrow.left
                     anchors.verticalCenter: parent.verticalCenter
-                    text: modelData
-                    elide: Text.ElideRight
-                    font.family: Theme.fontFamily
-                    font.pixelSize: 16
-                    color: Theme.text
+                    Accessible.name: "Remove " + modelData
+                    contentItem: Text {
+                        text: "\u2715"
+                        font.pixelSize: 16
+                        color: Theme.mutedText
+                        horizontalAlignment: Text.AlignHCenter
+                        verticalAlignment: Text.AlignVCenter
+                    }
+                    background: FocusFrame { target: removeButton; radius: 18 }
+                    onClicked: removeDialog.ask(index, modelData)
                 }
                 Text {
                     id: arrow
                     anchors.right: parent.right
                     anchors.rightMargin: 8
                     anchors.verticalCenter: parent.verticalCenter
-                    text: "\u2192"
+                    text: index === page.currentIndex ? "\u2713" : "\u2192"
                     font.pixelSize: 20
-                    color: Theme.mutedText
+                    color: index === page.currentIndex ? Theme.success : Theme.mutedText
                 }
             }
         }
@@ -117,6 +148,21 @@ Page {
         color: Theme.accent
         width: 44
         height: 44
+    }
+
+    ConfirmDialog {
+        id: removeDialog
+        objectName: "removeAccountDialog"
+        property int row: -1
+        function ask(index, email) {
+            row = index
+            message = "Forget the saved account " + email + " on this device? You can add it again by signing in."
+            open()
+        }
+        title: "Remove account"
+        confirmText: "Remove"
+        destructive: true
+        onConfirmed: page._onRemoveAccount(row)
     }
 
     Item {

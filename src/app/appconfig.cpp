@@ -19,6 +19,7 @@ constexpr Setting kBackendOrigin{"--backend-origin", "TAVLOPOS_BACKEND_ORIGIN", 
 constexpr Setting kProductPage{"--product-page", "TAVLOPOS_PRODUCT_PAGE", "productPage"};
 constexpr Setting kWhatsAppBase{"--whatsapp-base", "TAVLOPOS_WHATSAPP_BASE", "whatsAppBase"};
 constexpr Setting kSupportEmail{"--support-email", "TAVLOPOS_SUPPORT_EMAIL", "supportEmail"};
+constexpr Setting kCompanyName{"--company-name", "TAVLOPOS_COMPANY_NAME", "companyName"};
 
 // "--name value" or "--name=value"; the last one given wins.
 std::optional<QString> optionValue(const QStringList &arguments, const QString &name)
@@ -64,6 +65,9 @@ AppConfig AppConfig::load(const QStringList &arguments, const QProcessEnvironmen
     config.productPage = QUrl(read(kProductPage, config.productPage.toString()));
     config.whatsAppBase = QUrl(read(kWhatsAppBase, config.whatsAppBase.toString()));
     config.supportEmail = read(kSupportEmail, config.supportEmail);
+    config.companyName = read(kCompanyName, config.companyName).trimmed();
+    if (config.companyName.isEmpty())
+        config.companyName = AppConfig().companyName;
     return config;
 }
 

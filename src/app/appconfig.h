@@ -18,6 +18,7 @@ class QProcessEnvironment;
  * | product page    | --product-page     | TAVLOPOS_PRODUCT_PAGE     | productPage    | https://tavlopos.com    |
  * | WhatsApp base   | --whatsapp-base    | TAVLOPOS_WHATSAPP_BASE    | whatsAppBase   | https://wa.me/          |
  * | support e-mail  | --support-email    | TAVLOPOS_SUPPORT_EMAIL    | supportEmail   | support@tavlopos.com    |
+ * | company name    | --company-name     | TAVLOPOS_COMPANY_NAME     | companyName    | TavloPOS                |
  *
  * The config file is --config, else TAVLOPOS_CONFIG, else
  * ~/.config/TavloPOS/tavlopos.conf (INI, keys at the top level).
@@ -28,6 +29,8 @@ struct AppConfig
     QUrl productPage = QUrl(QStringLiteral("https://tavlopos.com"));
     QUrl whatsAppBase = QUrl(QStringLiteral("https://wa.me/"));
     QString supportEmail = QStringLiteral("support@tavlopos.com");
+    /** Who provides the application, as the privacy policy and the terms name it. */
+    QString companyName = QStringLiteral("TavloPOS");
 
     /** The application's own version (the project's), compared with the backend's latest. */
     static constexpr const char *appVersion = TAVLOPOS_VERSION;

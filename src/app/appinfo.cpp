@@ -8,6 +8,11 @@ QString AppInfo::supportEmail() const
     return locator().get<AppConfig>().supportEmail;
 }
 
+QString AppInfo::companyName() const
+{
+    return locator().get<AppConfig>().companyName;
+}
+
 QString AppInfo::version() const
 {
     return QString::fromLatin1(AppConfig::appVersion);

@@ -7,7 +7,7 @@
 class QQmlEngine;
 class QJSEngine;
 
-/** The settings that views show as content (the support e-mail address). */
+/** The settings that views show as content (support e-mail, company name, version). */
 class AppInfo : public QObject
 {
     Q_OBJECT
@@ -16,6 +16,7 @@ class AppInfo : public QObject
     Q_DISABLE_COPY_MOVE(AppInfo)
     Q_PROPERTY(QString supportEmail READ supportEmail CONSTANT)
     Q_PROPERTY(QString version READ version CONSTANT)
+    Q_PROPERTY(QString companyName READ companyName CONSTANT)
 
 public:
     explicit AppInfo(QObject *parent = nullptr) : QObject(parent) {}
@@ -23,6 +24,8 @@ public:
     /** AppConfig::supportEmail of the process. */
     [[nodiscard]] QString supportEmail() const;
     [[nodiscard]] QString version() const;
+    /** AppConfig::companyName of the process. */
+    [[nodiscard]] QString companyName() const;
 
     static AppInfo *create(QQmlEngine *qmlEngine, QJSEngine *jsEngine);
 };

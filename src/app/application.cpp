@@ -16,6 +16,8 @@
 
 #include <QFont>
 #include <QFontDatabase>
+#include <QGuiApplication>
+#include <QIcon>
 #include <QLocale>
 #include <QQmlApplicationEngine>
 #include <QQuickStyle>
@@ -31,6 +33,8 @@ void setUpLook()
         qCWarning(lcApp) << "the bundled font could not be loaded";
     // Open Sans has no "₹" and no Indian scripts: these come from the first
     // fallback that has them.
+    // The window's icon (the installed desktop entry names the same picture).
+    QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/assets/icon/app-icon.svg")));
     QFont::insertSubstitutions(QStringLiteral("Open Sans"),
                                {QStringLiteral("Noto Sans"), QStringLiteral("DejaVu Sans"),
                                 QStringLiteral("Noto Sans Devanagari"),

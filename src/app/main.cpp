@@ -34,10 +34,12 @@ void printHelp()
               "  --product-page URL     the product's web page (update prompt)\n"
               "  --whatsapp-base URL    WhatsApp click-to-chat base address\n"
               "  --support-email ADDR   support e-mail shown on the about pages\n"
+              "  --company-name NAME    who provides the app (privacy policy, terms)\n"
               "  --config FILE          config file (INI) with the same settings\n"
               "  --self-test            open every screen once, then quit (non-zero on warnings)\n"
               "Environment: TAVLOPOS_BACKEND_ORIGIN, TAVLOPOS_PRODUCT_PAGE,\n"
-              "TAVLOPOS_WHATSAPP_BASE, TAVLOPOS_SUPPORT_EMAIL, TAVLOPOS_CONFIG.");
+              "TAVLOPOS_WHATSAPP_BASE, TAVLOPOS_SUPPORT_EMAIL, TAVLOPOS_COMPANY_NAME,\n"
+              "TAVLOPOS_CONFIG.");
 }
 
 } // namespace

@@ -43,6 +43,7 @@ const std::vector<Route> &Navigator::routeTable()
             {Routes::billingList, "BillingListScreen"},
             {Routes::setPin, "SetPinPage"},
             {Routes::reportTable, "ReportTable"},
+            {Routes::forgotPassword, "ForgotPasswordPage"},
             // Reserved names: nothing requests them; they open the "not built yet" page.
             {Routes::pdfPreview, "PdfPreviewPage"},
             {Routes::bluetoothPrinters, "BluetoothPrintersPage"},

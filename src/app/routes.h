@@ -36,7 +36,7 @@ inline const QString reportTable = QStringLiteral("/table_page");
 /** Reserved: nothing requests them. */
 inline const QString pdfPreview = QStringLiteral("/pdf-preview");
 inline const QString bluetoothPrinters = QStringLiteral("/bluetooth-printers");
-/** Not in the table: opens a fresh splash screen. */
+/** "Forgot Password?": how a password is reset. */
 inline const QString forgotPassword = QStringLiteral("/forgotPassword");
 
 } // namespace Routes

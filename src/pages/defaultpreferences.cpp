@@ -3,6 +3,7 @@
 #include "app/navigator.h"
 #include "app/routes.h"
 #include "core/locator.h"
+#include "net/apiv1service.h"
 #include "platform/preferences.h"
 #include "services/pinservice.h"
 
@@ -174,8 +175,63 @@ void DefaultPreferences::openPinLock()
 
 QCoro::Task<> DefaultPreferences::openPinLockTask()
 {
-    const std::optional<bool> pinSet = co_await guarded(PinService().pinStatus());
+    if (busy())
+        co_return;
+    std::optional<bool> pinSet;
+    {
+        const BusyScope busyScope(this);
+        pinSet = co_await guarded(PinService().pinStatus());
+    }
     if (!pinSet)
-        co_return; // a refused request shows the backend's message already
-    navigator().pushNamed(Routes::setPin, *pinSet);
+        co_return; // the failure was said in a snackbar already
+    setPinState(*pinSet ? PinState::Set : PinState::NotSet);
+    co_await guarded(navigator().pushNamedForResult(Routes::setPin, *pinSet));
+    co_await refreshPinState();
+}
+
+void DefaultPreferences::opened()
+{
+    load();
+    launch(refreshPinState());
+}
+
+QCoro::Task<> DefaultPreferences::refreshPinState()
+{
+    const std::optional<bool> pinSet =
+        co_await guarded(PinService(ApiV1Service().background()).pinStatus());
+    if (pinSet)
+        setPinState(*pinSet ? PinState::Set : PinState::NotSet);
+}
+
+void DefaultPreferences::setPinState(PinState state)
+{
+    assign(m_pinState, state, &DefaultPreferences::pinStateChanged);
+}
+
+QString DefaultPreferences::pinLockText() const
+{
+    switch (m_pinState) {
+    case PinState::Set:
+        return QStringLiteral("A PIN is set: edits, deletions and these preferences ask for it");
+    case PinState::NotSet:
+        return QStringLiteral(
+            "No PIN is set: set one to protect edits, deletions and these preferences");
+    case PinState::Unknown:
+        break;
+    }
+    return QStringLiteral("Set, change or remove the six-digit PIN that protects edits, "
+                          "deletions and these preferences");
+}
+
+QString DefaultPreferences::pinLockAction() const
+{
+    switch (m_pinState) {
+    case PinState::Set:
+        return QStringLiteral("Change");
+    case PinState::NotSet:
+        return QStringLiteral("Set PIN");
+    case PinState::Unknown:
+        break;
+    }
+    return QStringLiteral("Open");
 }

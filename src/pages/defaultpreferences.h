@@ -46,13 +46,33 @@ class DefaultPreferences : public PageObject
     Q_PROPERTY(QString scaleLabelExample READ scaleLabelExample NOTIFY changed)
     Q_PROPERTY(QStringList scaleLabelPrefixes READ scaleLabelPrefixes CONSTANT)
     Q_PROPERTY(QList<int> scaleLabelItemDigitChoices READ scaleLabelItemDigitChoices CONSTANT)
+    /** Whether the backend has a PIN: the "PIN lock" row says so. */
+    Q_PROPERTY(PinState pinState READ pinState NOTIFY pinStateChanged)
+    Q_PROPERTY(QString pinLockText READ pinLockText NOTIFY pinStateChanged)
+    Q_PROPERTY(QString pinLockAction READ pinLockAction NOTIFY pinStateChanged)
 
 public:
+    enum class PinState {
+        Unknown, ///< not asked yet, or the backend did not say
+        Set,     ///< a PIN protects the protected actions
+        NotSet,  ///< no PIN
+    };
+    Q_ENUM(PinState)
+
     explicit DefaultPreferences(QObject *parent = nullptr);
+
+    [[nodiscard]] PinState pinState() const { return m_pinState; }
+    [[nodiscard]] QString pinLockText() const;
+    [[nodiscard]] QString pinLockAction() const;
+    /** Asks the backend whether a PIN is set (quietly: the row shows the answer). */
+    QCoro::Task<> refreshPinState();
 
     /** Reads the store, writing the defaults of missing flags. The view's creation calls it. */
     Q_INVOKABLE void load();
-    /** The "PIN lock" row: asks the backend whether a PIN is set, then opens "set-pin". */
+    /**
+     * The "PIN lock" row: asks the backend whether a PIN is set, then opens
+     * "set-pin"; the row is brought up to date when that screen closes.
+     */
     Q_INVOKABLE void openPinLock();
     QCoro::Task<> openPinLockTask();
 
@@ -82,13 +102,17 @@ public:
     [[nodiscard]] static QList<int> scaleLabelItemDigitChoices();
 
 protected:
-    void opened() override { load(); }
+    void opened() override;
 
 Q_SIGNALS:
     void changed();
+    void pinStateChanged();
 
 private:
     Preferences &store() const;
     /** Stores the scale label format after `edit`; an edit that makes it invalid is dropped. */
     void editScaleLabelFormat(const std::function<void(ScaleLabelFormat &)> &edit);
+    void setPinState(PinState state);
+
+    PinState m_pinState = PinState::Unknown;
 };

@@ -28,6 +28,8 @@ TestCase {
         compare(findChild(page, "appBarTitle").text, "About")
         compare(findChild(page, "termsEntry").contentItem.children[0].text, "Terms of Service")
         compare(findChild(page, "privacyEntry").contentItem.children[0].text, "Privacy Policy")
+        compare(findChild(page, "aboutVersion").text, "TavloPOS version " + Core.AppInfo.version)
+        verify(Core.AppInfo.version.length > 0)
         mouseClick(findChild(page, "appBarBack"))
         compare(TestContext.routes(), ["/"])
     }
@@ -41,7 +43,9 @@ TestCase {
         verify(terms)
         compare(findChild(terms, "appBarTitle").text, "Terms And Conditions")
         const text = findChild(terms, "termsText").text
-        verify(text.indexOf("ORVEL mobile application provided by Lorvane Solutions Private Limited") > 0)
+        // Our product, and the company of the setting (by default "TavloPOS").
+        verify(text.indexOf("TavloPOS application provided by " + Core.AppInfo.companyName + ".") > 0)
+        compare(Core.AppInfo.companyName, "TavloPOS")
         const headings = ["App Usage:", "Intellectual Property:", "Limitation of Liability:", "User Responsibilities:",
                           "Modification of Terms:", "Termination:", "Governing Law and Jurisdiction:"]
         let last = -1
@@ -51,6 +55,11 @@ TestCase {
             last = at
         }
         verify(text.indexOf("laws of India") > 0)
+        for (let i = 0; i < headings.length; ++i) {
+            const heading = findChild(terms, "termsHeading_" + i)
+            compare(heading.text, headings[i])
+            verify(heading.font.bold)
+        }
         verify(text.indexOf(Core.AppInfo.supportEmail) > last)
         mouseClick(findChild(terms, "appBarBack"))
         compare(page.logic.shown, Core.AboutOptionPage.Options)
@@ -73,6 +82,9 @@ TestCase {
             verify(heading.font.bold)
         }
         verify(findChild(privacy, "privacyContact").text.indexOf(Core.AppInfo.supportEmail) > 0)
+        const opening = findChild(privacy, "privacyOpening").text
+        verify(opening.indexOf(Core.AppInfo.companyName + " collects") > 0)
+        verify(opening.indexOf("TavloPOS application") > 0)
         mouseClick(findChild(privacy, "appBarBack"))
         compare(page.logic.shown, Core.AboutOptionPage.Options)
     }

@@ -39,8 +39,22 @@ TestCase {
         // The spinner stays; a link leads back to the sign-in screen.
         const link = findChild(page, "signInAgain")
         tryCompare(link, "visible", true)
+        verify(!findChild(page, "retryLoad").visible)
+        compare(findChild(page, "loadFailedText").text, "Your login has ended. Please sign in again.")
         mouseClick(link)
         compare(TestContext.routes(), ["/sign-in"])
+    }
+
+    function test_retry_after_a_server_error() {
+        TestContext.onJson("GET", "/api/v1/me", 500, '{}')
+        const page = createTemporaryObject(homeComponent, testCase)
+        const retry = findChild(page, "retryLoad")
+        tryCompare(retry, "visible", true)
+        verify(!findChild(page, "signInAgain").visible)
+        TestContext.onJson("GET", "/api/v1/me", 200, user)
+        mouseClick(retry)
+        tryCompare(page.logic, "loaded", true)
+        verify(!retry.visible)
     }
 
     function test_tiles_cards_and_drawer() {

@@ -37,7 +37,7 @@ TestCase {
         compare(stack().currentItem.objectName, "notBuiltPage")
         compare(findChild(stack().currentItem, "notBuiltText").text, "ReportsPage is not built yet.")
 
-        nav.pushNamed("/forgotPassword")
+        nav.pushNamed("/no-such-screen")
         tryCompare(stack(), "depth", 3)
         compare(stack().currentItem.objectName, "splashScreen")
 
@@ -53,7 +53,7 @@ TestCase {
 
     function test_snackbar_shows_the_message_in_colour() {
         Core.GlobalServices.errorSnackBar("Product not found")
-        const bar = findChild(window.contentItem, "snackBar")
+        const bar = findChild(window.snackBarHost, "snackBar")
         tryCompare(bar, "visible", true)
         compare(findChild(bar, "snackBarText").text, "Product not found")
         compare(findChild(bar, "snackBarText").color, Qt.color("white"))
@@ -62,6 +62,34 @@ TestCase {
         mouseClick(bar) // a tap moves on to the next one
         compare(findChild(bar, "snackBarText").text, "Quantity not available")
         verify(Qt.colorEqual(bar.color, "#F57C00"))
+    }
+
+    function test_snackbar_shows_above_dialogs() {
+        Core.GlobalServices.navigator.pushNamed("/home")
+        window.pinDialog.open()
+        tryCompare(window.pinDialog, "opened", true)
+        Core.GlobalServices.errorSnackBar("Too many attempts, try again later")
+        const bar = findChild(window.snackBarHost, "snackBar")
+        tryCompare(bar, "visible", true)
+        // Same layer as the dialog and its dimming, stacked above both.
+        compare(window.snackBarHost.parent, window.pinDialog.parent)
+        verify(window.snackBarHost.z > window.pinDialog.z)
+        const overlay = window.snackBarHost.parent
+        const centre = bar.mapToItem(overlay, bar.width / 2, bar.height / 2)
+        let top = null
+        for (let i = 0; i < overlay.children.length; ++i) {
+            const child = overlay.children[i]
+            if (child.visible && child.contains(child.mapFromItem(overlay, centre.x, centre.y))
+                    && (top === null || child.z >= top.z))
+                top = child
+        }
+        compare(top, window.snackBarHost)
+        window.pinDialog.close()
+    }
+
+    function test_window_has_a_minimum_size() {
+        verify(window.minimumWidth >= 320 && window.minimumWidth <= 360)
+        verify(window.minimumHeight >= 480 && window.minimumHeight <= 640)
     }
 
     function test_loader_is_modal_until_popped() {

@@ -82,14 +82,30 @@ TestCase {
         const barcode = findChild(page, "barcodeSwitch")
         const pending = findChild(page, "pendingSwitch")
         compare([share.checked, barcode.checked, pending.checked], [false, true, false])
-        compare(findChild(page, "billSizeBox").displayText, "select")
-        compare(findChild(page, "kotSizeBox").displayText, "select")
+        const billBox = findChild(findChild(page, "billSizeField"), "customDropDownBox")
+        compare(billBox.displayText, "select")
+        compare(findChild(findChild(page, "kotSizeField"), "customDropDownBox").displayText, "select")
         mouseClick(share)
         compare(page.logic.shareButton, true)
-        const box = findChild(page, "billSizeBox")
-        box.currentIndex = 2
-        box.activated(2)
+        billBox.currentIndex = 2
+        billBox.activated(2)
         compare(page.logic.defaultBill, "A4")
-        compare(box.displayText, "A4")
+        compare(billBox.displayText, "A4")
+    }
+
+    function test_preferences_pin_row_says_whether_a_pin_is_set() {
+        TestContext.onJson("GET", "/api/v1/pinstatus", 200, '{"status": true}')
+        const page = createTemporaryObject(prefsComponent, testCase)
+        const button = findChild(page, "pinLockButton")
+        tryCompare(page.logic, "pinState", Core.DefaultPreferences.Set)
+        compare(button.text, "Change")
+        verify(page.logic.pinLockText.indexOf("A PIN is set") === 0)
+
+        TestContext.onJson("GET", "/api/v1/pinstatus", 200, 'false')
+        const other = createTemporaryObject(prefsComponent, testCase)
+        tryCompare(other.logic, "pinState", Core.DefaultPreferences.NotSet)
+        compare(findChild(other, "pinLockButton").text, "Set PIN")
+        // Asked quietly: the row answers, no snackbar.
+        compare(TestContext.snackMessages(), [])
     }
 }

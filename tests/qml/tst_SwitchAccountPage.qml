@@ -73,6 +73,37 @@ TestCase {
         const button = findChild(page, "addAccountButton")
         compare(button.text, "Add Account")
         mouseClick(button)
-        compare(TestContext.routes(), ["/sign-in"])
+        // Above this screen: the sign-in's back arrow returns here.
+        compare(TestContext.routes(), ["/", "/sign-in"])
+    }
+
+    function test_remove_account_asks_first() {
+        signIn("first@example.com", "pw-1")
+        signIn("gone@example.com", "pw-2")
+        const page = createTemporaryObject(pageComponent, testCase, { routeArgument: "FIRST@example.com" })
+        tryCompare(page.logic, "loaded", true)
+        if (!page.logic.accountsAvailable)
+            skip("no keyring here; run through scripts/with-keyring.sh")
+        const first = page.logic.accounts.indexOf("first@example.com")
+        const index = page.logic.accounts.indexOf("gone@example.com")
+        compare(page.logic.currentIndex, first)
+        const list = findChild(page, "accountList")
+        verify(findChild(findChild(list, "account_" + first), "accountInUse").visible)
+        verify(!findChild(findChild(list, "account_" + index), "accountInUse").visible)
+
+        const dialog = findChild(page, "removeAccountDialog")
+        mouseClick(findChild(list, "removeAccount_" + index))
+        tryCompare(dialog, "opened", true)
+        verify(findChild(dialog.contentItem, "confirmDialogMessage").text.indexOf("gone@example.com") >= 0)
+        // Cancel keeps it.
+        mouseClick(findChild(dialog.contentItem, "confirmDialogCancel"))
+        tryCompare(dialog, "visible", false)
+        verify(page.logic.accounts.indexOf("gone@example.com") >= 0)
+        // Remove forgets it.
+        mouseClick(findChild(list, "removeAccount_" + index))
+        tryCompare(dialog, "opened", true)
+        mouseClick(findChild(dialog.contentItem, "confirmDialogAccept"))
+        tryVerify(function() { return page.logic.accounts.indexOf("gone@example.com") < 0 })
+        verify(page.logic.accounts.indexOf("first@example.com") >= 0)
     }
 }

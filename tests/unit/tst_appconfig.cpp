@@ -66,7 +66,16 @@ void TestAppConfig::defaults()
     QCOMPARE(config.whatsAppBase.toString(), QStringLiteral("https://wa.me/"));
     QVERIFY(!config.productPage.isEmpty());
     QVERIFY(config.supportEmail.contains(QLatin1Char('@')));
+    QCOMPARE(config.companyName, QStringLiteral("TavloPOS"));
     QVERIFY(!config.validate().has_value());
+
+    // The company name is a setting like the others; a blank one keeps the default.
+    env.insert(QStringLiteral("TAVLOPOS_COMPANY_NAME"), QStringLiteral("Sharma Retail Pvt Ltd"));
+    QCOMPARE(AppConfig::load({QStringLiteral("tavlopos")}, env).companyName,
+             QStringLiteral("Sharma Retail Pvt Ltd"));
+    QCOMPARE(AppConfig::load({QStringLiteral("tavlopos"), QStringLiteral("--company-name= ")}, env)
+                 .companyName,
+             QStringLiteral("TavloPOS"));
 }
 
 void TestAppConfig::origin_data()

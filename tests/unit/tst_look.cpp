@@ -4,6 +4,8 @@
 #include <QFont>
 #include <QGlyphRun>
 #include <QGuiApplication>
+#include <QIcon>
+#include <QImage>
 #include <QLocale>
 #include <QRawFont>
 #include <QTest>
@@ -17,6 +19,7 @@ class TestLook : public QObject
 private Q_SLOTS:
     void initTestCase();
     void localeIsEnglishUnitedStates();
+    void windowHasAnIcon();
     void everyCharacterHasAGlyph_data();
     void everyCharacterHasAGlyph();
     void dateTexts_data();
@@ -34,6 +37,17 @@ void TestLook::localeIsEnglishUnitedStates()
 {
     QCOMPARE(QLocale().name(), QStringLiteral("en_US"));
     QCOMPARE(QLocale().monthName(3), QStringLiteral("March"));
+}
+
+void TestLook::windowHasAnIcon()
+{
+    const QIcon icon = QGuiApplication::windowIcon();
+    QVERIFY(!icon.isNull());
+    const QImage image = icon.pixmap(64, 64).toImage();
+    QVERIFY(!image.isNull());
+    // The accent square shows at the corner's inside.
+    QCOMPARE(image.pixelColor(image.width() / 2, image.height() - 10).rgb(),
+             QColor(0x0047FF).rgb());
 }
 
 void TestLook::everyCharacterHasAGlyph_data()

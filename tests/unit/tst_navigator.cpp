@@ -39,7 +39,9 @@ void TestNavigator::resolve_data()
                                     << "SwitchAccountPage";
     QTest::newRow("table") << "/table_page"
                            << "ReportTable";
-    QTest::newRow("unknown") << "/forgotPassword"
+    QTest::newRow("forgotten password") << "/forgotPassword"
+                                        << "ForgotPasswordPage";
+    QTest::newRow("unknown") << "/forgot-password"
                              << "SplashScreen";
     QTest::newRow("case matters") << "/Home"
                                   << "SplashScreen";
@@ -81,6 +83,7 @@ void TestNavigator::everyRouteOfTheTable()
                                   "/billing-list",
                                   "set-pin",
                                   "/table_page",
+                                  "/forgotPassword",
                                   "/pdf-preview",
                                   "/bluetooth-printers"};
     QStringList names;
