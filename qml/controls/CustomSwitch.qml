@@ -8,6 +8,9 @@ Switch {
     id: control
     objectName: "customSwitch"
     padding: 4
+    // As large as what it draws: the track is the whole control.
+    implicitWidth: 52 + leftPadding + rightPadding
+    implicitHeight: 30 + topPadding + bottomPadding
     Keys.onReturnPressed: { toggle(); toggled() }
     Keys.onEnterPressed: { toggle(); toggled() }
 

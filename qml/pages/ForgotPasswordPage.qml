@@ -64,7 +64,7 @@ Page {
                     x: 12
                     y: 12
                     width: parent.width - 24
-                    wrapMode: Text.WrapAnywhere
+                    wrapMode: Text.WrapAtWordBoundaryOrAnywhere
                     text: "tavlopos-server set-password --email you@example.com"
                     font.family: "monospace"
                     font.pixelSize: 14

@@ -97,6 +97,9 @@ TestCase {
             const item = findChild(page, name)
             verify(item, name + " exists")
             checkInside(page, item, name)
+            // What a control draws is inside too (a switch's track).
+            if (item.indicator)
+                checkInside(page, item.indicator, name + "/indicator")
             // Labels inside a part are inside too (a tile's name, a button's text).
             for (const inner of ["homeCardLabel", "customButtonLabel"]) {
                 const label = findChild(item, inner)
