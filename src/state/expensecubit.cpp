@@ -7,13 +7,14 @@ namespace {
 
 /**
  * What a failed save or delete tells the user: the server's "message" (which
- * the backend client has shown already), else the request's error.
+ * the backend client has shown already), else the request's error. A server
+ * that could not be reached has been reported by the client too.
  */
 ExpenseError failure(const ApiResponse &response)
 {
     if (const auto message = response.message())
         return ExpenseError{*message, response.failure == ApiResponse::Failure::Http};
-    return ExpenseError{response.errorText};
+    return ExpenseError{response.errorText, response.isUnreachable()};
 }
 
 /** The entries under "allExpense"; nothing (and a log line) when the answer does not decode. */

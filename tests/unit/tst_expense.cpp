@@ -745,7 +745,7 @@ void TestExpense::refusedSaveKeepsTheForm_data()
 {
     QTest::addColumn<bool>("serverAnswers");
     QTest::newRow("the server's message shows once") << true;
-    QTest::newRow("no server: the request's error shows") << false;
+    QTest::newRow("no server: the client says so, once") << false;
 }
 
 void TestExpense::refusedSaveKeepsTheForm()
@@ -768,8 +768,9 @@ void TestExpense::refusedSaveKeepsTheForm()
     QCOMPARE(form.amount(), QStringLiteral("999999999"));
     const QStringList snacks = m_app->snackMessages(GlobalServices::SnackKind::Error);
     QCOMPARE(snacks.size(), 1);
-    if (serverAnswers)
-        QCOMPARE(snacks.front(), QStringLiteral("Amount is too large"));
+    QCOMPARE(snacks.front(), serverAnswers ? QStringLiteral("Amount is too large")
+                                           : QStringLiteral("Cannot reach the server. Check the "
+                                                            "connection and try again."));
 }
 
 void TestExpense::amountRules_data()
