@@ -41,7 +41,10 @@ public:
     /** Stores the answer's "token" text as the login cookie; false when there is none. */
     bool saveCookie(const ApiResponse &response);
 
-    /** Deletes every cookie of the jar. */
+    /**
+     * POST "/logout" with the login cookie, not awaited, then deletes every
+     * cookie of the jar.
+     */
     void signOut();
     /** The same as signOut(). */
     void clearCookies();

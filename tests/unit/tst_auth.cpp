@@ -383,13 +383,24 @@ void TestAuth::forgotPasswordRoute()
 
 void TestAuth::signOutClearsEveryCookie()
 {
+    // The backend is told to end the login, with the cookie it had; the
+    // cookies go at once, whatever the backend answers.
+    m_backend->onJson("POST", "/api/v1/logout", 503, {{"message", "Down for maintenance"}});
     saveLoginCookie(m_app->client(), QStringLiteral("t-old"));
     QVERIFY(hasLoginCookie(m_app->client()));
     AuthService().signOut();
     QVERIFY(!hasLoginCookie(m_app->client()));
-    saveLoginCookie(m_app->client(), QStringLiteral("t-old"));
+    QTRY_COMPARE(m_backend->requests("POST", "/api/v1/logout").size(), size_t(1));
+    QCOMPARE(m_backend->requests("POST", "/api/v1/logout").front().cookies.at("token"), "t-old");
+    QTRY_COMPARE(m_app->snacks().size(), 1); // the failed answer arrived
+    QVERIFY(!hasLoginCookie(m_app->client()));
+
+    saveLoginCookie(m_app->client(), QStringLiteral("t-other"));
     AuthService().clearCookies();
     QVERIFY(!hasLoginCookie(m_app->client()));
+    QTRY_COMPARE(m_backend->requests("POST", "/api/v1/logout").size(), size_t(2));
+    QCOMPARE(m_backend->requests("POST", "/api/v1/logout").back().cookies.at("token"), "t-other");
+    QTRY_COMPARE(m_app->snacks().size(), 2);
 }
 
 void TestAuth::switchAccount_data()
