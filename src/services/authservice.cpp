@@ -56,8 +56,9 @@ void AuthService::signOut()
 {
     // The backend ends the login too, so that a copied token stops working.
     // The request takes the cookie with it as it leaves; its answer is not
-    // awaited: signing out never fails for the user.
-    (void)m_api.postRequest(QStringLiteral("/logout"));
+    // awaited and an unreachable server is not reported: signing out never
+    // fails for the user.
+    (void)m_api.background().postRequest(QStringLiteral("/logout"));
     m_api.client().cookieJar().deleteAll();
 }
 
