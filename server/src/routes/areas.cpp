@@ -12,6 +12,7 @@ void inventoryRoutes(Router &router);
 void expenseRoutes(Router &router);
 void partyRoutes(Router &router);
 void ledgerRoutes(Router &router);
+void reportRoutes(Router &router);
 
 void addRoutes(Router &router)
 {
@@ -22,6 +23,7 @@ void addRoutes(Router &router)
              expenseRoutes,
              partyRoutes,
              ledgerRoutes,
+             reportRoutes,
          })
         area(router);
 }

@@ -21,6 +21,14 @@ void ExpenseService::forEachNewestFirst(const std::string &shopId,
     });
 }
 
+void ExpenseService::forEachInPeriod(const std::string &shopId, std::int64_t fromUs,
+                                     std::int64_t untilUs,
+                                     const std::function<bool(const Expense &)> &fn)
+{
+    m_db.read(
+        [&](Connection &c) { ExpenseRepository(c).forEachInPeriod(shopId, fromUs, untilUs, fn); });
+}
+
 std::optional<Expense> ExpenseService::find(const std::string &shopId, const std::string &id)
 {
     return m_db.read([&](Connection &c) { return ExpenseRepository(c).find(shopId, id); });

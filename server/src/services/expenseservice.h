@@ -3,6 +3,7 @@
 #include "core/settings.h"
 #include "domain/expense.h"
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
@@ -20,6 +21,12 @@ public:
     /** Every entry, latest date first, one at a time. */
     void forEachNewestFirst(const std::string &shopId,
                             const std::function<void(const Expense &)> &fn);
+    /**
+     * The entries dated from fromUs up to but not including untilUs, earliest
+     * first, one at a time, read on one connection; fn returns false to stop.
+     */
+    void forEachInPeriod(const std::string &shopId, std::int64_t fromUs, std::int64_t untilUs,
+                         const std::function<bool(const Expense &)> &fn);
     [[nodiscard]] std::optional<Expense> find(const std::string &shopId, const std::string &id);
     /** Stores a new entry; without a date it is dated now. */
     Expense create(const std::string &shopId, const ExpenseForm &form);

@@ -72,6 +72,12 @@ std::optional<Product> InventoryService::find(const std::string &shopId, const s
     return m_db.read([&](Connection &c) { return ProductRepository(c).find(shopId, id); });
 }
 
+void InventoryService::forEach(const std::string &shopId,
+                               const std::function<bool(const Product &)> &fn)
+{
+    m_db.read([&](Connection &c) { ProductRepository(c).forEach(shopId, fn); });
+}
+
 std::optional<Product> InventoryService::findByBarcode(const std::string &shopId,
                                                        const std::string &code)
 {

@@ -4,6 +4,7 @@
 #include "domain/image.h"
 #include "domain/product.h"
 
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -40,6 +41,8 @@ public:
     [[nodiscard]] std::vector<Product> search(const std::string &shopId, const std::string &keyword,
                                               std::int64_t limit);
     [[nodiscard]] std::optional<Product> find(const std::string &shopId, const std::string &id);
+    /** Every product of the shop, newest first, one at a time; fn returns false to stop. */
+    void forEach(const std::string &shopId, const std::function<bool(const Product &)> &fn);
     [[nodiscard]] std::optional<Product> findByBarcode(const std::string &shopId,
                                                        const std::string &code);
     [[nodiscard]] std::vector<Product> expiring(const std::string &shopId,
