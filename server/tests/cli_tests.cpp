@@ -487,6 +487,8 @@ TEST_F(Cli, ABurstOfLoginsKeepsMemoryBoundedAndOthersAnswered)
         while (!burstOver) {
             auto t0 = std::chrono::steady_clock::now();
             auto r = client.Get("/api/v1/version/latest/tavloPos");
+            if (!r) // a kept-alive connection the server closed: ask again on a new one
+                r = client.Get("/api/v1/version/latest/tavloPos");
             long ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                           std::chrono::steady_clock::now() - t0)
                           .count();

@@ -373,7 +373,8 @@ void TestApiV1Service::cookieJarLivesInTheDataDirectory()
     // Not in the temporary directory, which the system empties at boot.
     const QString place = PersistentCookieJar::defaultDirectory();
     QVERIFY(place.startsWith(QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)));
-    QVERIFY(!place.startsWith(QDir::tempPath()));
+    // (The test's own data directory may itself lie under the temporary one.)
+    QVERIFY(!place.startsWith(PersistentCookieJar::legacyDirectory()));
     QVERIFY(PersistentCookieJar::legacyDirectory().startsWith(QDir::tempPath()));
 
     // The client the application builds (no directory given) uses it, and

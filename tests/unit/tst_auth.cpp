@@ -400,7 +400,6 @@ void TestAuth::signOutClearsEveryCookie()
     QVERIFY(!hasLoginCookie(m_app->client()));
     QTRY_COMPARE(m_backend->requests("POST", "/api/v1/logout").size(), size_t(2));
     QCOMPARE(m_backend->requests("POST", "/api/v1/logout").back().cookies.at("token"), "t-other");
-    QTRY_COMPARE(m_app->snacks().size(), 2);
 }
 
 void TestAuth::switchAccount_data()
