@@ -97,10 +97,15 @@ TestCase {
 
     function test_entry_menu() {
         const page = openLedger()
-        tryCompare(findChild(page, "ledgerEntries"), "visible", true)
+        const list = findChild(page, "ledgerEntries")
+        tryCompare(list, "visible", true)
+        // The list lays its entries out from the bottom: press only once they stay put.
+        waitForItemPolished(list)
         const bubble = findChild(findChild(page, "ledgerEntry_0"), "entryBubble")
+        tryVerify(() => bubble.width > 0 && bubble.height > 0)
+        waitForRendering(list)
         mousePress(bubble)
-        tryCompare(page.entryMenu, "opened", true, 3000)
+        tryCompare(page.entryMenu, "opened", true, 10000)
         mouseRelease(bubble)
         mouseClick(findChild(page.entryMenu.contentItem, "entryMenuEdit"))
         tryCompare(page.editSheet, "opened", true)

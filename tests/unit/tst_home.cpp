@@ -346,13 +346,17 @@ void TestHome::pinLockRowOpensSetPin()
         m_backend->on("GET", "/api/v1/pinstatus",
                       FakeBackend::Reply::text(200, status.toStdString(), "application/json"));
     DefaultPreferences screen;
-    QCoro::waitFor(screen.openPinLockTask());
+    // The operation lasts until the set-PIN screen closes.
+    auto opening = screen.openPinLockTask();
     if (!argument.isValid()) {
+        QCoro::waitFor(opening);
         QCOMPARE(m_app->navigator().routeNames(), QStringList{"/"});
         return;
     }
-    QCOMPARE(m_app->navigator().currentRoute(), QStringLiteral("set-pin"));
+    QTRY_COMPARE(m_app->navigator().currentRoute(), QStringLiteral("set-pin"));
     QCOMPARE(m_app->navigator().entries().back().argument, argument);
+    m_app->navigator().pop();
+    QCoro::waitFor(opening);
 }
 
 QTEST_GUILESS_MAIN(TestHome)
