@@ -3,7 +3,7 @@
 #include "ledgerentriesmodel.h"
 #include "models/partyargs.h"
 #include "pageobject.h"
-#include "state/specificpartycubit.h"
+#include "state/partyledgercubit.h"
 
 #include <QObject>
 #include <QString>

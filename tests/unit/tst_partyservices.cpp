@@ -2,7 +2,7 @@
 #include "jsonfixtures.h"
 #include "net/apiv1service.h"
 #include "services/partyservice.h"
-#include "services/specificpartyservice.h"
+#include "services/partyledgerservice.h"
 #include "testapp.h"
 
 #include <QCoroTask>

@@ -1,4 +1,4 @@
-#include "specificpartycubit.h"
+#include "partyledgercubit.h"
 
 #include "core/guarded.h"
 

@@ -1,4 +1,4 @@
-#include "specificpartyservice.h"
+#include "partyledgerservice.h"
 
 #include "core/logging.h"
 #include "core/urlencoding.h"

@@ -3,7 +3,7 @@
 #include "models/order.h"
 #include "models/party.h"
 #include "models/partyargs.h"
-#include "services/specificpartyservice.h"
+#include "services/partyledgerservice.h"
 
 #include <QList>
 #include <QObject>
