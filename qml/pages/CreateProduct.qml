@@ -265,11 +265,20 @@ Page {
                     initialValue: page.barCode
                     onEdited: function(text) { page.barCode = text }
                 }
-                Button {
+                ToolButton {
                     objectName: "scanButton"
                     visible: page.canScan
                     Layout.alignment: Qt.AlignBottom
-                    text: "Scan"
+                    Layout.preferredWidth: 48
+                    Layout.preferredHeight: 48
+                    icon.source: "qrc:/assets/icon/scan.svg"
+                    icon.width: 28
+                    icon.height: 28
+                    icon.color: "transparent"
+                    display: AbstractButton.IconOnly
+                    text: "Scan barcode"
+                    Accessible.name: text
+                    onClicked: page.scanBarcode()
                 }
             }
 

@@ -11,7 +11,8 @@ namespace {
 /** Puts the new password into the saved account of `email`, if there is one. */
 QCoro::Task<> rememberNewPassword(AccountStore store, QString email, QString password)
 {
-    if (!co_await store.updatePassword(email, password))
+    const bool updated = co_await store.updatePassword(email, password);
+    if (!updated)
         qCInfo(lcPages) << "password changed; no saved account was updated";
 }
 

@@ -6,6 +6,8 @@
 #include "core/logging.h"
 #include "core/textforms.h"
 #include "core/typednumber.h"
+#include "platform/camerascanner.h"
+#include "platform/haptics.h"
 #include "services/productservice.h"
 #include "services/searchproductservices.h"
 
@@ -323,6 +325,28 @@ void CreateProduct::setUnit(const QString &text)
 void CreateProduct::setBarCode(const QString &text)
 {
     setText(m_barCode, text);
+}
+
+void CreateProduct::scanBarcode()
+{
+    launch(scan());
+}
+
+QCoro::Task<> CreateProduct::scan()
+{
+    const std::shared_ptr<CameraScanner> scanner = locator().getShared<CameraScanner>();
+    QString code;
+    try {
+        code = co_await guarded(scanner->scanBarcode());
+    } catch (const std::exception &error) {
+        qCWarning(lcPages) << "camera scan failed:" << error.what();
+        globals().errorSnackBar(QStringLiteral("Camera scan failed"));
+        co_return;
+    }
+    if (code.isEmpty())
+        co_return;
+    locator().get<Haptics>().success();
+    setBarCode(code);
 }
 
 void CreateProduct::compute()

@@ -61,7 +61,7 @@ class CreateProduct : public PageObject
     Q_PROPERTY(QString quantity READ quantity WRITE setQuantity NOTIFY formChanged)
     Q_PROPERTY(QString unit READ unit WRITE setUnit NOTIFY formChanged)
     Q_PROPERTY(QString barCode READ barCode WRITE setBarCode NOTIFY formChanged)
-    /** The camera scanner exists on this build (the scan button shows). */
+    /** The scan button beside "Barcode" shows (the camera scanner is part of every build). */
     Q_PROPERTY(bool canScan READ canScan CONSTANT)
 
     Q_PROPERTY(QString sellingPriceError READ sellingPriceError NOTIFY errorsChanged)
@@ -121,7 +121,7 @@ public:
     void setUnit(const QString &text);
     [[nodiscard]] QString barCode() const { return m_barCode; }
     void setBarCode(const QString &text);
-    [[nodiscard]] static bool canScan() { return false; }
+    [[nodiscard]] static bool canScan() { return true; }
 
     [[nodiscard]] QString sellingPriceError() const { return m_errors.sellingPrice; }
     [[nodiscard]] QString baseSellingPriceError() const { return m_errors.baseSellingPrice; }
@@ -138,6 +138,8 @@ public:
 
     /** Taps on the picture box: this client adds no picture. */
     Q_INVOKABLE void _onTapImage();
+    /** The scan button: the camera scanner's code, when one was read, becomes the barcode. */
+    Q_INVOKABLE void scanBarcode();
     Q_INVOKABLE void clearExpiryDate();
 
     /** "Sub Products": one more empty row. */
@@ -156,6 +158,7 @@ public:
     QCoro::Task<bool> save();
     /** Loading the product of an edit or a copy, for tests. */
     QCoro::Task<> load(QString id);
+    QCoro::Task<> scan();
 
 Q_SIGNALS:
     void routeArgumentChanged();

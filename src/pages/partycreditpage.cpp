@@ -181,7 +181,8 @@ QCoro::Task<bool> PartyCreditPage::confirmAddTask()
     entry.total = *amount;
     entry.createdAt = tavlo::DateTime::now();
     const bool received = m_sheetMode == QLatin1String("Settle");
-    if (!co_await guarded(m_cubit->updateHistory(entry))) {
+    const bool stored = co_await guarded(m_cubit->updateHistory(entry));
+    if (!stored) {
         setAmountError(QStringLiteral("Not saved. Check the connection and confirm again."));
         co_return false;
     }
@@ -218,7 +219,8 @@ QCoro::Task<> PartyCreditPage::editEntryTask(int row)
         co_return;
     const QString entryId = listed->_id.value_or(QString());
     const QString total = listed->total.value_or(QString());
-    if (!co_await guarded(PinValidation::guard()))
+    const bool confirmed = co_await guarded(PinValidation::guard());
+    if (!confirmed)
         co_return; // not confirmed: nothing happens
     Q_EMIT entryMenuDone();
     m_editEntryId = entryId;
@@ -244,7 +246,8 @@ QCoro::Task<bool> PartyCreditPage::confirmEditTask()
         co_return false;
     }
     const BusyScope busy(this);
-    if (!co_await guarded(m_cubit->updateAmount(m_editEntryId, *amount, m_args.partyId))) {
+    const bool stored = co_await guarded(m_cubit->updateAmount(m_editEntryId, *amount, m_args.partyId));
+    if (!stored) {
         setEditAmountError(QStringLiteral("Not saved. Check the connection and confirm again."));
         co_return false;
     }
@@ -265,13 +268,15 @@ QCoro::Task<> PartyCreditPage::deleteEntryTask(int row)
     if (!listed || !ledger::isPureCreditEntry(*listed) || !m_cubit)
         co_return;
     const QString entryId = listed->_id.value_or(QString());
-    if (!co_await guarded(PinValidation::guard())) {
+    const bool confirmed = co_await guarded(PinValidation::guard());
+    if (!confirmed) {
         Q_EMIT entryMenuDone();
         globals().errorSnackBar(QStringLiteral("Incorrect pin"));
         co_return;
     }
     Q_EMIT entryMenuDone();
-    if (co_await guarded(m_cubit->deleteEntry(entryId, m_args.partyId)))
+    const bool deleted = co_await guarded(m_cubit->deleteEntry(entryId, m_args.partyId));
+    if (deleted)
         globals().successSnackBar(QStringLiteral("Entry deleted"));
 }
 

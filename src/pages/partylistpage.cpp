@@ -176,7 +176,8 @@ QCoro::Task<> PartyListPage::editPartyTask(int kindIndex, int row)
     if (!listed)
         co_return;
     const Party party = *listed;
-    if (!co_await guarded(PinValidation::guard()))
+    const bool confirmed = co_await guarded(PinValidation::guard());
+    if (!confirmed)
         co_return; // not confirmed: the menu stays
     const auto args = CreatePartyArguments::editParty(party, partyKindFromIndex(kindIndex));
     co_await guarded(
@@ -196,7 +197,8 @@ QCoro::Task<> PartyListPage::deletePartyTask(int kindIndex, int row)
     if (!listed)
         co_return;
     const Party party = *listed;
-    if (!co_await guarded(PinValidation::guard()))
+    const bool confirmed = co_await guarded(PinValidation::guard());
+    if (!confirmed)
         co_return;
     Q_EMIT partyMenuDone();
     co_await guarded(m_cubit.deleteParty(party));

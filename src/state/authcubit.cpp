@@ -31,7 +31,8 @@ QCoro::Task<bool> AuthCubit::signIn(QString email, QString password)
             emitState(AuthError{result.unreachable});
         co_return false;
     }
-    if (!co_await accounts.saveAccount(email, password))
+    const bool saved = co_await accounts.saveAccount(email, password);
+    if (!saved)
         qCWarning(lcState) << "signed in, but the account could not be saved";
     if (self)
         emitState(SignInSucces{});

@@ -54,7 +54,7 @@ TestCase {
             routeArgument: TestContext.createProductArgs("", false) })
         compare(editor.header.title, "Create Product")
         verify(!findChild(editor, "gstSection").visible)
-        verify(!findChild(editor, "scanButton").visible)
+        verify(findChild(editor, "scanButton").visible)
 
         type(editor, "nameField", "Soap")
         type(editor, "sellingPriceField", "118")

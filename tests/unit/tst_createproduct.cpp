@@ -7,6 +7,7 @@
 #include "pages/createproduct.h"
 #include "productfixtures.h"
 #include "scopedvalue.h"
+#include "scriptedcamera.h"
 #include "testapp.h"
 
 #include <QSignalSpy>
@@ -65,6 +66,8 @@ private Q_SLOTS:
     void failedLoadCloses();
     void refusedSaveKeepsTheForm();
     void missingPictureIsStillSaved();
+    void scanFillsTheBarcode_data();
+    void scanFillsTheBarcode();
 
 private:
     [[nodiscard]] std::unique_ptr<CreateProduct> openEditor(const CreateProductArgs &args = {});
@@ -477,3 +480,52 @@ void TestCreateProduct::missingPictureIsStillSaved()
 
 QTEST_MAIN(TestCreateProduct)
 #include "tst_createproduct.moc"
+
+void TestCreateProduct::scanFillsTheBarcode_data()
+{
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<bool>("cameraFails");
+    QTest::addColumn<QString>("barCode");
+    QTest::addColumn<int>("buzzes");
+    QTest::addColumn<QStringList>("errors");
+
+    QTest::newRow("a code read replaces the typed one")
+        << "8901234567890" << false << "8901234567890" << 1 << QStringList{};
+    QTest::newRow("cancelled: the typed code stays") << "" << false << "typed" << 0 << QStringList{};
+    QTest::newRow("camera failed: said, the typed code stays")
+        << "" << true << "typed" << 0 << QStringList{"Camera scan failed"};
+}
+
+void TestCreateProduct::scanFillsTheBarcode()
+{
+    QFETCH(QString, code);
+    QFETCH(bool, cameraFails);
+    QFETCH(QString, barCode);
+    QFETCH(int, buzzes);
+    QFETCH(QStringList, errors);
+
+    auto camera = std::make_shared<ScriptedCameraScanner>();
+    camera->code = code;
+    camera->fails = cameraFails;
+    locator().registerInstance<CameraScanner>(camera);
+    auto haptics = std::make_shared<RecordingHaptics>();
+    locator().registerInstance<Haptics>(haptics);
+
+    const auto editor = openEditor();
+    QVERIFY(editor->canScan());
+    editor->setBarCode(QStringLiteral("typed"));
+    editor->scanBarcode();
+
+    QTRY_COMPARE(camera->calls, 1);
+    QTRY_COMPARE(editor->barCode(), barCode);
+    QCOMPARE(haptics->successes, buzzes);
+    QTRY_COMPARE(m_app->snackMessages(SnackKind::Error), errors);
+
+    // The scanned code is what the save sends.
+    editor->setName(QStringLiteral("Tea"));
+    editor->setSellingPrice(QStringLiteral("40"));
+    editor->_onTapSave();
+    QTRY_VERIFY(!m_backend->requests("POST", "/api/v1/inventory/new").empty());
+    QCOMPARE_JSON(lastSaveBody("POST", "/api/v1/inventory/new").value("barCode", Json()),
+                  Json(barCode.toStdString()));
+}

@@ -8,6 +8,7 @@
 #include "platform/haptics.h"
 #include "platform/preferences.h"
 #include "productfixtures.h"
+#include "scriptedcamera.h"
 #include "state/billing.h"
 #include "state/draftorder.h"
 #include "testapp.h"
@@ -26,35 +27,6 @@ Q_DECLARE_METATYPE(ScanResult::Kind)
 Q_DECLARE_METATYPE(ScaleLabelFormat::Value)
 
 namespace {
-
-/** The camera, which cannot run here: gives a scripted code, or fails. */
-class ScriptedCameraScanner final : public CameraScanner
-{
-public:
-    QString code;
-    bool fails = false;
-    int calls = 0;
-    /** Whether the blocking loader was up while the camera page was. */
-    bool loaderWasOpen = false;
-
-    QCoro::Task<QString> scanBarcode() override
-    {
-        ++calls;
-        for (const auto &entry : locator().get<GlobalServices>().navigator()->entries())
-            loaderWasOpen = loaderWasOpen || entry.routeName == QLatin1String("loader");
-        if (fails)
-            throw std::runtime_error("camera permission refused");
-        co_return code;
-    }
-};
-
-class RecordingHaptics final : public Haptics
-{
-public:
-    int successes = 0;
-    [[nodiscard]] bool hasVibrator() const override { return true; }
-    void success() override { ++successes; }
-};
 
 const std::string kLookup = "/api/v1/inventory/barcode/*";
 
