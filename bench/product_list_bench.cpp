@@ -3,7 +3,8 @@
 // the time from the answer's arrival (the network reply finished) to the cards
 // laid out, beside the time of decoding that same answer alone (JSON parse and
 // product records), measured in the same run:
-//   - a page appended while scrolling, from page 50 on;
+//   - a page appended while scrolling, from page 50 on (laid out where it lands,
+//     below the end of the view; and with the view moved onto its first row);
 //   - a keyword search replacing the list.
 //
 //   tavlopos-product-list-bench [--products 100000] [--samples 20]
@@ -22,6 +23,7 @@
 
 #include <QCoroTask>
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QNetworkAccessManager>
@@ -100,12 +102,13 @@ public:
     struct Sample
     {
         double toLaidOut = 0;
+        double toModel = 0;
         double decodeAlone = 0;
         qsizetype bytes = 0;
         int cards = 0;
     };
 
-    Stopwatch(QNetworkAccessManager *nam, QAbstractItemModel *model, QQuickItem *grid)
+    Stopwatch(QNetworkAccessManager *nam, PagedListModelBase *model, QQuickItem *grid)
         : m_grid(grid)
     {
         QObject::connect(nam, &QNetworkAccessManager::finished, [this](QNetworkReply *reply) {
@@ -114,13 +117,19 @@ public:
             m_arrived = true;
         });
         QObject::connect(model, &QAbstractItemModel::rowsInserted,
-                         [this](const QModelIndex &, int first, int) { laidOut(first); });
-        QObject::connect(model, &QAbstractItemModel::modelReset, [this] { laidOut(0); });
+                         [this](const QModelIndex &, int first, int) {
+                             if (!m_replacing)
+                                 laidOut(first);
+                         });
+        QObject::connect(model, &PagedListModelBase::replaced, [this] { laidOut(0); });
     }
 
-    void arm()
+    /** Waits for the next answer: a page appended, or (`replacing`) the list replaced. */
+    void arm(bool replacing, bool scrollOnto)
     {
         m_armed = true;
+        m_replacing = replacing;
+        m_scrollOnto = scrollOnto;
         m_arrived = false;
         m_done = false;
         m_failed = false;
@@ -135,10 +144,12 @@ private:
     {
         if (!m_armed)
             return;
-        // The grid has taken the change (it connected first); show the new
-        // rows as scrolling onto them would, and lay them out now.
-        QMetaObject::invokeMethod(m_grid, "positionViewAtIndex", Q_ARG(int, firstRow),
-                                  Q_ARG(int, 0));
+        // The grid has taken the change (it connected first); lay it out now,
+        // after showing the new rows as scrolling onto them would when asked.
+        const auto changed = Clock::now();
+        if (m_scrollOnto)
+            QMetaObject::invokeMethod(m_grid, "positionViewAtIndex", Q_ARG(int, firstRow),
+                                      Q_ARG(int, 0));
         QMetaObject::invokeMethod(m_grid, "forceLayout");
         const auto now = Clock::now();
         m_armed = false;
@@ -148,6 +159,7 @@ private:
             return;
         }
         m_sample.toLaidOut = msBetween(m_arrival, now);
+        m_sample.toModel = msBetween(m_arrival, changed);
         m_sample.bytes = m_body.size();
         const auto *content = m_grid->property("contentItem").value<QQuickItem *>();
         m_sample.cards = content ? static_cast<int>(content->childItems().size()) : 0;
@@ -157,6 +169,8 @@ private:
     Clock::time_point m_arrival;
     QByteArray m_body;
     bool m_armed = false;
+    bool m_replacing = false;
+    bool m_scrollOnto = false;
     bool m_arrived = false;
     bool m_done = false;
     bool m_failed = false;
@@ -172,19 +186,22 @@ struct Row
 void print(const Row &row)
 {
     std::vector<double> laidOut;
+    std::vector<double> model;
     std::vector<double> decode;
     std::vector<double> ratios;
     qsizetype bytes = 0;
     int cards = 0;
     for (const auto &sample : row.samples) {
         laidOut.push_back(sample.toLaidOut);
+        model.push_back(sample.toModel);
         decode.push_back(sample.decodeAlone);
         ratios.push_back(sample.decodeAlone > 0 ? sample.toLaidOut / sample.decodeAlone : 0);
         bytes = std::max(bytes, sample.bytes);
         cards = std::max(cards, sample.cards);
     }
-    std::printf("| %-34s | %7zu | %8lld | %11.2f | %12.2f | %12.2f | %5.1f | %5d |\n", row.name,
-                row.samples.size(), static_cast<long long>(bytes), median(decode), median(laidOut),
+    std::printf("| %-34s | %7zu | %8lld | %11.2f | %10.2f | %12.2f | %12.2f | %5.1f | %5d |\n",
+                row.name, row.samples.size(), static_cast<long long>(bytes), median(decode),
+                median(model), median(laidOut),
                 laidOut.empty() ? 0.0 : *std::max_element(laidOut.begin(), laidOut.end()),
                 median(ratios), cards);
 }
@@ -257,7 +274,11 @@ Window {
     property alias screen: screen
     SearchProductListScreen { id: screen; anchors.fill: parent }
 })",
-                      QUrl(QStringLiteral("bench:/ProductListBench.qml")));
+                      QUrl::fromLocalFile(QDir::temp().filePath(QStringLiteral("ProductListBench.qml"))));
+    if (component.isError()) {
+        std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
+        return 1;
+    }
     std::unique_ptr<QObject> window(component.create());
     if (!window) {
         std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
@@ -277,8 +298,9 @@ Window {
     }
 
     Stopwatch stopwatch(nam, &page->model(), grid);
-    const auto measure = [&](Row &row, const std::function<void()> &start) {
-        stopwatch.arm();
+    const auto measure = [&](Row &row, bool replacing, bool scrollOnto,
+                             const std::function<void()> &start) {
+        stopwatch.arm(replacing, scrollOnto);
         start();
         if (!waitUntil([&] { return stopwatch.done(); }) || stopwatch.failed()) {
             std::fprintf(stderr, "%s: no answer laid out\n", row.name);
@@ -300,26 +322,35 @@ Window {
             return 1;
         }
     }
+    // At the end of the grid, as when scrolling asks for the next page.
+    QMetaObject::invokeMethod(grid, "positionViewAtEnd");
     Row pages{"page appended (pages 50 on)", {}};
     for (int i = 0; i < samples; ++i)
-        if (!measure(pages, [&] { page->_scrollListener(); }))
+        if (!measure(pages, false, false, [&] { page->_scrollListener(); }))
+            return 1;
+    Row scrolled{"page appended, then scrolled onto", {}};
+    for (int i = 0; i < samples; ++i)
+        if (!measure(scrolled, false, true, [&] { page->_scrollListener(); }))
             return 1;
 
     Row search{"keyword search replacing the list", {}};
     for (int i = 0; i < samples; ++i)
-        if (!measure(search, [&] { page->setSearchText(QString::fromLatin1(kWords[i])); }))
+        if (!measure(search, true, false, [&] { page->setSearchText(QString::fromLatin1(kWords[i])); }))
             return 1;
 
     std::printf("%d products, %d samples per row, times in ms (medians; max of arrival to laid out)\n",
                 products, samples);
-    std::printf("| %-34s | %7s | %8s | %11s | %12s | %12s | %5s | %5s |\n", "scenario", "samples",
-                "bytes", "decode only", "laid out p50", "laid out max", "ratio", "cards");
-    std::printf("|%s|%s|%s|%s|%s|%s|%s|%s|\n", std::string(36, '-').c_str(),
+    std::printf("| %-34s | %7s | %8s | %11s | %10s | %12s | %12s | %5s | %5s |\n", "scenario",
+                "samples", "bytes", "decode only", "in model", "laid out p50", "laid out max",
+                "ratio", "cards");
+    std::printf("|%s|%s|%s|%s|%s|%s|%s|%s|%s|\n", std::string(36, '-').c_str(),
                 std::string(9, '-').c_str(), std::string(10, '-').c_str(),
-                std::string(13, '-').c_str(), std::string(14, '-').c_str(),
+                std::string(13, '-').c_str(), std::string(12, '-').c_str(),
+                std::string(14, '-').c_str(),
                 std::string(14, '-').c_str(), std::string(7, '-').c_str(),
                 std::string(7, '-').c_str());
     print(pages);
+    print(scrolled);
     print(search);
 
     shop.closeWriteChannel();

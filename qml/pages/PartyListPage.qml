@@ -160,6 +160,10 @@ Page {
             anchors.fill: parent
             clip: true
             model: page.suggestions
+            Connections {
+                target: page.suggestions
+                function onReplaced() { suggestionList.positionViewAtBeginning() }
+            }
             delegate: ItemDelegate {
                 id: suggestion
                 required property string name

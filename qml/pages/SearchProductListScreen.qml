@@ -126,6 +126,11 @@ Page {
                 boundsBehavior: Flickable.StopAtBounds
                 bottomMargin: bottomBar.height + 16
                 onAtYEndChanged: if (atYEnd && count > 0) page._scrollListener()
+                // A new search or reload shows its list from the top.
+                Connections {
+                    target: page.products
+                    function onReplaced() { grid.positionViewAtBeginning() }
+                }
 
                 delegate: Item {
                     id: cell

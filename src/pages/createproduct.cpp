@@ -3,6 +3,7 @@
 #include "app/globalservices.h"
 #include "app/navigator.h"
 #include "core/delays.h"
+#include "core/locator.h"
 #include "core/logging.h"
 #include "core/textforms.h"
 #include "core/typednumber.h"

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <utility>
@@ -21,7 +22,10 @@
  *   so a view keeps its delegates); ignored while a page is loading or when the
  *   last page has arrived.
  * - `search(text)` (or setting `query`) and `reload()` start over from page 1; the
- *   rows stay until the new first page arrives and replaces them.
+ *   rows stay until the new first page arrives and replaces them: rows in both
+ *   lists change in place (a view rebinds its delegates instead of making new
+ *   ones), the rest are removed or inserted, then `replaced()` is emitted (a view
+ *   shows the list from its start).
  * - Only the answer to the latest request counts: an answer to a request made
  *   before a search or reload is dropped when it arrives.
  * - A failed page clears `loading`, sets `error` and keeps the page number:
@@ -81,6 +85,8 @@ Q_SIGNALS:
     void hasMoreChanged();
     void countChanged();
     void queryChanged();
+    /** The rows were replaced by the first page of a new search or reload. */
+    void replaced();
 
 protected:
     explicit PagedListModelBase(int pageSize, QObject *parent);
@@ -266,12 +272,27 @@ private:
         }
         m_keys.clear();
         records = unlisted(std::move(records));
-        const bool countDiffers = records.size() != m_records.size();
-        beginResetModel();
-        m_records = std::move(records);
-        endResetModel();
-        if (countDiffers)
+        const auto oldCount = static_cast<int>(m_records.size());
+        const auto newCount = static_cast<int>(records.size());
+        const int kept = std::min(oldCount, newCount);
+        if (newCount < oldCount) {
+            beginRemoveRows(QModelIndex(), newCount, oldCount - 1);
+            m_records.remove(newCount, oldCount - newCount);
+            endRemoveRows();
+        }
+        for (int row = 0; row < kept; ++row)
+            m_records[row] = std::move(records[row]);
+        if (kept > 0)
+            Q_EMIT dataChanged(index(0), index(kept - 1));
+        if (newCount > oldCount) {
+            beginInsertRows(QModelIndex(), oldCount, newCount - 1);
+            for (int row = oldCount; row < newCount; ++row)
+                m_records.append(std::move(records[row]));
+            endInsertRows();
+        }
+        if (newCount != oldCount)
             Q_EMIT countChanged();
+        Q_EMIT replaced();
     }
 
     void append(QList<Record> records)

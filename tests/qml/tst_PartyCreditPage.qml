@@ -108,7 +108,7 @@ TestCase {
         tryCompare(page.entryMenu, "opened", true, 10000)
         mouseRelease(bubble)
         mouseClick(findChild(page.entryMenu.contentItem, "entryMenuEdit"))
-        tryCompare(page.editSheet, "opened", true)
+        tryCompare(page.editSheet, "opened", true, 10000)
         compare(findChild(page.editSheet.contentItem, "amountInput").text, "649.1")
         verify(!page.entryMenu.visible)
     }

@@ -174,6 +174,32 @@ TestCase {
         verify(grid.visible)
     }
 
+    function test_search_result_shows_from_the_top() {
+        let many = []
+        for (let i = 1; i <= 20; ++i)
+            many.push(item("m" + i, "Item " + i, 5, 10 + i, false))
+        TestContext.onJson("GET", "/api/v1/inventory/me", 200, JSON.stringify({ inventories: many }))
+        const screen = createTemporaryObject(screenComponent, testCase, {
+            routeArgument: TestContext.productListArgs(false, "none") })
+        const grid = findChild(screen, "productGrid")
+        tryCompare(grid, "count", 20)
+        grid.positionViewAtEnd()
+        waitForItemPolished(grid)
+        verify(grid.contentY > grid.originY)
+
+        // The cards on screen show the search's products, from the first.
+        let found = []
+        for (let i = 1; i <= 12; ++i)
+            found.push(item("f" + i, "Found " + i, 5, 10 + i, false))
+        TestContext.onJson("GET", "/api/v1/inventory/me", 200, JSON.stringify({ inventories: found }))
+        screen.logic.searchText = "found"
+        tryCompare(grid, "count", 12)
+        waitForItemPolished(grid)
+        compare(grid.contentY, grid.originY)
+        compare(findChild(cell(screen, 0), "cardName").text, "Found 1")
+        compare(findChild(cell(screen, 1), "cardName").text, "Found 2")
+    }
+
     function test_expiry_filter() {
         TestContext.onJson("GET", "/api/v1/me", 200,
                            '{"user": {"_id": "u1", "email": "chai@example.com"}}')

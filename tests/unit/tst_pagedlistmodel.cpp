@@ -120,6 +120,7 @@ private Q_SLOTS:
     void appendsPagesWithoutReset();
     void fetchMoreWhileLoadingAsksOnce();
     void searchReplacesTheRows();
+    void longerReplacementInsertsTheRest();
     void olderAnswerIsDropped_data();
     void olderAnswerIsDropped();
     void failureKeepsThePage_data();
@@ -219,10 +220,23 @@ void TestPagedListModel::searchReplacesTheRows()
     QCOMPARE(f.script.calls[2]->request.page, 1);
     QCOMPARE(f.script.calls[2]->request.query, QStringLiteral("tea"));
     QCOMPARE(f.model.count(), 4); // the old rows stay until the answer
+    // Rows in both lists change in place, so a view keeps its delegates.
+    QSignalSpy removed(&f.model, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy changed(&f.model, &QAbstractItemModel::dataChanged);
+    QSignalSpy replaced(&f.model, &PagedListModelBase::replaced);
+    const int insertedBefore = static_cast<int>(f.inserted.size());
     f.script.answer(2, TextList::Page::of(texts("tea", 1, 3)));
     QTRY_VERIFY(!f.model.loading());
     QCOMPARE(f.rows(), texts("tea", 1, 3));
-    QCOMPARE(f.reset.size(), 1);
+    QCOMPARE(f.reset.size(), 0);
+    QCOMPARE(removed.size(), 1);
+    QCOMPARE(removed.at(0).at(1).toInt(), 3);
+    QCOMPARE(removed.at(0).at(2).toInt(), 3);
+    QCOMPARE(changed.size(), 1);
+    QCOMPARE(changed.at(0).at(0).value<QModelIndex>().row(), 0);
+    QCOMPARE(changed.at(0).at(1).value<QModelIndex>().row(), 2);
+    QCOMPARE(f.inserted.size(), insertedBefore);
+    QCOMPARE(replaced.size(), 1);
 
     // The next page continues the search.
     f.model.fetchMore();
@@ -239,6 +253,28 @@ void TestPagedListModel::searchReplacesTheRows()
     QTRY_COMPARE(f.model.count(), 0);
     f.model.reload();
     QCOMPARE(f.script.calls[5]->request.page, 1);
+}
+
+void TestPagedListModel::longerReplacementInsertsTheRest()
+{
+    Fixture f;
+    f.model.fetchMore();
+    f.script.answer(0, TextList::Page::of(texts("a", 1, 2)));
+    QTRY_COMPARE(f.model.count(), 2);
+    QSignalSpy changed(&f.model, &QAbstractItemModel::dataChanged);
+    QSignalSpy replaced(&f.model, &PagedListModelBase::replaced);
+    f.inserted.clear();
+
+    f.model.search(QStringLiteral("tea"));
+    f.script.answer(1, TextList::Page::of(texts("tea", 1, 3)));
+    QTRY_COMPARE(f.model.count(), 3);
+    QCOMPARE(f.rows(), texts("tea", 1, 3));
+    QCOMPARE(changed.size(), 1);
+    QCOMPARE(f.inserted.size(), 1);
+    QCOMPARE(f.inserted.at(0).at(1).toInt(), 2);
+    QCOMPARE(f.inserted.at(0).at(2).toInt(), 2);
+    QCOMPARE(f.reset.size(), 0);
+    QCOMPARE(replaced.size(), 1);
 }
 
 void TestPagedListModel::olderAnswerIsDropped_data()
