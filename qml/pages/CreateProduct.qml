@@ -128,7 +128,7 @@ Page {
                     text: "GST Details"
                     opacity: page.gstEnabled ? 1 : 0.45
                 }
-                Switch {
+                CustomSwitch {
                     objectName: "gstSwitch"
                     checked: page.gstEnabled
                     onToggled: page.gstEnabled = checked
