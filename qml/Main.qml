@@ -78,6 +78,8 @@ ApplicationWindow {
 
     Connections {
         target: Core.GlobalServices
-        function onSnackBarRequested(message, kind, background) { snackBars.show(message, background) }
+        function onSnackBarRequested(message, kind, background, actionText, actionId) {
+            snackBars.show(message, background, actionText, actionId)
+        }
     }
 }

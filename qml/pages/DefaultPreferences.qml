@@ -4,8 +4,8 @@ import QtQuick.Layouts
 import TavloPOS
 import TavloPOS.Core as Core
 
-// "Preferences": five rows and the weighing-scale labels on one card, each stored the moment it changes,
-// and a "PIN lock" row that opens the PIN settings.
+// "Preferences": five rows, the receipt printer, the UPI id and the weighing-scale labels on one card,
+// each stored the moment it changes, and a "PIN lock" row that opens the PIN settings.
 Page {
     id: root
     objectName: "defaultPreferences"
@@ -133,6 +133,99 @@ Page {
                         hintText: "select"
                         value: prefs.kotSize
                         onPicked: value => prefs.kotSize = value
+                    }
+                }
+                Divider {}
+                Row2 {
+                    title: "Receipt printer"
+                    explanation: "Where receipts and kitchen tickets go: the PDF viewer, or straight to a roll printer"
+                    CustomDropDownField {
+                        objectName: "printerKindField"
+                        width: 200
+                        items: prefs.printerKinds
+                        value: prefs.printerKind
+                        onPicked: value => prefs.printerKind = value
+                    }
+                }
+                Row2 {
+                    visible: prefs.printerConnection === "network"
+                    title: "Printer address"
+                    explanation: "The printer's IP address on your network; raw printing uses port 9100 unless you add another (192.168.1.50:9100)"
+                    CustomTextField {
+                        objectName: "printerAddressField"
+                        width: 220
+                        hintText: "192.168.1.50"
+                        inputType: Qt.ImhNoAutoUppercase | Qt.ImhUrlCharactersOnly
+                        initialValue: prefs.printerAddress
+                        errorText: prefs.printerAddress !== "" ? prefs.printerError : ""
+                        onEdited: text => prefs.printerAddress = text
+                    }
+                }
+                Row2 {
+                    visible: prefs.printerConnection === "usb"
+                    title: "Device file"
+                    explanation: "The printer's device file when it is plugged in by USB"
+                    CustomTextField {
+                        objectName: "printerDeviceField"
+                        width: 220
+                        hintText: "/dev/usb/lp0"
+                        inputType: Qt.ImhNoAutoUppercase
+                        initialValue: prefs.printerDevice
+                        errorText: prefs.printerDevice !== "" ? prefs.printerError : ""
+                        onEdited: text => prefs.printerDevice = text
+                    }
+                }
+                Row2 {
+                    visible: prefs.printerConnection === "queue"
+                    title: "Print queue"
+                    explanation: "The name of a raw queue of the system's print service for the receipt printer"
+                    CustomTextField {
+                        objectName: "printerQueueField"
+                        width: 220
+                        hintText: "receipt"
+                        inputType: Qt.ImhNoAutoUppercase
+                        initialValue: prefs.printerQueue
+                        errorText: prefs.printerQueue !== "" ? prefs.printerError : ""
+                        onEdited: text => prefs.printerQueue = text
+                    }
+                }
+                Row2 {
+                    visible: prefs.printerConnection !== ""
+                    title: "Paper width"
+                    explanation: "The width of the printer's paper roll"
+                    CustomDropDownField {
+                        objectName: "paperWidthField"
+                        width: 200
+                        items: prefs.paperWidths
+                        value: prefs.paperWidth
+                        onPicked: value => prefs.paperWidth = value
+                    }
+                }
+                Row2 {
+                    title: "Print test page"
+                    explanation: "A short page with ₹ and Hindi, Tamil and Bengali text, to check the printer and its paper"
+                    CustomButton {
+                        objectName: "printTestPageButton"
+                        width: 200
+                        text: "Print test page"
+                        buttonType: CustomButton.Outlined
+                        textStyle: Theme.dialogButtonFont
+                        loading: prefs.printingTestPage
+                        onClicked: prefs.printTestPage()
+                    }
+                }
+                Divider {}
+                Row2 {
+                    title: "UPI id"
+                    explanation: "Your shop's UPI id: bills with an amount due carry a QR code that any UPI app can pay"
+                    CustomTextField {
+                        objectName: "upiIdField"
+                        width: 220
+                        hintText: "shopname@okhdfcbank"
+                        inputType: Qt.ImhNoAutoUppercase | Qt.ImhEmailCharactersOnly
+                        initialValue: prefs.upiId
+                        errorText: prefs.upiIdError
+                        onEdited: text => prefs.upiId = text
                     }
                 }
                 Divider {}

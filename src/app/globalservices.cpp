@@ -31,7 +31,8 @@ int GlobalServices::snackBarDuration()
     return static_cast<int>(Delays::snackBar.count());
 }
 
-void GlobalServices::snack(const QString &message, SnackKind kind)
+void GlobalServices::snack(const QString &message, SnackKind kind, const QString &actionText,
+                           std::function<void()> action)
 {
     if (!m_navigator || !m_navigator->hasScreen())
         return;
@@ -41,7 +42,32 @@ void GlobalServices::snack(const QString &message, SnackKind kind)
     m_lastMessage = message;
     m_lastKind = kind;
     m_lastShown.start();
-    Q_EMIT snackBarRequested(message, kind, colorFor(kind));
+    int actionId = 0;
+    if (action) {
+        constexpr size_t kKeptActions = 8;
+        actionId = ++m_lastActionId;
+        m_actions.emplace(actionId, std::move(action));
+        if (m_actions.size() > kKeptActions)
+            m_actions.erase(m_actions.begin());
+    }
+    Q_EMIT snackBarRequested(message, kind, colorFor(kind), actionId != 0 ? actionText : QString(),
+                             actionId);
+}
+
+void GlobalServices::errorSnackBar(const QString &message, const QString &actionText,
+                                   std::function<void()> action)
+{
+    snack(message, SnackKind::Error, actionText, std::move(action));
+}
+
+void GlobalServices::snackBarActionTriggered(int actionId)
+{
+    const auto found = m_actions.find(actionId);
+    if (found == m_actions.end())
+        return;
+    const std::function<void()> action = std::move(found->second);
+    m_actions.erase(found);
+    action();
 }
 
 void GlobalServices::errorSnackBar(const QString &message)

@@ -9,6 +9,8 @@
 #include <QString>
 #include <QtQml/qqmlregistration.h>
 
+#include <functional>
+#include <map>
 #include <memory>
 
 class QQmlEngine;
@@ -42,6 +44,12 @@ public:
 
     /** White text on red. */
     Q_INVOKABLE void errorSnackBar(const QString &message);
+    /**
+     * An error with one action beside it ("Open PDF"): tapping the action runs
+     * `action` once (`snackBarActionTriggered`).
+     */
+    void errorSnackBar(const QString &message, const QString &actionText,
+                       std::function<void()> action);
     /** White text on green. */
     Q_INVOKABLE void successSnackBar(const QString &message);
     /** White text on orange (#F57C00). */
@@ -59,6 +67,8 @@ public:
      * message shows even when it repeats the last one.
      */
     Q_INVOKABLE void snackBarsCleared();
+    /** The action of the snackbar shown with `actionId` was tapped. */
+    Q_INVOKABLE void snackBarActionTriggered(int actionId);
 
     [[nodiscard]] static QColor colorFor(SnackKind kind);
 
@@ -66,11 +76,13 @@ public:
     static GlobalServices *create(QQmlEngine *qmlEngine, QJSEngine *jsEngine);
 
 Q_SIGNALS:
+    /** `actionText` "" and `actionId` 0 for a snackbar without an action. */
     void snackBarRequested(const QString &message, GlobalServices::SnackKind kind,
-                           const QColor &background);
+                           const QColor &background, const QString &actionText, int actionId);
 
 private:
-    void snack(const QString &message, SnackKind kind);
+    void snack(const QString &message, SnackKind kind, const QString &actionText = {},
+               std::function<void()> action = {});
 
     std::shared_ptr<Navigator> m_navigator;
     // The last snackbar: the same text and kind again while it still shows is
@@ -78,6 +90,9 @@ private:
     QString m_lastMessage;
     SnackKind m_lastKind = SnackKind::Error;
     QElapsedTimer m_lastShown;
+    // The actions of the snackbars still to be tapped, by id; the oldest go first.
+    std::map<int, std::function<void()>> m_actions;
+    int m_lastActionId = 0;
 };
 
 /**

@@ -38,6 +38,30 @@ QCoro::Task<std::optional<DocumentCounts>> readCounts(CountReader read, bool wit
     co_return counts;
 }
 
+/** The receipt of the checkout's order, numbered from `counts`. */
+ReceiptInput receiptInput(const CheckoutDocumentInput &checkout, const DocumentCounts &counts,
+                          bool afterSubmit)
+{
+    ReceiptInput input;
+    // A reprint keeps the sale's own moment; a new sale is stamped now.
+    input.moment = checkout.savedOrder && checkout.order->createdAt.isValid()
+                       ? checkout.order->createdAt.qDateTime().toLocalTime()
+                       : QDateTime::currentDateTime();
+    input.gstTotalText = isNullText(checkout.totalgstPrice) ? QString() : checkout.totalgstPrice;
+    input.invoiceNumberText = receiptNumberText(checkout.orderType, *checkout.order,
+                                                countsForPrinting(counts, afterSubmit));
+    input.order = checkout.order;
+    input.subTotalText = checkout.totalbasePrice;
+    input.grandTotalText = checkout.totalPrice;
+    input.account = checkout.currentUser;
+    input.kind = checkout.orderType;
+    input.payment = upiPaymentRequest(checkout.upiId,
+                                      checkout.currentUser.businessName.value_or(QString()),
+                                      checkout.orderType, *checkout.order, checkout.totalPrice,
+                                      input.invoiceNumberText);
+    return input;
+}
+
 QCoro::Task<DocumentResult> viewBill(CountReader read, DocumentOutput output,
                                      CheckoutDocumentInput checkout, bool afterSubmit,
                                      RollWidth width)
@@ -47,19 +71,7 @@ QCoro::Task<DocumentResult> viewBill(CountReader read, DocumentOutput output,
         co_return countsFailed();
     if (!checkout.order)
         co_return DocumentResult{false, QString(), QStringLiteral("no order to print")};
-    ReceiptInput input;
-    // A reprint keeps the sale's own moment; a new sale is stamped now.
-    input.moment = checkout.savedOrder && checkout.order->createdAt.isValid()
-                       ? checkout.order->createdAt.qDateTime().toLocalTime()
-                       : QDateTime::currentDateTime();
-    input.gstTotalText = isNullText(checkout.totalgstPrice) ? QString() : checkout.totalgstPrice;
-    input.invoiceNumberText = receiptNumberText(checkout.orderType, *checkout.order,
-                                                countsForPrinting(*counts, afterSubmit));
-    input.order = checkout.order;
-    input.subTotalText = checkout.totalbasePrice;
-    input.grandTotalText = checkout.totalPrice;
-    input.account = checkout.currentUser;
-    input.kind = checkout.orderType;
+    ReceiptInput input = receiptInput(checkout, *counts, afterSubmit);
     const PdfUI pdf(std::move(output));
     if (width == RollWidth::mm80)
         co_return co_await pdf.generate80mmPdf(std::move(input));
@@ -93,8 +105,34 @@ QCoro::Task<DocumentResult> CheckoutDocuments::_viewPdfwithoutgst(CheckoutDocume
     input.kind = checkout.orderType;
     input.subTotalText = checkout.totalbasePrice;
     input.grandTotalText = checkout.totalPrice;
+    // An estimate being converted is billed as a sale.
+    const OrderType billed = checkout.convertToSale ? OrderType::sale : checkout.orderType;
+    input.payment = upiPaymentRequest(
+        checkout.upiId, input.businessName, billed, *checkout.order, checkout.totalPrice,
+        receiptNumberText(billed, *checkout.order, countsForPrinting(*counts, afterSubmit)));
     input.account = std::move(account);
     co_return co_await generatePdf(std::move(output), std::move(input));
+}
+
+QCoro::Task<DeliveryResult> CheckoutDocuments::printBill(CheckoutDocumentInput checkout,
+                                                         bool afterSubmit,
+                                                         DocumentDelivery delivery,
+                                                         RollWidth pdfWidth) const
+{
+    CountReader read = m_readCount;
+    const auto counts = co_await readCounts(std::move(read), false);
+    DeliveryResult result;
+    if (!counts || !checkout.order) {
+        result.pdf = counts ? DocumentResult{false, QString(), QStringLiteral("no order to print")}
+                            : countsFailed();
+        co_return result;
+    }
+    const ReceiptInput input = receiptInput(checkout, *counts, afterSubmit);
+    DocumentDelivery::LayoutMaker bill = [input](RollWidth width) {
+        return receiptLayout(input, width);
+    };
+    co_return co_await delivery.deliver(std::move(bill), pdfWidth,
+                                        QString::fromLatin1(kInvoiceFileName));
 }
 
 QCoro::Task<DocumentResult> CheckoutDocuments::_view80mmBill(CheckoutDocumentInput checkout,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "documentdelivery.h"
 #include "documentoutput.h"
 #include "documenttexts.h"
 #include "models/order.h"
@@ -42,6 +43,8 @@ struct CheckoutDocumentInput
      * its receipt carries the sale's own date and time.
      */
     bool savedOrder = false;
+    /** The shop's UPI id ("" for none): a sale with an amount due carries its payment QR. */
+    QString upiId;
 };
 
 /**
@@ -65,6 +68,14 @@ public:
     /** The 57 mm receipt. */
     [[nodiscard]] QCoro::Task<DocumentResult> _view57mmBill(CheckoutDocumentInput checkout,
                                                             bool afterSubmit) const;
+    /**
+     * The receipt where `delivery` sends it: the receipt printer (at its paper's
+     * width), or the PDF viewer at `pdfWidth`. A failed print has been reported
+     * through the delivery when this returns.
+     */
+    [[nodiscard]] QCoro::Task<DeliveryResult> printBill(CheckoutDocumentInput checkout,
+                                                        bool afterSubmit, DocumentDelivery delivery,
+                                                        RollWidth pdfWidth) const;
 
 private:
     CountReader m_readCount;

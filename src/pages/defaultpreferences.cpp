@@ -1,11 +1,16 @@
 #include "defaultpreferences.h"
 
+#include "app/globalservices.h"
 #include "app/navigator.h"
 #include "app/routes.h"
 #include "core/locator.h"
+#include "documents/documentdelivery.h"
+#include "documents/upipayment.h"
 #include "net/apiv1service.h"
 #include "platform/preferences.h"
 #include "services/pinservice.h"
+
+#include <array>
 
 DefaultPreferences::DefaultPreferences(QObject *parent) : PageObject(parent) {}
 
@@ -17,6 +22,7 @@ Preferences &DefaultPreferences::store() const
 void DefaultPreferences::load()
 {
     store().writeFlagDefaults();
+    m_upiId = store().upiId();
     Q_EMIT changed();
 }
 
@@ -234,4 +240,166 @@ QString DefaultPreferences::pinLockAction() const
         break;
     }
     return QStringLiteral("Open");
+}
+
+namespace {
+
+// The printer kinds as the drop-down names them, in the order of PrinterSettings::Kind.
+const std::array<std::pair<PrinterSettings::Kind, const char *>, 4> kPrinterKindNames{{
+    {PrinterSettings::Kind::PdfViewer, "PDF viewer"},
+    {PrinterSettings::Kind::Network, "Network printer"},
+    {PrinterSettings::Kind::Usb, "USB printer"},
+    {PrinterSettings::Kind::SystemQueue, "System print queue"},
+}};
+
+const char *const kPaper80 = "80 mm";
+const char *const kPaper58 = "58 mm";
+
+} // namespace
+
+void DefaultPreferences::editPrinter(const std::function<void(PrinterSettings &)> &edit)
+{
+    PrinterSettings printer = store().printer();
+    edit(printer);
+    store().setPrinter(printer);
+    Q_EMIT changed();
+}
+
+QString DefaultPreferences::printerKind() const
+{
+    const PrinterSettings::Kind kind = store().printer().kind;
+    for (const auto &[value, name] : kPrinterKindNames) {
+        if (value == kind)
+            return QString::fromLatin1(name);
+    }
+    return QString();
+}
+
+void DefaultPreferences::setPrinterKind(const QString &kind)
+{
+    for (const auto &[value, name] : kPrinterKindNames) {
+        if (kind == QLatin1String(name))
+            editPrinter([value = value](PrinterSettings &p) { p.kind = value; });
+    }
+}
+
+QStringList DefaultPreferences::printerKinds()
+{
+    QStringList kinds;
+    for (const auto &entry : kPrinterKindNames)
+        kinds.append(QString::fromLatin1(entry.second));
+    return kinds;
+}
+
+QString DefaultPreferences::printerConnection() const
+{
+    switch (store().printer().kind) {
+    case PrinterSettings::Kind::Network:
+        return QStringLiteral("network");
+    case PrinterSettings::Kind::Usb:
+        return QStringLiteral("usb");
+    case PrinterSettings::Kind::SystemQueue:
+        return QStringLiteral("queue");
+    case PrinterSettings::Kind::PdfViewer:
+        break;
+    }
+    return QString();
+}
+
+QString DefaultPreferences::printerAddress() const
+{
+    return store().printer().address;
+}
+
+void DefaultPreferences::setPrinterAddress(const QString &address)
+{
+    editPrinter([&address](PrinterSettings &p) { p.address = address; });
+}
+
+QString DefaultPreferences::printerDevice() const
+{
+    return store().printer().device;
+}
+
+void DefaultPreferences::setPrinterDevice(const QString &device)
+{
+    editPrinter([&device](PrinterSettings &p) { p.device = device; });
+}
+
+QString DefaultPreferences::printerQueue() const
+{
+    return store().printer().queue;
+}
+
+void DefaultPreferences::setPrinterQueue(const QString &queue)
+{
+    editPrinter([&queue](PrinterSettings &p) { p.queue = queue; });
+}
+
+QString DefaultPreferences::printerError() const
+{
+    return store().printer().problem();
+}
+
+QString DefaultPreferences::paperWidth() const
+{
+    return QString::fromLatin1(store().printer().paper == PrinterSettings::Paper::mm58 ? kPaper58
+                                                                                       : kPaper80);
+}
+
+void DefaultPreferences::setPaperWidth(const QString &width)
+{
+    if (width != QLatin1String(kPaper80) && width != QLatin1String(kPaper58))
+        return;
+    editPrinter([&width](PrinterSettings &p) {
+        p.paper = width == QLatin1String(kPaper58) ? PrinterSettings::Paper::mm58
+                                                   : PrinterSettings::Paper::mm80;
+    });
+}
+
+QStringList DefaultPreferences::paperWidths()
+{
+    return {QString::fromLatin1(kPaper80), QString::fromLatin1(kPaper58)};
+}
+
+void DefaultPreferences::setUpiId(const QString &id)
+{
+    m_upiId = id;
+    store().setUpiId(id);
+    Q_EMIT changed();
+}
+
+QString DefaultPreferences::upiIdError() const
+{
+    const QString id = m_upiId.trimmed();
+    if (id.isEmpty() || tavlo::documents::isUpiId(id))
+        return QString();
+    return QStringLiteral("Enter a UPI id like shopname@okhdfcbank");
+}
+
+void DefaultPreferences::printTestPage()
+{
+    launch(printTestPageTask());
+}
+
+QCoro::Task<> DefaultPreferences::printTestPageTask()
+{
+    using namespace tavlo::documents;
+    if (m_printingTestPage)
+        co_return;
+    assign(m_printingTestPage, true, &DefaultPreferences::printingTestPageChanged);
+    const DocumentDelivery delivery = DocumentDelivery::fromApplication();
+    const PrinterSettings printer = delivery.printer();
+    const QDateTime now = QDateTime::currentDateTime();
+    const RollWidth roll = rollFor(tavlo::documents::paperWidth(printer.paper));
+    DocumentDelivery::LayoutMaker page = [printer, now](RollWidth width) {
+        return testPageLayout(QString(), printer, now, width);
+    };
+    const DeliveryResult result =
+        co_await guarded(delivery.deliver(std::move(page), roll, QStringLiteral("PrinterTest.pdf")));
+    assign(m_printingTestPage, false, &DefaultPreferences::printingTestPageChanged);
+    if (result.toPrinter && result.delivered)
+        globals().successSnackBar(QStringLiteral("Test page printed"));
+    else if (!result.toPrinter && !result.delivered)
+        globals().errorSnackBar(QStringLiteral("The test page could not be made"));
 }

@@ -12,6 +12,7 @@
 #include <QCoroTask>
 
 class Preferences;
+struct PrinterSettings;
 struct ScaleLabelFormat;
 
 /**
@@ -46,6 +47,25 @@ class DefaultPreferences : public PageObject
     Q_PROPERTY(QString scaleLabelExample READ scaleLabelExample NOTIFY changed)
     Q_PROPERTY(QStringList scaleLabelPrefixes READ scaleLabelPrefixes CONSTANT)
     Q_PROPERTY(QList<int> scaleLabelItemDigitChoices READ scaleLabelItemDigitChoices CONSTANT)
+    /** Where receipts and KOTs go: one of `printerKinds` ("PDF viewer" until chosen). */
+    Q_PROPERTY(QString printerKind READ printerKind WRITE setPrinterKind NOTIFY changed)
+    Q_PROPERTY(QStringList printerKinds READ printerKinds CONSTANT)
+    /** Which of the printer's rows show: "network", "usb", "queue" or "" (the PDF viewer). */
+    Q_PROPERTY(QString printerConnection READ printerConnection NOTIFY changed)
+    /** The network printer's "host" or "host:port", as typed. */
+    Q_PROPERTY(QString printerAddress READ printerAddress WRITE setPrinterAddress NOTIFY changed)
+    Q_PROPERTY(QString printerDevice READ printerDevice WRITE setPrinterDevice NOTIFY changed)
+    Q_PROPERTY(QString printerQueue READ printerQueue WRITE setPrinterQueue NOTIFY changed)
+    /** What is missing or wrong in the chosen printer's row; "" when it can print. */
+    Q_PROPERTY(QString printerError READ printerError NOTIFY changed)
+    /** "80 mm" or "58 mm". */
+    Q_PROPERTY(QString paperWidth READ paperWidth WRITE setPaperWidth NOTIFY changed)
+    Q_PROPERTY(QStringList paperWidths READ paperWidths CONSTANT)
+    /** The UPI id as typed; stored once it is one (or empty). */
+    Q_PROPERTY(QString upiId READ upiId WRITE setUpiId NOTIFY changed)
+    Q_PROPERTY(QString upiIdError READ upiIdError NOTIFY changed)
+    /** The test page is on its way. */
+    Q_PROPERTY(bool printingTestPage READ printingTestPage NOTIFY printingTestPageChanged)
     /** Whether the backend has a PIN: the "PIN lock" row says so. */
     Q_PROPERTY(PinState pinState READ pinState NOTIFY pinStateChanged)
     Q_PROPERTY(QString pinLockText READ pinLockText NOTIFY pinStateChanged)
@@ -99,6 +119,33 @@ public:
     void setScaleLabelPrice(bool price);
     [[nodiscard]] QString scaleLabelExample() const;
     [[nodiscard]] static QStringList scaleLabelPrefixes();
+
+    [[nodiscard]] QString printerKind() const;
+    void setPrinterKind(const QString &kind);
+    [[nodiscard]] static QStringList printerKinds();
+    [[nodiscard]] QString printerConnection() const;
+    [[nodiscard]] QString printerAddress() const;
+    void setPrinterAddress(const QString &address);
+    [[nodiscard]] QString printerDevice() const;
+    void setPrinterDevice(const QString &device);
+    [[nodiscard]] QString printerQueue() const;
+    void setPrinterQueue(const QString &queue);
+    [[nodiscard]] QString printerError() const;
+    [[nodiscard]] QString paperWidth() const;
+    void setPaperWidth(const QString &width);
+    [[nodiscard]] static QStringList paperWidths();
+    [[nodiscard]] QString upiId() const { return m_upiId; }
+    void setUpiId(const QString &id);
+    [[nodiscard]] QString upiIdError() const;
+    [[nodiscard]] bool printingTestPage() const { return m_printingTestPage; }
+
+    /**
+     * "Print test page": a short page to the chosen printer (or as a PDF to the
+     * viewer); a failure shows in a snackbar with "Open PDF", a print that
+     * reached the printer says so.
+     */
+    Q_INVOKABLE void printTestPage();
+    QCoro::Task<> printTestPageTask();
     [[nodiscard]] static QList<int> scaleLabelItemDigitChoices();
 
 protected:
@@ -107,12 +154,17 @@ protected:
 Q_SIGNALS:
     void changed();
     void pinStateChanged();
+    void printingTestPageChanged();
 
 private:
     Preferences &store() const;
     /** Stores the scale label format after `edit`; an edit that makes it invalid is dropped. */
     void editScaleLabelFormat(const std::function<void(ScaleLabelFormat &)> &edit);
     void setPinState(PinState state);
+    /** Stores the printer setting after `edit`. */
+    void editPrinter(const std::function<void(PrinterSettings &)> &edit);
 
     PinState m_pinState = PinState::Unknown;
+    QString m_upiId;
+    bool m_printingTestPage = false;
 };

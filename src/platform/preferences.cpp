@@ -1,6 +1,7 @@
 #include "preferences.h"
 
 #include "core/logging.h"
+#include "documents/upipayment.h"
 
 #include <QStandardPaths>
 
@@ -12,6 +13,13 @@ QString keyText(const PreferenceKey &key)
 {
     return QString::fromLatin1(key.key);
 }
+
+constexpr std::array<std::pair<PrinterSettings::Kind, const char *>, 4> kPrinterKinds{{
+    {PrinterSettings::Kind::PdfViewer, "pdf"},
+    {PrinterSettings::Kind::Network, "network"},
+    {PrinterSettings::Kind::Usb, "usb"},
+    {PrinterSettings::Kind::SystemQueue, "queue"},
+}};
 
 template <size_t N> bool isOneOf(const QString &value, const std::array<const char *, N> &allowed)
 {
@@ -113,6 +121,56 @@ bool Preferences::setScaleLabelFormat(const ScaleLabelFormat &format)
     m_settings->setValue(keyText(scaleLabelValueKey), format.value == ScaleLabelFormat::Value::Price
                                                           ? QStringLiteral("price")
                                                           : QStringLiteral("weight"));
+    m_settings->sync();
+    return true;
+}
+
+PrinterSettings Preferences::printer() const
+{
+    PrinterSettings printer;
+    const QString kind = text(printerKindKey).value_or(QString());
+    for (const auto &[value, name] : kPrinterKinds) {
+        if (kind == QLatin1String(name))
+            printer.kind = value;
+    }
+    printer.address = text(printerAddressKey).value_or(QString());
+    printer.device = text(printerDeviceKey).value_or(QString());
+    printer.queue = text(printerQueueKey).value_or(QString());
+    if (text(printerPaperKey) == QLatin1String("58mm"))
+        printer.paper = PrinterSettings::Paper::mm58;
+    return printer;
+}
+
+void Preferences::setPrinter(const PrinterSettings &printer)
+{
+    for (const auto &[value, name] : kPrinterKinds) {
+        if (printer.kind == value)
+            m_settings->setValue(keyText(printerKindKey), QString::fromLatin1(name));
+    }
+    m_settings->setValue(keyText(printerAddressKey), printer.address.trimmed());
+    m_settings->setValue(keyText(printerDeviceKey), printer.device.trimmed());
+    m_settings->setValue(keyText(printerQueueKey), printer.queue.trimmed());
+    m_settings->setValue(keyText(printerPaperKey), printer.paper == PrinterSettings::Paper::mm58
+                                                       ? QStringLiteral("58mm")
+                                                       : QStringLiteral("80mm"));
+    m_settings->sync();
+}
+
+QString Preferences::upiId() const
+{
+    const QString id = text(upiIdKey).value_or(QString());
+    return tavlo::documents::isUpiId(id) ? id : QString();
+}
+
+bool Preferences::setUpiId(const QString &id)
+{
+    const QString trimmed = id.trimmed();
+    if (!trimmed.isEmpty() && !tavlo::documents::isUpiId(trimmed))
+        return false;
+    if (trimmed.isEmpty())
+        m_settings->remove(keyText(upiIdKey));
+    else
+        m_settings->setValue(keyText(upiIdKey), trimmed);
     m_settings->sync();
     return true;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "models/printersettings.h"
 #include "models/scalelabel.h"
 
 #include <QSettings>
@@ -46,9 +47,27 @@ public:
     /** What the rest of a label is: "weight" (grams) or "price" (paise). */
     static constexpr PreferenceKey scaleLabelValueKey{"scale-label-value",
                                                       PreferenceKey::Kind::Text, false};
+    /** Where receipts and KOTs go: "pdf" (the viewer), "network", "usb" or "queue". */
+    static constexpr PreferenceKey printerKindKey{"printer-kind", PreferenceKey::Kind::Text, false};
+    /** The network printer's "host" or "host:port". */
+    static constexpr PreferenceKey printerAddressKey{"printer-address", PreferenceKey::Kind::Text,
+                                                     false};
+    /** The USB printer's device file. */
+    static constexpr PreferenceKey printerDeviceKey{"printer-device", PreferenceKey::Kind::Text,
+                                                    false};
+    /** The system print queue's name. */
+    static constexpr PreferenceKey printerQueueKey{"printer-queue", PreferenceKey::Kind::Text,
+                                                   false};
+    /** The printer's paper: "80mm" or "58mm". */
+    static constexpr PreferenceKey printerPaperKey{"printer-paper", PreferenceKey::Kind::Text,
+                                                   false};
+    /** The shop's UPI id, printed as a payment QR on bills with an amount due. */
+    static constexpr PreferenceKey upiIdKey{"upi-id", PreferenceKey::Kind::Text, false};
     static constexpr std::array keys{
-        shareButtonKey, barcodeButtonKey,    pendingOrdersKey,        defaultBillKey,    kotSizeKey,
-        scaleLabelsKey, scaleLabelPrefixKey, scaleLabelItemDigitsKey, scaleLabelValueKey};
+        shareButtonKey,     barcodeButtonKey,        pendingOrdersKey,   defaultBillKey,
+        kotSizeKey,         scaleLabelsKey,          scaleLabelPrefixKey, scaleLabelItemDigitsKey,
+        scaleLabelValueKey, printerKindKey,          printerAddressKey,  printerDeviceKey,
+        printerQueueKey,    printerPaperKey,         upiIdKey};
 
     /** The sizes a bill can be printed in, and a KOT. */
     static constexpr std::array billSizes{"57mm", "80mm", "A4"};
@@ -93,6 +112,18 @@ public:
     [[nodiscard]] ScaleLabelFormat scaleLabelFormat() const;
     /** Stores the format; false (and nothing stored) when it is not valid. */
     bool setScaleLabelFormat(const ScaleLabelFormat &format);
+
+    /**
+     * The receipt printer: the PDF viewer and 80 mm paper until chosen. The
+     * address, device and queue are kept as typed; the printer checks them
+     * (`PrinterSettings::problem`) before it prints.
+     */
+    [[nodiscard]] PrinterSettings printer() const;
+    void setPrinter(const PrinterSettings &printer);
+    /** The shop's UPI id; "" when none is set (or the stored one is not a UPI id). */
+    [[nodiscard]] QString upiId() const;
+    /** Stores `id` (trimmed) when it is a UPI id, or forgets it when empty; false (nothing stored) otherwise. */
+    bool setUpiId(const QString &id);
 
 private:
     [[nodiscard]] bool flag(const PreferenceKey &key) const;

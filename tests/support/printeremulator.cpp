@@ -286,13 +286,8 @@ void PrinterEmulator::accept()
             m_received += bytes;
             const int before = reader->statusQueries();
             reader->feed(bytes, [this, socket](int n) {
-                if (n == 4 && m_paper != Paper::silent) {
-                    using tavlo::escpos::PaperStatus;
-                    const PaperStatus status = m_paper == Paper::out       ? PaperStatus::Out
-                                               : m_paper == Paper::nearEnd ? PaperStatus::NearEnd
-                                                                           : PaperStatus::Present;
-                    socket->write(QByteArray(1, tavlo::escpos::paperStatusReply(status)));
-                }
+                if (n == 4 && m_paper != Paper::silent)
+                    socket->write(QByteArray(1, tavlo::escpos::paperStatusReply(paperStatus())));
             });
             m_statusQueries += reader->statusQueries() - before;
             take(reader->takeJobs());
@@ -333,12 +328,26 @@ QString PrinterEmulator::openDevice()
             const QByteArray bytes(chunk, got);
             m_received += bytes;
             const int before = m_deviceReader->statusQueries();
-            m_deviceReader->feed(bytes);
+            m_deviceReader->feed(bytes, [this](int n) {
+                if (n == 4 && m_paper != Paper::silent) {
+                    const char reply = tavlo::escpos::paperStatusReply(paperStatus());
+                    const ssize_t written = ::write(m_master, &reply, 1);
+                    Q_UNUSED(written)
+                }
+            });
             m_statusQueries += m_deviceReader->statusQueries() - before;
             take(m_deviceReader->takeJobs());
         }
     });
     return path;
+}
+
+tavlo::escpos::PaperStatus PrinterEmulator::paperStatus() const
+{
+    using tavlo::escpos::PaperStatus;
+    return m_paper == Paper::out       ? PaperStatus::Out
+           : m_paper == Paper::nearEnd ? PaperStatus::NearEnd
+                                       : PaperStatus::Present;
 }
 
 void PrinterEmulator::take(std::vector<EscPosJob> jobs)

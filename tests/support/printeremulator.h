@@ -1,5 +1,7 @@
 #pragma once
 
+#include "documents/escpos.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QImage>
@@ -121,6 +123,7 @@ Q_SIGNALS:
 private:
     void accept();
     void take(std::vector<EscPosJob> jobs);
+    [[nodiscard]] tavlo::escpos::PaperStatus paperStatus() const;
 
     std::unique_ptr<QTcpServer> m_server;
     Paper m_paper = Paper::present;
