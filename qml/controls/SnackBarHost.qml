@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Controls
 import TavloPOS
 import TavloPOS.Core as Core
 

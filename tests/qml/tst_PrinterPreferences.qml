@@ -15,6 +15,7 @@ TestCase {
     height: 1600
 
     Component { id: prefsComponent; DefaultPreferences { width: 900; height: 1600 } }
+    Component { id: snackHostComponent; SnackBarHost {} }
 
     function init() {
         TestContext.reset()
@@ -116,6 +117,24 @@ TestCase {
         const message = TestContext.snackMessages()[0]
         verify(message.startsWith("Not printed. The printer at 127.0.0.1:9 cannot be reached"), message)
         tryCompare(page.logic, "printingTestPage", false)
+    }
+
+    function test_snackbar_action_taps_once_and_closes() {
+        const host = createTemporaryObject(snackHostComponent, testCase)
+        const action = findChild(host, "snackBarAction")
+        host.show("Plain", "green")
+        verify(host.showing)
+        compare(action.visible, false)
+        host.show("Not printed. The printer is out of paper", "red", "Open PDF", 7)
+        // The first one is tapped away; the second shows with its action.
+        mouseClick(findChild(host, "snackBar"))
+        compare(host.currentText, "Not printed. The printer is out of paper")
+        verify(action.visible)
+        compare(action.text, "Open PDF")
+        compare(host.currentActionId, 7)
+        mouseClick(action)
+        compare(host.currentActionId, 0)
+        verify(!host.showing)
     }
 
     function test_tab_order_in_reading_order() {
