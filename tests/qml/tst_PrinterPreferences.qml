@@ -28,6 +28,12 @@ TestCase {
         box.activated(index)
     }
 
+    function picture(item, name) {
+        const dir = TestContext.screenshotDir()
+        if (dir !== "")
+            grabImage(item).save(dir + "/" + name + ".png")
+    }
+
     function input(field) {
         return findChild(field, "customTextFieldInput")
     }
@@ -69,9 +75,11 @@ TestCase {
         compare(page.logic.printerAddress, "printer one")
         compare(findChild(address, "customTextFieldError").text,
                 "Enter an address like 192.168.1.50 or 192.168.1.50:9100")
+        picture(page, "printer-preferences-bad-address")
         typeInto(address, "192.168.1.50:9100")
         compare(findChild(address, "customTextFieldError").visible, false)
         choose(paper, "58 mm")
+        picture(page, "printer-preferences-network")
 
         choose(kind, "USB printer")
         tryVerify(() => device.visible && !address.visible)

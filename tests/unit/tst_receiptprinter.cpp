@@ -132,6 +132,8 @@ private Q_SLOTS:
     void networkPrintsTheReceipt_data();
     void networkPrintsTheReceipt();
     void devicePrintsTheReceipt();
+    void testPage_data();
+    void testPage();
     void failures_data();
     void failures();
     void deviceOutOfPaper();
@@ -210,6 +212,41 @@ void TestReceiptPrinter::devicePrintsTheReceipt()
     QVERIFY2(job.error.isEmpty(), qPrintable(job.error));
     const QString difference = firstDifferentDot(job.image, thermalRaster(layout, 576));
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
+}
+
+void TestReceiptPrinter::testPage_data()
+{
+    QTest::addColumn<PrinterSettings::Paper>("paper");
+    QTest::newRow("80 mm") << PrinterSettings::Paper::mm80;
+    QTest::newRow("58 mm") << PrinterSettings::Paper::mm58;
+}
+
+void TestReceiptPrinter::testPage()
+{
+    QFETCH(PrinterSettings::Paper, paper);
+    PrinterEmulator emulator;
+    emulator.keepAs(paper == PrinterSettings::Paper::mm80 ? QStringLiteral("test-page-80")
+                                                          : QStringLiteral("test-page-58"));
+    const ReceiptPrinter printer(network(emulator.address(), paper), quick());
+    const Layout page = testPageLayout(QStringLiteral("Chai Point"), printer.settings(),
+                                       QDateTime(QDate(2024, 3, 5), QTime(9, 5)), printer.roll());
+    const PrintResult result = printNow(printer, page);
+    QVERIFY2(result.printed(), qPrintable(result.message));
+    QTRY_COMPARE(emulator.jobs().size(), size_t(1));
+    const QImage expected = thermalRaster(page, printableDots(paperWidth(paper)));
+    QVERIFY(firstDifferentDot(emulator.jobs().front().image, expected).isEmpty());
+    // The ruler's bars reach both edges of the printable row.
+    const QImage &strip = emulator.jobs().front().image;
+    const auto darkIn = [&strip](int from, int to) {
+        for (int y = 0; y < strip.height(); ++y)
+            for (int x = from; x < to; ++x)
+                if (strip.pixelIndex(x, y) == 1)
+                    return true;
+        return false;
+    };
+    const int dots = printableDots(paperWidth(paper));
+    QVERIFY(darkIn(0, 24));
+    QVERIFY(darkIn(dots - 24, dots));
 }
 
 void TestReceiptPrinter::failures_data()
