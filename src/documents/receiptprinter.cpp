@@ -108,6 +108,8 @@ PrintResult sendToNetwork(const PrinterSettings &settings, const PrinterTimeouts
                               socket.state() != QAbstractSocket::UnconnectedState;
         return unreachable(settings, timedOut ? QStringLiteral("no answer") : socket.errorString());
     }
+    // The short paper queries go out at once, not held back until the job before is acknowledged.
+    socket.setSocketOption(QAbstractSocket::LowDelayOption, 1);
     const auto before = askPaper(socket, timeouts.status);
     if (before == PaperStatus::Out)
         return outOfPaper(false);
