@@ -1,6 +1,8 @@
 #include "documentfixtures.h"
 #include "documents/checkoutdocuments.h"
 #include "pdfreadback.h"
+#include "printeremulator.h"
+#include "qrreadback.h"
 
 #include <QCoroTask>
 #include <QTest>
@@ -76,6 +78,8 @@ private Q_SLOTS:
     void failedCountMakesNoDocument_data();
     void failedCountMakesNoDocument();
     void receiptMoment();
+    void upiQrOnEveryForm();
+    void receiptToThePrinter();
 
 private:
     DocumentResult print(Printed what, const CheckoutDocumentInput &input, bool afterSubmit);
@@ -220,6 +224,67 @@ void TestCheckoutDocuments::receiptMoment()
     result = print(Printed::mm80, checkout(OrderType::saleReturn, sold), false);
     QVERIFY(result.ok);
     QVERIFY(!pdfreadback::text(result.path).contains(QLatin1String("Invoice")));
+}
+
+void TestCheckoutDocuments::upiQrOnEveryForm()
+{
+    const QString link = QStringLiteral(
+        "upi://pay?pa=chaipoint@okhdfcbank&pn=Chai%20Point&am=30.00&cu=INR&tn=Invoice%2013");
+    CheckoutDocumentInput input = checkout(OrderType::sale, order({line(product(kBiscuit), 3)}));
+    input.upiId = QStringLiteral("chaipoint@okhdfcbank");
+    for (const Printed what : {Printed::a4, Printed::mm80, Printed::mm57}) {
+        const DocumentResult result = print(what, input, false);
+        QVERIFY(result.ok);
+        QCOMPARE(qrreadback::decodePdf(result.path), QStringList{link});
+    }
+    // Nothing owed on a purchase; no id, no code.
+    CheckoutDocumentInput purchase = input;
+    purchase.orderType = OrderType::purchase;
+    QCOMPARE(qrreadback::decodePdf(print(Printed::mm80, purchase, false).path), QStringList{""});
+    input.upiId.clear();
+    QCOMPARE(qrreadback::decodePdf(print(Printed::a4, input, false).path), QStringList{""});
+}
+
+void TestCheckoutDocuments::receiptToThePrinter()
+{
+    CheckoutDocumentInput input = checkout(OrderType::sale, order({line(product(kBiscuit), 3)}));
+    input.upiId = QStringLiteral("chaipoint@okhdfcbank");
+    PrinterEmulator emulator;
+    PrinterSettings printer;
+    printer.kind = PrinterSettings::Kind::Network;
+    printer.address = emulator.address();
+    printer.paper = PrinterSettings::Paper::mm58;
+    m_out = std::make_unique<documentfixtures::TestOutput>();
+    QStringList reported;
+    std::function<void()> openPdf;
+    const DocumentDelivery delivery(printer, m_out->output(),
+                                    [&](const QString &message, std::function<void()> action) {
+                                        reported.append(message);
+                                        openPdf = std::move(action);
+                                    });
+    const CheckoutDocuments documents(m_counts.reader(), m_out->output());
+
+    // At the printer's paper (58 mm: the 57 mm receipt), not the PDF's size.
+    const DeliveryResult printed =
+        QCoro::waitFor(documents.printBill(input, false, delivery, RollWidth::mm80));
+    QVERIFY2(printed.delivered && printed.toPrinter, qPrintable(printed.print.message));
+    QTRY_COMPARE(emulator.jobs().size(), size_t(1));
+    const EscPosJob &job = emulator.jobs().front();
+    QCOMPARE(job.image.width(), 384);
+    QVERIFY(qrreadback::decode(job.image).endsWith(QLatin1String("&am=30.00&cu=INR&tn=Invoice%2013")));
+    QVERIFY(reported.isEmpty());
+    QVERIFY(m_out->opener->opened.isEmpty());
+
+    // Out of paper: reported, and "Open PDF" makes the 80 mm receipt.
+    emulator.setPaper(PrinterEmulator::Paper::out);
+    const DeliveryResult failed =
+        QCoro::waitFor(documents.printBill(input, false, delivery, RollWidth::mm80));
+    QVERIFY(!failed.delivered);
+    QCOMPARE(reported, QStringList{QStringLiteral("Not printed. The printer is out of paper")});
+    QVERIFY(openPdf);
+    openPdf();
+    QTRY_COMPARE(m_out->opener->opened, QStringList{m_out->file(kInvoiceFileName)});
+    QVERIFY(pdfreadback::text(m_out->file(kInvoiceFileName)).contains(QLatin1String("Invoice No: 13")));
 }
 
 QTEST_MAIN(TestCheckoutDocuments)
