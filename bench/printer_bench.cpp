@@ -82,9 +82,9 @@ void row(const char *name, const Figures &f, const Figures &baseline)
                 f.median / baseline.median);
 }
 
-const char *const kNames[] = {"Masala Chai",  "मसाला डोसा",       "Parle-G 100g",  "Amul Butter 500g",
-                              "Samosa",       "Filter Coffee",   "पनीर टिक्का",    "Tata Salt 1kg",
-                              "Vada Pav",     "Aashirvaad Atta"};
+const char *const kNames[] = {"Masala Chai", "मसाला डोसा",     "Parle-G 100g", "Amul Butter 500g",
+                              "Samosa",      "Filter Coffee",  "पनीर टिक्का",   "Tata Salt 1kg",
+                              "Vada Pav",    "Aashirvaad Atta"};
 
 ReceiptInput receipt(int lines)
 {
@@ -140,8 +140,8 @@ int main(int argc, char **argv)
     const DocumentOutput output{dir.path(), std::make_shared<NoViewer>()};
 
     // Once each before measuring: fonts opened, worker threads started.
-    (void)QCoro::waitFor(publishPdf(output, receiptLayout(input, RollWidth::mm80),
-                                    QStringLiteral("Invoice.pdf")));
+    (void)QCoro::waitFor(
+        publishPdf(output, receiptLayout(input, RollWidth::mm80), QStringLiteral("Invoice.pdf")));
     (void)QCoro::waitFor(printer.print(receiptLayout(input, RollWidth::mm80)));
 
     int failures = 0;
@@ -153,7 +153,8 @@ int main(int argc, char **argv)
     });
     const Figures printed = measure(options, [&] {
         const qsizetype before = emulator.received().size();
-        const PrintResult result = QCoro::waitFor(printer.print(receiptLayout(input, RollWidth::mm80)));
+        const PrintResult result =
+            QCoro::waitFor(printer.print(receiptLayout(input, RollWidth::mm80)));
         failures += result.printed() && result.confirmed ? 0 : 1;
         return emulator.received().size() - before;
     });
@@ -163,20 +164,23 @@ int main(int argc, char **argv)
             .size();
     });
 
-    std::printf("| scenario (80 mm receipt, 30 lines, UPI QR)           | runs | median ms |   p90 ms |   "
-                "min ms |    bytes | × PDF  |\n");
-    std::printf("|------------------------------------------------------|------|-----------|----------|"
-                "----------|----------|--------|\n");
+    std::printf(
+        "| scenario (80 mm receipt, 30 lines, UPI QR)           | runs | median ms |   p90 ms |   "
+        "min ms |    bytes | × PDF  |\n");
+    std::printf(
+        "|------------------------------------------------------|------|-----------|----------|"
+        "----------|----------|--------|\n");
     row("PDF: layout, worker, file written and replaced", pdf, pdf);
     row("printer: layout, worker, raster, ESC/POS, TCP, answer", printed, pdf);
     row("  of which raster + ESC/POS on this thread", encoded, pdf);
     const auto &jobs = emulator.jobs();
-    const bool wellFormed = !jobs.empty() && std::all_of(jobs.begin(), jobs.end(), [](const EscPosJob &job) {
-        return job.error.isEmpty();
-    });
+    const bool wellFormed =
+        !jobs.empty() && std::all_of(jobs.begin(), jobs.end(),
+                                     [](const EscPosJob &job) { return job.error.isEmpty(); });
     std::printf("\n%zu jobs received, %s; %d failed prints or PDFs.\n", jobs.size(),
                 wellFormed ? "all well-formed" : "NOT all well-formed", failures);
     if (!jobs.empty())
-        std::printf("Raster: %d x %d dots.\n", jobs.back().image.width(), jobs.back().image.height());
+        std::printf("Raster: %d x %d dots.\n", jobs.back().image.width(),
+                    jobs.back().image.height());
     return failures == 0 && wellFormed ? 0 : 1;
 }

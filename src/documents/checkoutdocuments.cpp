@@ -55,10 +55,9 @@ ReceiptInput receiptInput(const CheckoutDocumentInput &checkout, const DocumentC
     input.grandTotalText = checkout.totalPrice;
     input.account = checkout.currentUser;
     input.kind = checkout.orderType;
-    input.payment = upiPaymentRequest(checkout.upiId,
-                                      checkout.currentUser.businessName.value_or(QString()),
-                                      checkout.orderType, *checkout.order, checkout.totalPrice,
-                                      input.invoiceNumberText);
+    input.payment = upiPaymentRequest(
+        checkout.upiId, checkout.currentUser.businessName.value_or(QString()), checkout.orderType,
+        *checkout.order, checkout.totalPrice, input.invoiceNumberText);
     return input;
 }
 

@@ -50,10 +50,10 @@ QCoro::Task<DeliveryResult> DocumentDelivery::deliver(LayoutMaker make, RollWidt
 DocumentDelivery DocumentDelivery::fromApplication()
 {
     Locator &registry = locator();
-    DocumentOutput output = registry.isRegistered<DocumentOutput>()
-                                ? registry.get<DocumentOutput>()
-                                : DocumentOutput{applicationDocumentsDirectory(),
-                                                 std::make_shared<FileOpener>()};
+    DocumentOutput output =
+        registry.isRegistered<DocumentOutput>()
+            ? registry.get<DocumentOutput>()
+            : DocumentOutput{applicationDocumentsDirectory(), std::make_shared<FileOpener>()};
     PrinterOptions options =
         registry.isRegistered<PrinterOptions>() ? registry.get<PrinterOptions>() : PrinterOptions{};
     return DocumentDelivery(registry.get<Preferences>().printer(), std::move(output),
@@ -63,7 +63,7 @@ DocumentDelivery DocumentDelivery::fromApplication()
 DocumentDelivery::FailureReport DocumentDelivery::snackBarReport(GlobalServices &globals)
 {
     return [services = QPointer<GlobalServices>(&globals)](const QString &message,
-                                                             std::function<void()> openPdf) {
+                                                           std::function<void()> openPdf) {
         if (services)
             services->errorSnackBar(message, QStringLiteral("Open PDF"), std::move(openPdf));
     };

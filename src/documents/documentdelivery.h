@@ -35,7 +35,8 @@ public:
     /** The document laid out for a roll width (the printer's, or the one chosen for the PDF). */
     using LayoutMaker = std::function<Layout(RollWidth)>;
     /** Shows `message` with an action that runs `openPdf`. */
-    using FailureReport = std::function<void(const QString &message, std::function<void()> openPdf)>;
+    using FailureReport =
+        std::function<void(const QString &message, std::function<void()> openPdf)>;
 
     DocumentDelivery(PrinterSettings printer, DocumentOutput output, FailureReport reportFailure,
                      PrinterOptions options = {})

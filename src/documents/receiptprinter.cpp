@@ -117,7 +117,8 @@ PrintResult sendToNetwork(const PrinterSettings &settings, const PrinterTimeouts
     qsizetype sent = 0;
     constexpr qsizetype kChunk = 16 * 1024;
     while (sent < job.size()) {
-        const qint64 taken = socket.write(job.constData() + sent, std::min(kChunk, job.size() - sent));
+        const qint64 taken =
+            socket.write(job.constData() + sent, std::min(kChunk, job.size() - sent));
         if (taken < 0)
             return writeError(socket.errorString());
         sent += taken;
@@ -198,8 +199,9 @@ QString writeAll(int fd, const char *bytes, qsizetype size, milliseconds timeout
             return errnoText(errno);
         short revents = 0;
         if (!waitFor(fd, POLLOUT, timeout, &revents))
-            return (revents & (POLLERR | POLLHUP)) ? QStringLiteral("the device went away")
-                                                   : QStringLiteral("the printer stopped taking data");
+            return (revents & (POLLERR | POLLHUP))
+                       ? QStringLiteral("the device went away")
+                       : QStringLiteral("the printer stopped taking data");
     }
     return QString();
 }
@@ -287,11 +289,12 @@ PrintResult sendToQueue(const PrinterSettings &settings, const PrinterOptions &o
         return failed(PrintFailure::NotUsable, settings.problem());
     QProcess command;
     // The queue name is one argument: no shell ever reads it.
-    command.start(options.queueCommand,
-                  {QStringLiteral("-d"), settings.queue, QStringLiteral("-o"), QStringLiteral("raw")});
+    command.start(options.queueCommand, {QStringLiteral("-d"), settings.queue, QStringLiteral("-o"),
+                                         QStringLiteral("raw")});
     if (!command.waitForStarted(int(options.timeouts.connect.count())))
-        return unreachable(settings, QStringLiteral("the print command \"%1\" did not start")
-                                         .arg(options.queueCommand));
+        return unreachable(
+            settings,
+            QStringLiteral("the print command \"%1\" did not start").arg(options.queueCommand));
     command.write(job);
     command.closeWriteChannel();
     if (!command.waitForFinished(int(options.timeouts.write.count()))) {
@@ -300,8 +303,9 @@ PrintResult sendToQueue(const PrinterSettings &settings, const PrinterOptions &o
         return writeError(QStringLiteral("the print command did not finish"));
     }
     if (command.exitStatus() != QProcess::NormalExit || command.exitCode() != 0) {
-        const QString said =
-            QString::fromLocal8Bit(command.readAllStandardError()).trimmed().section(QLatin1Char('\n'), 0, 0);
+        const QString said = QString::fromLocal8Bit(command.readAllStandardError())
+                                 .trimmed()
+                                 .section(QLatin1Char('\n'), 0, 0);
         return failed(PrintFailure::Unreachable,
                       capitalised(printerName(settings)) + QStringLiteral(" did not take the job") +
                           (said.isEmpty() ? QString() : QStringLiteral(": ") + said.left(200)));
@@ -418,7 +422,8 @@ Layout testPageLayout(const QString &shopName, const PrinterSettings &settings,
     Table ruler;
     ruler.columns = {Column{}, Column{0, 0, true, false, Qt::AlignHCenter},
                      Column{0, 0, false, false, Qt::AlignRight}};
-    ruler.rows.push_back({cell(QStringLiteral("|<"), text), cell(QStringLiteral("edge to edge"), text),
+    ruler.rows.push_back({cell(QStringLiteral("|<"), text),
+                          cell(QStringLiteral("edge to edge"), text),
                           cell(QStringLiteral(">|"), text)});
     blocks.emplace_back(std::move(ruler));
     blocks.emplace_back(Space{wide ? 20.0 : 12.0});

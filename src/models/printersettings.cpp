@@ -72,7 +72,8 @@ QString PrinterSettings::problem() const
             return QStringLiteral("Enter the name of the print queue");
         return isQueueName(queue)
                    ? QString()
-                   : QStringLiteral("A queue name has only letters, digits, \"_\", \"-\" and \".\"");
+                   : QStringLiteral(
+                         "A queue name has only letters, digits, \"_\", \"-\" and \".\"");
     }
     return QString();
 }

@@ -395,8 +395,8 @@ QCoro::Task<> DefaultPreferences::printTestPageTask()
     DocumentDelivery::LayoutMaker page = [printer, now](RollWidth width) {
         return testPageLayout(QString(), printer, now, width);
     };
-    const DeliveryResult result =
-        co_await guarded(delivery.deliver(std::move(page), roll, QStringLiteral("PrinterTest.pdf")));
+    const DeliveryResult result = co_await guarded(
+        delivery.deliver(std::move(page), roll, QStringLiteral("PrinterTest.pdf")));
     assign(m_printingTestPage, false, &DefaultPreferences::printingTestPageChanged);
     if (result.toPrinter && result.delivered)
         globals().successSnackBar(QStringLiteral("Test page printed"));

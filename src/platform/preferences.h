@@ -63,11 +63,21 @@ public:
                                                    false};
     /** The shop's UPI id, printed as a payment QR on bills with an amount due. */
     static constexpr PreferenceKey upiIdKey{"upi-id", PreferenceKey::Kind::Text, false};
-    static constexpr std::array keys{
-        shareButtonKey,     barcodeButtonKey,        pendingOrdersKey,   defaultBillKey,
-        kotSizeKey,         scaleLabelsKey,          scaleLabelPrefixKey, scaleLabelItemDigitsKey,
-        scaleLabelValueKey, printerKindKey,          printerAddressKey,  printerDeviceKey,
-        printerQueueKey,    printerPaperKey,         upiIdKey};
+    static constexpr std::array keys{shareButtonKey,
+                                     barcodeButtonKey,
+                                     pendingOrdersKey,
+                                     defaultBillKey,
+                                     kotSizeKey,
+                                     scaleLabelsKey,
+                                     scaleLabelPrefixKey,
+                                     scaleLabelItemDigitsKey,
+                                     scaleLabelValueKey,
+                                     printerKindKey,
+                                     printerAddressKey,
+                                     printerDeviceKey,
+                                     printerQueueKey,
+                                     printerPaperKey,
+                                     upiIdKey};
 
     /** The sizes a bill can be printed in, and a KOT. */
     static constexpr std::array billSizes{"57mm", "80mm", "A4"};

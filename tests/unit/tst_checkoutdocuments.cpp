@@ -271,7 +271,8 @@ void TestCheckoutDocuments::receiptToThePrinter()
     QTRY_COMPARE(emulator.jobs().size(), size_t(1));
     const EscPosJob &job = emulator.jobs().front();
     QCOMPARE(job.image.width(), 384);
-    QVERIFY(qrreadback::decode(job.image).endsWith(QLatin1String("&am=30.00&cu=INR&tn=Invoice%2013")));
+    QVERIFY(
+        qrreadback::decode(job.image).endsWith(QLatin1String("&am=30.00&cu=INR&tn=Invoice%2013")));
     QVERIFY(reported.isEmpty());
     QVERIFY(m_out->opener->opened.isEmpty());
 
@@ -284,7 +285,8 @@ void TestCheckoutDocuments::receiptToThePrinter()
     QVERIFY(openPdf);
     openPdf();
     QTRY_COMPARE(m_out->opener->opened, QStringList{m_out->file(kInvoiceFileName)});
-    QVERIFY(pdfreadback::text(m_out->file(kInvoiceFileName)).contains(QLatin1String("Invoice No: 13")));
+    QVERIFY(
+        pdfreadback::text(m_out->file(kInvoiceFileName)).contains(QLatin1String("Invoice No: 13")));
 }
 
 QTEST_MAIN(TestCheckoutDocuments)

@@ -368,7 +368,8 @@ void TestReceiptPrinter::systemQueue()
     const PrintResult result = printNow(printer, layout);
     QVERIFY2(result.printed(), qPrintable(result.message));
     QCOMPARE(readAll(dir.filePath(QStringLiteral("args"))), QByteArray("-d\nreceipt\n-o\nraw\n"));
-    const std::vector<EscPosJob> jobs = EscPosReader::read(readAll(dir.filePath(QStringLiteral("job"))));
+    const std::vector<EscPosJob> jobs =
+        EscPosReader::read(readAll(dir.filePath(QStringLiteral("job"))));
     QCOMPARE(jobs.size(), size_t(1));
     QVERIFY2(jobs.front().error.isEmpty(), qPrintable(jobs.front().error));
     QVERIFY(firstDifferentDot(jobs.front().image, thermalRaster(layout, 576)).isEmpty());
@@ -376,14 +377,17 @@ void TestReceiptPrinter::systemQueue()
     // The queue refuses: its own words are shown.
     QTemporaryDir failing;
     options.queueCommand = fakePrintCommand(failing, true);
-    const PrintResult refused = printNow(ReceiptPrinter(queue(QStringLiteral("receipt")), options), layout);
+    const PrintResult refused =
+        printNow(ReceiptPrinter(queue(QStringLiteral("receipt")), options), layout);
     QCOMPARE(refused.failure, PrintFailure::Unreachable);
-    QVERIFY2(refused.message.contains(QLatin1String("did not take the job: lp: The printer or class")),
-             qPrintable(refused.message));
+    QVERIFY2(
+        refused.message.contains(QLatin1String("did not take the job: lp: The printer or class")),
+        qPrintable(refused.message));
 
     // No print command at all.
     options.queueCommand = dir.filePath(QStringLiteral("no-such-command"));
-    const PrintResult missing = printNow(ReceiptPrinter(queue(QStringLiteral("receipt")), options), layout);
+    const PrintResult missing =
+        printNow(ReceiptPrinter(queue(QStringLiteral("receipt")), options), layout);
     QCOMPARE(missing.failure, PrintFailure::Unreachable);
 }
 
@@ -417,17 +421,28 @@ void TestReceiptPrinter::addresses_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("host"); // "" when refused
     QTest::addColumn<int>("port");
-    QTest::newRow("address") << "192.168.1.50" << "192.168.1.50" << 9100;
-    QTest::newRow("address and port") << " 192.168.1.50:9101 " << "192.168.1.50" << 9101;
-    QTest::newRow("name") << "printer.local" << "printer.local" << 9100;
-    QTest::newRow("IPv6") << "[fd00::5]:9100" << "fd00::5" << 9100;
-    QTest::newRow("port 0") << "printer:0" << "" << 0;
-    QTest::newRow("port too large") << "printer:65536" << "" << 0;
-    QTest::newRow("a URL") << "http://printer/" << "" << 0;
-    QTest::newRow("a user") << "me@printer" << "" << 0;
-    QTest::newRow("a space") << "print er" << "" << 0;
-    QTest::newRow("bad IPv6") << "[fd00::zz]" << "" << 0;
-    QTest::newRow("empty") << "" << "" << 0;
+    QTest::newRow("address") << "192.168.1.50"
+                             << "192.168.1.50" << 9100;
+    QTest::newRow("address and port") << " 192.168.1.50:9101 "
+                                      << "192.168.1.50" << 9101;
+    QTest::newRow("name") << "printer.local"
+                          << "printer.local" << 9100;
+    QTest::newRow("IPv6") << "[fd00::5]:9100"
+                          << "fd00::5" << 9100;
+    QTest::newRow("port 0") << "printer:0"
+                            << "" << 0;
+    QTest::newRow("port too large") << "printer:65536"
+                                    << "" << 0;
+    QTest::newRow("a URL") << "http://printer/"
+                           << "" << 0;
+    QTest::newRow("a user") << "me@printer"
+                            << "" << 0;
+    QTest::newRow("a space") << "print er"
+                             << "" << 0;
+    QTest::newRow("bad IPv6") << "[fd00::zz]"
+                              << "" << 0;
+    QTest::newRow("empty") << ""
+                           << "" << 0;
 }
 
 void TestReceiptPrinter::addresses()
