@@ -325,7 +325,18 @@ QString PrinterEmulator::openDevice()
             const ssize_t got = ::read(m_master, chunk, sizeof chunk);
             if (got <= 0)
                 break;
-            const QByteArray bytes(chunk, got);
+            QByteArray bytes(chunk, got);
+            if (m_dropAfter >= 0 && m_deviceBytes + bytes.size() >= m_dropAfter) {
+                bytes.truncate(std::max<qsizetype>(0, m_dropAfter - m_deviceBytes));
+                m_received += bytes;
+                // Unplugged: the writer's next write fails.
+                m_deviceNotifier->setEnabled(false);
+                m_deviceNotifier.release()->deleteLater();
+                ::close(m_master);
+                m_master = -1;
+                return;
+            }
+            m_deviceBytes += bytes.size();
             m_received += bytes;
             const int before = m_deviceReader->statusQueries();
             m_deviceReader->feed(bytes, [this](int n) {

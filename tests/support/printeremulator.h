@@ -100,7 +100,10 @@ public:
     [[nodiscard]] QString address() const;
 
     void setPaper(Paper paper) { m_paper = paper; }
-    /** Resets each connection once it has received `bytes` bytes (a printer that fails mid-job). */
+    /**
+     * Resets each connection once it has received `bytes` bytes, and hangs up
+     * the device at that count (a printer that fails mid-job).
+     */
     void dropAfter(qsizetype bytes) { m_dropAfter = bytes; }
     /** Saves the next jobs' rasters as `name` (".png" added; a counter after the first). */
     void keepAs(const QString &name) { m_keepAs = name; }
@@ -136,6 +139,7 @@ private:
     int m_statusQueries = 0;
     int m_master = -1;
     int m_slave = -1;
+    qsizetype m_deviceBytes = 0;
     std::unique_ptr<QSocketNotifier> m_deviceNotifier;
     std::unique_ptr<EscPosReader> m_deviceReader;
 };

@@ -30,13 +30,16 @@ Q_DECLARE_METATYPE(tavlo::documents::PrintFailure)
 
 namespace {
 
-/** Short waits: a test never idles for the seconds a real printer gets. */
+/**
+ * Waits long enough for the emulator on a busy machine; only a printer that
+ * never answers makes a test wait for one of them.
+ */
 PrinterOptions quick()
 {
     PrinterOptions options;
-    options.timeouts.connect = std::chrono::milliseconds(1000);
-    options.timeouts.status = std::chrono::milliseconds(300);
-    options.timeouts.write = std::chrono::milliseconds(3000);
+    options.timeouts.connect = std::chrono::milliseconds(3000);
+    options.timeouts.status = std::chrono::milliseconds(2000);
+    options.timeouts.write = std::chrono::milliseconds(5000);
     return options;
 }
 
@@ -137,6 +140,7 @@ private Q_SLOTS:
     void failures_data();
     void failures();
     void deviceOutOfPaper();
+    void deviceUnpluggedMidSend();
     void deviceRefused_data();
     void deviceRefused();
     void systemQueue();
@@ -175,7 +179,10 @@ void TestReceiptPrinter::networkPrintsTheReceipt()
     PrinterEmulator emulator;
     emulator.setPaper(sensor);
     emulator.keepAs(keep);
-    const ReceiptPrinter printer(network(emulator.address(), paper), quick());
+    PrinterOptions options = quick();
+    if (sensor == PrinterEmulator::Paper::silent)
+        options.timeouts.status = std::chrono::milliseconds(200); // it never answers
+    const ReceiptPrinter printer(network(emulator.address(), paper), options);
     const Layout layout = receipt(printer.roll());
 
     const PrintResult result = printNow(printer, layout);
@@ -284,7 +291,8 @@ void TestReceiptPrinter::failures()
         address = QStringLiteral("127.0.0.1:9100; rm -rf /");
     }
     PrinterOptions options = quick();
-    options.timeouts.connect = std::chrono::milliseconds(300);
+    if (how == QLatin1String("blackhole"))
+        options.timeouts.connect = std::chrono::milliseconds(300); // it never connects
     const ReceiptPrinter printer(network(address), options);
 
     const PrintResult result = printNow(printer, receipt(printer.roll()));
@@ -298,6 +306,18 @@ void TestReceiptPrinter::failures()
         QVERIFY(std::none_of(emulator->jobs().begin(), emulator->jobs().end(),
                              [](const EscPosJob &job) { return job.error.isEmpty(); }));
     }
+}
+
+void TestReceiptPrinter::deviceUnpluggedMidSend()
+{
+    PrinterEmulator emulator;
+    emulator.dropAfter(2000);
+    const ReceiptPrinter printer(usb(emulator.openDevice()), quick());
+    const PrintResult result = printNow(printer, receipt(printer.roll()));
+    QCOMPARE(result.failure, PrintFailure::WriteError);
+    QVERIFY2(result.message.startsWith(QLatin1String("Printing stopped before the end")),
+             qPrintable(result.message));
+    QVERIFY(emulator.jobs().empty());
 }
 
 void TestReceiptPrinter::deviceOutOfPaper()
@@ -540,6 +560,13 @@ void TestReceiptPrinter::failedKotPrintLeavesNoMarker()
     QCOMPARE(snacks[0][3].toString(), QStringLiteral("Open PDF"));
     app.globals().snackBarActionTriggered(snacks[0][4].toInt());
     QTRY_COMPARE(out.opener->opened, QStringList{out.file(kKotFileName)});
+    // An action runs once, however often it is tapped.
+    int runs = 0;
+    app.globals().errorSnackBar(QStringLiteral("Other"), QStringLiteral("Do"), [&runs] { ++runs; });
+    const int other = snacks.last().at(4).toInt();
+    app.globals().snackBarActionTriggered(other);
+    app.globals().snackBarActionTriggered(other);
+    QCOMPARE(runs, 1);
     QCOMPARE(backend.requests("PUT", kKotPath).size(), size_t(0));
 
     // Paper loaded: printed, then marked.
