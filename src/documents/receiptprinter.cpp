@@ -21,6 +21,7 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <termios.h>
 #include <unistd.h>
 
 namespace tavlo::documents {
@@ -266,6 +267,16 @@ PrintResult sendToDevice(const PrinterSettings &settings, const PrinterTimeouts 
         return refused(QStringLiteral("it is not a character device"));
     if (major(opened.st_rdev) == kMemoryDevicesMajor)
         return refused(QStringLiteral("it is one of the system's memory devices"));
+
+    // A serial printer (ttyUSB, ttyACM) sits behind a terminal line: in raw mode
+    // every byte passes as it is (no newline turned into two bytes, no echo).
+    if (::isatty(device.fd())) {
+        termios mode{};
+        if (::tcgetattr(device.fd(), &mode) == 0) {
+            ::cfmakeraw(&mode);
+            ::tcsetattr(device.fd(), TCSANOW, &mode);
+        }
+    }
 
     std::optional<PaperStatus> before;
     if (readable) {
