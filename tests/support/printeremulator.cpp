@@ -300,7 +300,7 @@ void PrinterEmulator::accept()
     }
 }
 
-QString PrinterEmulator::openDevice()
+QString PrinterEmulator::openDevice(Line line)
 {
     if (m_master >= 0)
         return QString::fromLocal8Bit(ptsname(m_master));
@@ -308,14 +308,16 @@ QString PrinterEmulator::openDevice()
     if (m_master < 0 || ::grantpt(m_master) != 0 || ::unlockpt(m_master) != 0)
         return QString();
     const QString path = QString::fromLocal8Bit(ptsname(m_master));
-    // Kept open, in raw mode: bytes pass unchanged and the writer's close is no hang-up.
+    // Kept open, so the writer's close is no hang-up; in raw mode bytes pass unchanged.
     m_slave = ::open(QFile::encodeName(path).constData(), O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (m_slave < 0)
         return QString();
-    termios mode{};
-    ::tcgetattr(m_slave, &mode);
-    ::cfmakeraw(&mode);
-    ::tcsetattr(m_slave, TCSANOW, &mode);
+    if (line == Line::raw) {
+        termios mode{};
+        ::tcgetattr(m_slave, &mode);
+        ::cfmakeraw(&mode);
+        ::tcsetattr(m_slave, TCSANOW, &mode);
+    }
     ::fcntl(m_master, F_SETFL, ::fcntl(m_master, F_GETFL) | O_NONBLOCK);
     m_deviceReader = std::make_unique<EscPosReader>();
     m_deviceNotifier = std::make_unique<QSocketNotifier>(m_master, QSocketNotifier::Read);

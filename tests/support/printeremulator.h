@@ -108,11 +108,14 @@ public:
     /** Saves the next jobs' rasters as `name` (".png" added; a counter after the first). */
     void keepAs(const QString &name) { m_keepAs = name; }
 
+    /** The terminal line of the device: raw, or as a new serial line starts (newlines made CR LF, echo). */
+    enum class Line { raw, cooked };
+
     /**
-     * Opens a pseudo-terminal in raw mode and reads from it like a USB printer;
+     * Opens a pseudo-terminal and reads from it like a USB (or serial) printer;
      * returns the device file to print to ("" when none could be made).
      */
-    [[nodiscard]] QString openDevice();
+    [[nodiscard]] QString openDevice(Line line = Line::raw);
 
     [[nodiscard]] const std::vector<EscPosJob> &jobs() const { return m_jobs; }
     /** Every byte received, on every connection and the device, in order. */

@@ -26,6 +26,7 @@ using Json = FakeBackend::Json;
 
 Q_DECLARE_METATYPE(PrinterSettings::Paper)
 Q_DECLARE_METATYPE(PrinterEmulator::Paper)
+Q_DECLARE_METATYPE(PrinterEmulator::Line)
 Q_DECLARE_METATYPE(tavlo::documents::PrintFailure)
 
 namespace {
@@ -134,6 +135,7 @@ private Q_SLOTS:
     void initTestCase();
     void networkPrintsTheReceipt_data();
     void networkPrintsTheReceipt();
+    void devicePrintsTheReceipt_data();
     void devicePrintsTheReceipt();
     void testPage_data();
     void testPage();
@@ -202,11 +204,20 @@ void TestReceiptPrinter::networkPrintsTheReceipt()
     QCOMPARE(qrreadback::decode(job.image), kUpiLink);
 }
 
+void TestReceiptPrinter::devicePrintsTheReceipt_data()
+{
+    QTest::addColumn<PrinterEmulator::Line>("line");
+    QTest::newRow("USB printer") << PrinterEmulator::Line::raw;
+    // Left as it is, the line would turn each 0x0a of the raster into 0x0d 0x0a.
+    QTest::newRow("serial printer, terminal line not yet raw") << PrinterEmulator::Line::cooked;
+}
+
 void TestReceiptPrinter::devicePrintsTheReceipt()
 {
+    QFETCH(PrinterEmulator::Line, line);
     PrinterEmulator emulator;
     emulator.keepAs(QStringLiteral("receipt-usb"));
-    const QString device = emulator.openDevice();
+    const QString device = emulator.openDevice(line);
     QVERIFY(device.startsWith(QLatin1String("/dev/")));
     const ReceiptPrinter printer(usb(device), quick());
     const Layout layout = receipt(printer.roll());
