@@ -16,8 +16,10 @@ struct PrinterSettings;
 struct ScaleLabelFormat;
 
 /**
- * The preferences screen: three switches and two sizes, each stored the
- * moment it changes, and the "PIN lock" row that opens the PIN settings.
+ * The preferences screen: three switches and two sizes, the receipt printer
+ * (where it is, its paper, a test page), the shop's UPI id and the weighing
+ * scale's labels, each stored the moment it changes, and the "PIN lock" row
+ * that opens the PIN settings.
  */
 class DefaultPreferences : public PageObject
 {

@@ -139,6 +139,7 @@ TestCase {
         compare(host.currentText, "Not printed. The printer is out of paper")
         verify(action.visible)
         compare(action.text, "Open PDF")
+        picture(host, "snackbar-open-pdf")
         compare(host.currentActionId, 7)
         mouseClick(action)
         compare(host.currentActionId, 0)
