@@ -13,6 +13,9 @@ void expenseRoutes(Router &router);
 void partyRoutes(Router &router);
 void ledgerRoutes(Router &router);
 void reportRoutes(Router &router);
+void orderRoutes(Router &router);
+void kotRoutes(Router &router);
+void billingRoutes(Router &router);
 
 void addRoutes(Router &router)
 {
@@ -24,6 +27,9 @@ void addRoutes(Router &router)
              partyRoutes,
              ledgerRoutes,
              reportRoutes,
+             orderRoutes,
+             kotRoutes,
+             billingRoutes,
          })
         area(router);
 }

@@ -5,6 +5,7 @@
 #include "store/imagerepository.h"
 #include "store/productrepository.h"
 #include "store/shoprepository.h"
+#include "store/stockrepository.h"
 
 namespace tavlo {
 
@@ -139,7 +140,12 @@ bool InventoryService::remove(const std::string &shopId, const std::string &id)
 {
     return m_db.transaction([&](Connection &c) {
         ImageRepository(c).removeForProduct(shopId, id);
-        if (!ProductRepository(c).remove(shopId, id))
+        ProductRepository products(c);
+        // Orders may still name the product (a bill made before it went): they keep its copy.
+        if (auto product = products.find(shopId, id))
+            StockRepository(c).rememberDeleted(shopId, id, productJson(*product),
+                                               m_settings.now());
+        if (!products.remove(shopId, id))
             return false;
         ShopRepository(c).bumpInventoryVersion(shopId);
         return true;

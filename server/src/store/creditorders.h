@@ -48,7 +48,7 @@ public:
     [[nodiscard]] bool isOrder(const std::string &shopId, LedgerSide side, const std::string &id);
 
 private:
-    [[maybe_unused]] Connection &m_c;
+    Connection &m_c;
 };
 
 } // namespace tavlo

@@ -216,6 +216,86 @@ CREATE INDEX ledger_entries_side ON ledger_entries(shop_id, side, party_id);
 )sql";
 }
 
+// Sales, purchases, estimates and sales returns, one row each with the
+// record the app reads; numbers unique per shop and kind (a return has none);
+// the highest number each kind has used; copies of deleted products that
+// orders still name; kitchen order tickets with their logs; pending bills;
+// and the answers of saves made with an Idempotency-Key.
+std::string ordersAndTables(const SqlDialect &d)
+{
+    return d.expand(R"sql(
+CREATE TABLE orders (
+    {SEQ},
+    id TEXT NOT NULL UNIQUE,
+    shop_id TEXT NOT NULL REFERENCES shops(id) ON DELETE CASCADE,
+    kind TEXT NOT NULL,
+    number BIGINT,
+    number_text TEXT NOT NULL,
+    party_id TEXT REFERENCES parties(id),
+    kot_id TEXT,
+    total_paise BIGINT NOT NULL,
+    credit_paise BIGINT NOT NULL,
+    converted_to TEXT,
+    record_json TEXT NOT NULL,
+    created_at BIGINT NOT NULL,
+    updated_at BIGINT NOT NULL,
+    version BIGINT NOT NULL
+);
+CREATE UNIQUE INDEX orders_number ON orders(shop_id, kind, number);
+CREATE INDEX orders_party ON orders(shop_id, party_id, kind, created_at);
+CREATE TABLE order_counters (
+    shop_id TEXT NOT NULL REFERENCES shops(id) ON DELETE CASCADE,
+    kind TEXT NOT NULL,
+    highest BIGINT NOT NULL,
+    PRIMARY KEY (shop_id, kind)
+);
+CREATE TABLE deleted_products (
+    shop_id TEXT NOT NULL REFERENCES shops(id) ON DELETE CASCADE,
+    id TEXT NOT NULL,
+    product_json TEXT NOT NULL,
+    deleted_at BIGINT NOT NULL,
+    PRIMARY KEY (shop_id, id)
+);
+CREATE TABLE kots (
+    id TEXT PRIMARY KEY,
+    shop_id TEXT NOT NULL REFERENCES shops(id) ON DELETE CASCADE,
+    kot_id TEXT NOT NULL,
+    created_at BIGINT NOT NULL,
+    UNIQUE (shop_id, kot_id)
+);
+CREATE TABLE kot_lines (
+    {SEQ},
+    shop_id TEXT NOT NULL REFERENCES shops(id) ON DELETE CASCADE,
+    kot_id TEXT NOT NULL,
+    name TEXT NOT NULL,
+    quantity DOUBLE PRECISION NOT NULL,
+    created_text TEXT NOT NULL
+);
+CREATE INDEX kot_lines_log ON kot_lines(shop_id, kot_id, seq);
+CREATE TABLE pending_bills (
+    id TEXT PRIMARY KEY,
+    shop_id TEXT NOT NULL REFERENCES shops(id) ON DELETE CASCADE,
+    kot_id TEXT NOT NULL,
+    fields_json TEXT NOT NULL,
+    created_at BIGINT NOT NULL,
+    updated_at BIGINT NOT NULL,
+    version BIGINT NOT NULL,
+    UNIQUE (shop_id, kot_id)
+);
+CREATE INDEX pending_bills_list ON pending_bills(shop_id, created_at);
+CREATE TABLE saved_answers (
+    shop_id TEXT NOT NULL REFERENCES shops(id) ON DELETE CASCADE,
+    save_key TEXT NOT NULL,
+    operation TEXT NOT NULL,
+    status INTEGER NOT NULL,
+    body TEXT NOT NULL,
+    created_at BIGINT NOT NULL,
+    PRIMARY KEY (shop_id, save_key)
+);
+CREATE INDEX saved_answers_age ON saved_answers(created_at);
+)sql");
+}
+
 } // namespace
 
 const std::vector<Migration> &migrations()
@@ -228,6 +308,7 @@ const std::vector<Migration> &migrations()
         {"login generations", loginGenerations},
         {"short keyword index", shortKeywordIndex, fillShortKeywordIndex},
         {"parties and their ledger entries", partiesAndLedger},
+        {"orders, kitchen order tickets, pending bills, saved answers", ordersAndTables},
     };
     return all;
 }

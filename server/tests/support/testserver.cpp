@@ -29,7 +29,8 @@ std::unique_ptr<Database> freshDatabase(const Settings &settings)
             openPostgres(testRun().postgresUrl, static_cast<std::size_t>(settings.threads) + 2);
         migrate(*db);
         db->acquire()->script(
-            "TRUNCATE ledger_entries, parties, expenses, images, product_grams, products, tokens, "
+            "TRUNCATE saved_answers, pending_bills, kot_lines, kots, deleted_products, "
+            "order_counters, orders, ledger_entries, parties, expenses, images, product_grams, products, tokens, "
             "shops CASCADE");
         return db;
     }
@@ -118,6 +119,8 @@ httplib::Headers Api::headers() const
     httplib::Headers h;
     if (!token.empty())
         h.emplace("Cookie", "token=" + token);
+    if (!saveKey.empty())
+        h.emplace("Idempotency-Key", saveKey);
     return h;
 }
 

@@ -100,6 +100,8 @@ public:
     std::string createProduct(const nlohmann::json &form);
 
     std::string token;
+    /** Sent as the Idempotency-Key header of every request while not empty. */
+    std::string saveKey;
 
 private:
     httplib::Headers headers() const;
