@@ -41,6 +41,12 @@ bool ServerProcess::start()
     return false;
 }
 
+void ServerProcess::kill()
+{
+    m_process.kill();
+    m_process.waitForFinished(5000);
+}
+
 bool ServerProcess::addShop(const QString &email, const QString &password,
                             const QString &businessName)
 {

@@ -18,6 +18,8 @@ public:
 
     /** False when the server did not come up (the reason is in `error()`). */
     [[nodiscard]] bool start();
+    /** Ends the server at once with SIGKILL, as a power cut would; `start()` brings it back on the same data. */
+    void kill();
     [[nodiscard]] QUrl origin() const { return m_origin; }
     [[nodiscard]] QString error() const { return m_error; }
 

@@ -1,0 +1,228 @@
+#include "fakebackend.h"
+#include "faultproxy.h"
+#include "models/order.h"
+#include "models/partyargs.h"
+#include "net/apiv1service.h"
+#include "pages/partycreditpage.h"
+#include "serverprocess.h"
+#include "services/authservice.h"
+#include "services/salesservice.h"
+#include "state/checkoutcubit.h"
+#include "testapp.h"
+
+#include <QCoroTask>
+#include <QTest>
+
+namespace {
+
+const QString kEmail = QStringLiteral("owner@chaicorner.in");
+const QString kPassword = QStringLiteral("masala-chai-2025");
+
+} // namespace
+
+/**
+ * Sales saved through the checkout's cubit against a real tavlopos-server,
+ * with a loopback fault proxy in between: an answer that never arrives, and
+ * the server killed right after answering, store the sale once; a sale on
+ * credit shows on the customer's ledger.
+ */
+class TestE2eOrders : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void droppedAnswerSavedAgainIsStoredOnce();
+    void serverKilledAfterAnsweringKeepsTheSale();
+    void creditSaleRaisesTheCustomersBalance();
+
+private:
+    /** Signs in against `origin` (the proxy or the server). */
+    bool signIn(const QUrl &origin);
+    /** A sale of `quantity` x the test's product, paid with `mode`. */
+    Order sale(double quantity, const QString &mode);
+    /** Reads the count and saves `order` with count + 1, as the checkout does. */
+    bool save(CheckoutCubit &cubit, const Order &order);
+    /** The body of an answered GET, or null. */
+    tavlo::Json get(const QString &path);
+    [[nodiscard]] qint64 salesCount();
+
+    ServerProcess m_server;
+    FakeBackend m_unused; // TestApp wants a backend; its origin is replaced
+    std::unique_ptr<TestApp> m_app;
+    std::unique_ptr<FaultProxy> m_proxy;
+    std::shared_ptr<Product> m_product;
+};
+
+void TestE2eOrders::initTestCase()
+{
+    QVERIFY2(m_server.start(), qPrintable(m_server.error()));
+    QVERIFY(m_server.addShop(kEmail, kPassword, QStringLiteral("Chai Corner")));
+}
+
+void TestE2eOrders::init()
+{
+    m_app = std::make_unique<TestApp>(m_unused);
+    m_proxy = std::make_unique<FaultProxy>(m_server.origin());
+    QVERIFY(m_proxy->listen());
+    QVERIFY(signIn(m_proxy->origin()));
+    if (!m_product) {
+        tavlo::Json form = {{"name", "Masala Chai"},
+                            {"sellingPrice", "20"},
+                            {"quantity", "100"},
+                            {"hsn", nullptr},
+                            {"id", nullptr},
+                            {"sellerName", nullptr},
+                            {"available", true},
+                            {"mrp", ""},
+                            {"subProducts", tavlo::Json::array()}};
+        const ApiResponse created =
+            QCoro::waitFor(ApiV1Service().postRequest(QStringLiteral("/inventory/new"), form));
+        QVERIFY(created.isSuccess());
+        QString error;
+        auto product = Product::fromMap(created.body["inventory"], &error);
+        QVERIFY2(product, qPrintable(error));
+        m_product = std::make_shared<Product>(*product);
+    }
+}
+
+void TestE2eOrders::cleanup()
+{
+    m_proxy.reset();
+    m_app.reset();
+}
+
+bool TestE2eOrders::signIn(const QUrl &origin)
+{
+    m_app->config().backendOrigin = origin;
+    ApiV1Service().initCookiesManager();
+    return QCoro::waitFor(AuthService().signInRequest(kEmail, kPassword)).has_value();
+}
+
+Order TestE2eOrders::sale(double quantity, const QString &mode)
+{
+    Order o;
+    auto line = std::make_shared<OrderItemInput>();
+    line->product = m_product;
+    line->quantity = quantity;
+    line->discountAmt = QStringLiteral("0");
+    o.orderItems = {line};
+    o.kotId = QString();
+    o.modeOfPayment = {tavlo::Json{{"mode", mode.toStdString()}, {"amount", 20.0 * quantity}}};
+    o.reciverName = o.businessName = o.businessAddress = o.gst = QString();
+    o.tableNo = QStringLiteral("-1");
+    return o;
+}
+
+bool TestE2eOrders::save(CheckoutCubit &cubit, const Order &order)
+{
+    const auto count = QCoro::waitFor(cubit.getSalesNum());
+    if (!count)
+        return false;
+    QCoro::waitFor(cubit.createSalesOrder(order, QString::number(*count + 1)));
+    return cubit.kind() == CheckoutCubit::Kind::Success;
+}
+
+tavlo::Json TestE2eOrders::get(const QString &path)
+{
+    const ApiResponse r = QCoro::waitFor(ApiV1Service().getRequest(path));
+    return r.isSuccess() ? r.body : tavlo::Json();
+}
+
+qint64 TestE2eOrders::salesCount()
+{
+    const tavlo::Json body = get(QStringLiteral("/salesNum"));
+    return body.is_object() ? body.value("numSales", qint64(-1)) : -1;
+}
+
+void TestE2eOrders::droppedAnswerSavedAgainIsStoredOnce()
+{
+    const qint64 before = salesCount();
+    const double stockBefore =
+        get(QStringLiteral("/inventory/") + *m_product->_id)["inventory"]["quantity"].get<double>();
+    CheckoutCubit cubit;
+    const Order order = sale(2, QStringLiteral("Cash"));
+
+    // The server stores the sale; its answer is lost on the way back.
+    m_proxy->arm("POST /api/v1/salesOrder/new", FaultProxy::Fault::DropAnswer);
+    QVERIFY(!save(cubit, order));
+    QCOMPARE(cubit.kind(), CheckoutCubit::Kind::Error);
+    QVERIFY(m_proxy->struck() >= 1);
+    m_proxy->disarm();
+
+    // The cashier presses save again: the count now includes the stored sale,
+    // so another number goes out; the server knows the order by its key.
+    QVERIFY(save(cubit, order));
+    QCOMPARE(cubit.savedNumber(), QString::number(before + 1));
+    QCOMPARE(salesCount(), before + 1);
+    QVERIFY(get(QStringLiteral("/salesOrder/%1").arg(before + 2)).is_null());
+    QCOMPARE(
+        get(QStringLiteral("/inventory/") + *m_product->_id)["inventory"]["quantity"].get<double>(),
+        stockBefore - 2);
+}
+
+void TestE2eOrders::serverKilledAfterAnsweringKeepsTheSale()
+{
+    const qint64 before = salesCount();
+    CheckoutCubit cubit;
+    const Order order = sale(1, QStringLiteral("UPI"));
+    m_proxy->arm("POST /api/v1/salesOrder/new", FaultProxy::Fault::DropAnswer);
+    QVERIFY(!save(cubit, order));
+    QVERIFY(m_proxy->struck() >= 1);
+    m_proxy->disarm();
+
+    // The server had answered (the proxy saw the answer): a power cut now.
+    m_server.kill();
+    QVERIFY2(m_server.start(), qPrintable(m_server.error()));
+    m_proxy->setUpstream(m_server.origin());
+
+    const tavlo::Json stored = get(QStringLiteral("/salesOrder/%1").arg(before + 1));
+    QVERIFY(stored.is_object());
+    QVERIFY(stored["salesOrder"]["modeOfPayment"][0]["mode"] == "UPI");
+    // Saved again after the restart: still the one sale, under its first number.
+    QVERIFY(save(cubit, order));
+    QCOMPARE(cubit.savedNumber(), QString::number(before + 1));
+    QCOMPARE(salesCount(), before + 1);
+}
+
+void TestE2eOrders::creditSaleRaisesTheCustomersBalance()
+{
+    const ApiResponse party = QCoro::waitFor(ApiV1Service().postRequest(
+        QStringLiteral("/party/new"), tavlo::Json{{"name", "Ravi Kumar"},
+                                                  {"id", nullptr},
+                                                  {"type", "customer"},
+                                                  {"phoneNumber", "9822012345"},
+                                                  {"address", ""}}));
+    QVERIFY(party.isSuccess());
+    QString error;
+    auto customer = Party::fromMap(party.body["party"], &error);
+    QVERIFY2(customer, qPrintable(error));
+
+    CheckoutCubit cubit;
+    Order order = sale(5, QStringLiteral("Cash"));
+    order.modeOfPayment = {tavlo::Json{{"mode", "Cash"}, {"amount", 40.0}},
+                           tavlo::Json{{"mode", "Credit"}, {"amount", 60.5}}};
+    order.party = *customer;
+    QVERIFY(save(cubit, order));
+
+    PartyCreditPage ledger;
+    ledger.setArguments(
+        QVariant::fromValue(ScreenArguments{*customer->_id, "Ravi Kumar", "9822012345", 0}));
+    ledger.open();
+    QTRY_COMPARE(ledger.status(), PartyCreditPage::Status::Ready);
+    QCOMPARE(ledger.balanceLabel(), QStringLiteral("Balance Due"));
+    QCOMPARE(ledger.balanceAmount(), QStringLiteral("₹ 60.50"));
+    QCOMPARE(ledger.entries()->count(), 1);
+
+    ledger.openReceived();
+    ledger.setAmountText(QStringLiteral("50"));
+    QVERIFY(QCoro::waitFor(ledger.confirmAddTask()));
+    QCOMPARE(ledger.balanceAmount(), QStringLiteral("₹ 10.50"));
+    QCOMPARE(ledger.entries()->count(), 2);
+}
+
+QTEST_MAIN(TestE2eOrders)
+#include "tst_e2e_orders.moc"
