@@ -613,3 +613,52 @@ TEST_F(HttpOrders, AnotherShopSeesAndTouchesNothing)
     EXPECT_EQ(theirs.body["salesOrder"]["orderItems"][0]["product"]["name"], "Coffee");
     EXPECT_EQ(stockOf(tea), 98);
 }
+
+TEST_F(HttpOrders, ReturnAndPurchaseBodiesAreChecked)
+{
+    const json goodReturn = {
+        {"orderItems", json::array({{{"price", 20},
+                                     {"quantity", 1.0},
+                                     {"product", tea},
+                                     {"_id", "657442744ee866a10928da95"}}})},
+        {"modeOfPayment", json::parse(R"([{"mode": "", "amount": 20.0}])")},
+        {"party", nullptr},
+        {"invoiceNum", "01062025101530"},
+        {"reciverName", ""},
+        {"businessName", ""},
+        {"businessAddress", ""},
+        {"createdAt", "2025-06-01 10:15:30.250"},
+        {"gst", ""},
+        {"user", shop.id},
+        {"total", 20}};
+    const std::vector<std::pair<json, const char *>> returns = {
+        {{{"createdAt", "yesterday"}}, "createdAt"},
+        {{{"user", "000000000000000000000000"}}, "user"},
+        {{{"total", "20"}}, "total"},
+        {{{"invoiceNum", ""}}, "invoiceNum"},
+    };
+    for (const auto &[change, field] : returns) {
+        json body = goodReturn;
+        body.update(change);
+        Reply r = api.post("/salesOrder/return", body);
+        EXPECT_EQ(r.status, 400) << r.raw;
+        EXPECT_NE(r.message().find(std::string("\"") + field + "\""), std::string::npos)
+            << r.message();
+    }
+    json sale = saleBody("1", {saleLine(tea, 1)});
+    sale["modeOfPayment"][0]["mode"] = "";
+    EXPECT_EQ(api.post("/salesOrder/new", sale).status, 400) << "only a return pays with mode \"\"";
+
+    Reply purchase = api.post("/purchaseOrder/new",
+                              json{{"orderItems", json::array({{{"price", 12},
+                                                                {"discount", 0},
+                                                                {"quantity", "ten"},
+                                                                {"product", tea}}})},
+                                   {"modeOfPayment", json::array()},
+                                   {"party", nullptr},
+                                   {"invoiceNum", "1"}});
+    EXPECT_EQ(purchase.status, 400);
+    EXPECT_EQ(purchase.message(), "\"orderItems[0].quantity\" must be a number of 0 or more");
+    EXPECT_EQ(stockOf(tea), 100);
+    EXPECT_EQ(storedCount("return") + storedCount("purchase") + storedCount("sale"), 0);
+}

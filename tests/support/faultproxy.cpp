@@ -11,11 +11,9 @@ FaultProxy::FaultProxy(QUrl upstream, QObject *parent)
 
 FaultProxy::~FaultProxy()
 {
-    for (Link *link : std::as_const(m_links)) {
-        delete link->client;
-        delete link->server;
-        delete link;
-    }
+    const auto links = m_links.keys();
+    for (Link *link : links)
+        close(link);
 }
 
 bool FaultProxy::listen()
@@ -108,15 +106,13 @@ void FaultProxy::close(Link *link)
 {
     if (!m_links.remove(link))
         return;
-    if (link->client) {
-        link->client->disconnect(this);
-        link->client->abort();
-        link->client->deleteLater();
-    }
-    if (link->server) {
-        link->server->disconnect(this);
-        link->server->abort();
-        link->server->deleteLater();
+    // Signals first: an aborted socket reports its disconnection at once.
+    for (QTcpSocket *socket : {link->client.data(), link->server.data()}) {
+        if (!socket)
+            continue;
+        socket->disconnect(this);
+        socket->abort();
+        socket->deleteLater();
     }
     delete link;
 }
