@@ -211,7 +211,7 @@ int main(int argc, char **argv)
         std::printf("%-12s %5s %10s %9s %9s %9s %7s\n", "endpoint", "conns", "per second", "p50 ms",
                     "p99 ms", "requests", "errors");
         for (int connections : {1, 16}) {
-            const Figures base = load(port, connections, requests * 4, seconds, noop);
+            const Figures base = load(port, connections, requests * 20, seconds, noop);
             const Figures sales = load(port, connections, requests, seconds, sale);
             for (const auto &[name, f] : {std::pair{"no-op", base}, std::pair{"sale", sales}})
                 std::printf("%-12s %5d %10.0f %9.2f %9.2f %9zu %7zu\n", name, connections,
