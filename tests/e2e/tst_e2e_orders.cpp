@@ -37,6 +37,8 @@ private Q_SLOTS:
 
     void droppedAnswerSavedAgainIsStoredOnce();
     void serverKilledAfterAnsweringKeepsTheSale();
+    void spoiltExchangeSavedAgainIsStoredOnce_data();
+    void spoiltExchangeSavedAgainIsStoredOnce();
     void creditSaleRaisesTheCustomersBalance();
 
 private:
@@ -183,6 +185,37 @@ void TestE2eOrders::serverKilledAfterAnsweringKeepsTheSale()
     QVERIFY(stored.is_object());
     QVERIFY(stored["salesOrder"]["modeOfPayment"][0]["mode"] == "UPI");
     // Saved again after the restart: still the one sale, under its first number.
+    QVERIFY(save(cubit, order));
+    QCOMPARE(cubit.savedNumber(), QString::number(before + 1));
+    QCOMPARE(salesCount(), before + 1);
+}
+
+void TestE2eOrders::spoiltExchangeSavedAgainIsStoredOnce_data()
+{
+    QTest::addColumn<FaultProxy::Fault>("fault");
+    QTest::addColumn<bool>("firstStored");
+    // The answer comes after the client gave up: the sale was stored.
+    QTest::newRow("answer past the time-out") << FaultProxy::Fault::DelayAnswer << true;
+    // The connection is cut in the middle of the request: nothing was stored.
+    QTest::newRow("request cut mid-body") << FaultProxy::Fault::CutRequest << false;
+}
+
+void TestE2eOrders::spoiltExchangeSavedAgainIsStoredOnce()
+{
+    QFETCH(FaultProxy::Fault, fault);
+    QFETCH(bool, firstStored);
+    using namespace std::chrono_literals;
+    m_app->client().setTimeouts(5s, 300ms);
+    const qint64 before = salesCount();
+    CheckoutCubit cubit;
+    const Order order = sale(1, QStringLiteral("Cash"));
+    m_proxy->arm("POST /api/v1/salesOrder/new", fault, 1500ms);
+    QVERIFY(!save(cubit, order));
+    QVERIFY(m_proxy->struck() >= 1);
+    m_proxy->disarm();
+    QCOMPARE(salesCount(), before + (firstStored ? 1 : 0));
+
+    // Saved again: the stored sale answers with its number, or the sale is stored now.
     QVERIFY(save(cubit, order));
     QCOMPARE(cubit.savedNumber(), QString::number(before + 1));
     QCOMPARE(salesCount(), before + 1);

@@ -43,6 +43,7 @@ public:
         /** Half of the request's first packet goes on, then both connections are cut. */
         CutRequest,
     };
+    Q_ENUM(Fault)
 
     explicit FaultProxy(QUrl upstream, QObject *parent = nullptr);
     ~FaultProxy() override;
