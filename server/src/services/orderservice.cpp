@@ -100,11 +100,9 @@ Answer answerWith(int status, const char *message, const StoredOrder &order)
 /** Stores a new order; a number in use is a Conflict, whoever stored it first. */
 void insertOrder(Connection &c, const StoredOrder &order)
 {
-    OrderRepository orders(c);
-    if (order.number && orders.numberUsed(order.shopId, order.kind, *order.number))
-        throw DomainError(Failure::Conflict, numberUsedMessage(order.kind));
+    // The unique index decides, also between two saves racing for one number.
     try {
-        orders.insert(order);
+        OrderRepository(c).insert(order);
     } catch (const ConstraintError &) {
         throw DomainError(Failure::Conflict, numberUsedMessage(order.kind));
     }

@@ -26,10 +26,8 @@ Answer SaveOnce::run(const std::string &shopId, const SaveRequest &request,
                      const std::function<Answer(Connection &)> &save)
 {
     forgetOldAnswers();
-    if (request.key) {
-        if (auto answer = replay(shopId, request))
-            return *answer;
-    }
+    // A key seen before fails to be taken, and its answer is read then: a
+    // save costs no look-up beforehand.
     try {
         return m_db.transaction([&](Connection &c) {
             if (request.key)
@@ -41,7 +39,7 @@ Answer SaveOnce::run(const std::string &shopId, const SaveRequest &request,
             return answer;
         });
     } catch (const ConstraintError &) {
-        // Another request with the same key saved while this one ran.
+        // The key was taken: by an earlier save, or by one that ran meanwhile.
         if (request.key) {
             if (auto answer = replay(shopId, request))
                 return *answer;

@@ -87,13 +87,6 @@ std::optional<StoredOrder> OrderRepository::findByNumber(const std::string &shop
                            {shopId, std::string(orderKindText(kind)), number}));
 }
 
-bool OrderRepository::numberUsed(const std::string &shopId, OrderKind kind, std::int64_t number)
-{
-    return !m_c.query("SELECT 1 FROM orders WHERE shop_id = ? AND kind = ? AND number = ?",
-                      {shopId, std::string(orderKindText(kind)), number})
-                .empty();
-}
-
 std::int64_t OrderRepository::highestNumber(const std::string &shopId, OrderKind kind)
 {
     auto rows = m_c.query("SELECT highest FROM order_counters WHERE shop_id = ? AND kind = ?",

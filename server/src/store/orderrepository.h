@@ -32,7 +32,6 @@ public:
                                                       const std::string &id);
     [[nodiscard]] std::optional<StoredOrder> findByNumber(const std::string &shopId, OrderKind kind,
                                                           std::int64_t number);
-    [[nodiscard]] bool numberUsed(const std::string &shopId, OrderKind kind, std::int64_t number);
     /** The highest number the kind has used so far; 0 before the first. */
     [[nodiscard]] std::int64_t highestNumber(const std::string &shopId, OrderKind kind);
 
