@@ -6,6 +6,8 @@
 #include "pages/partycreditpage.h"
 #include "serverprocess.h"
 #include "services/authservice.h"
+#include "services/billingservice.h"
+#include "services/kotservice.h"
 #include "services/salesservice.h"
 #include "state/checkoutcubit.h"
 #include "testapp.h"
@@ -40,6 +42,7 @@ private Q_SLOTS:
     void spoiltExchangeSavedAgainIsStoredOnce_data();
     void spoiltExchangeSavedAgainIsStoredOnce();
     void creditSaleRaisesTheCustomersBalance();
+    void everyKindOfSaveFromTheClientIsAccepted();
 
 private:
     /** Signs in against `origin` (the proxy or the server). */
@@ -255,6 +258,81 @@ void TestE2eOrders::creditSaleRaisesTheCustomersBalance()
     QVERIFY(QCoro::waitFor(ledger.confirmAddTask()));
     QCOMPARE(ledger.balanceAmount(), QStringLiteral("₹ 10.50"));
     QCOMPARE(ledger.entries()->count(), 2);
+}
+
+void TestE2eOrders::everyKindOfSaveFromTheClientIsAccepted()
+{
+    const auto stock = [this] {
+        return get(QStringLiteral("/inventory/") + *m_product->_id)["inventory"]["quantity"]
+            .get<double>();
+    };
+    const double before = stock();
+    CheckoutCubit cubit;
+
+    const auto purchases = QCoro::waitFor(cubit.getPurchasesNum());
+    QVERIFY(purchases);
+    QCoro::waitFor(cubit.createPurchaseOrder(sale(10, QStringLiteral("Cash")),
+                                             QString::number(*purchases + 1)));
+    QCOMPARE(cubit.kind(), CheckoutCubit::Kind::Success);
+    QCOMPARE(stock(), before + 10);
+
+    const auto estimates = QCoro::waitFor(cubit.getEstimateNum());
+    QVERIFY(estimates);
+    const QString estimateNum = QString::number(*estimates + 1);
+    QCoro::waitFor(cubit.createEstimateOrder(sale(4, QStringLiteral("Cash")), estimateNum));
+    QCOMPARE(cubit.kind(), CheckoutCubit::Kind::Success);
+    QCOMPARE(cubit.savedNumber(), estimateNum);
+
+    // The report's estimate, read back, edited and converted into a sale.
+    QString error;
+    auto estimate =
+        Order::fromMap(get(QStringLiteral("/estimate/") + estimateNum)["estimate"], &error);
+    QVERIFY2(estimate, qPrintable(error));
+    QCOMPARE(estimate->orderItems.size(), qsizetype(1));
+    estimate->orderItems[0]->quantity = 3;
+    estimate->modeOfPayment = {tavlo::Json{{"mode", "Cash"}, {"amount", 60.0}}};
+    const auto sales = QCoro::waitFor(cubit.getSalesNum());
+    QVERIFY(sales);
+    QCoro::waitFor(cubit.convertEstimateToSales(*estimate, QString::number(*sales + 1)));
+    QCOMPARE(cubit.kind(), CheckoutCubit::Kind::Success);
+    QCOMPARE(stock(), before + 10 - 3);
+
+    Order returned = sale(2, QString());
+    returned.modeOfPayment = {tavlo::Json{{"mode", ""}, {"amount", 40.0}}};
+    QCoro::waitFor(cubit.createSalesReturn(returned, QStringLiteral("15122026131500"),
+                                           QStringLiteral("40.00")));
+    QCOMPARE(cubit.kind(), CheckoutCubit::Kind::Success);
+    QCOMPARE(stock(), before + 10 - 3 + 2);
+
+    // A table's ticket and bill under a date-time kotId, which travels in paths.
+    const QString kotId = QStringLiteral("2026-12-15 13:15:00.123");
+    Kot kot;
+    kot.kotId = kotId;
+    kot.item = {Item{QStringLiteral("Masala Chai"), 2.0, tavlo::DateTime::now()}};
+    QVERIFY(QCoro::waitFor(KOTService().createKot(kot)).isSuccess());
+    Order bill = sale(2, QStringLiteral("Cash"));
+    bill.kotId = kotId;
+    bill.modeOfPayment.clear();
+    bill.tableNo = QStringLiteral("4");
+    QVERIFY(QCoro::waitFor(BillingService().createBillingOrder(bill)).isSuccess());
+    bill.orderItems[0]->quantity = 3;
+    QVERIFY(QCoro::waitFor(BillingService().updateBillingOrder(bill)).isSuccess());
+    kot.item = {Item{QStringLiteral("Masala Chai"), 1.0, tavlo::DateTime::now()}};
+    QVERIFY(QCoro::waitFor(KOTService().updateKot(kot)).isSuccess());
+    const auto lines = QCoro::waitFor(KOTService().getKotData(kotId));
+    QVERIFY(lines);
+    QCOMPARE(lines->size(), qsizetype(1));
+    QCOMPARE(lines->first().qty, 3.0);
+
+    // The bill's sale closes it; the checkout's delete afterwards is no failure.
+    Order paid = bill;
+    paid.modeOfPayment = {tavlo::Json{{"mode", "UPI"}, {"amount", 60.0}}};
+    QVERIFY(save(cubit, paid));
+    QVERIFY(QCoro::waitFor(BillingService().deleteBillingOrder(kotId)).isSuccess());
+    const ApiResponse open = QCoro::waitFor(BillingService().getAllBillingOrder());
+    QVERIFY(open.isSuccess());
+    for (const auto &b : open.body["allBillingOrder"])
+        QVERIFY(b["kotId"] != kotId.toStdString());
 }
 
 QTEST_MAIN(TestE2eOrders)
