@@ -26,12 +26,8 @@ std::string lineField(std::size_t i, const char *key)
     return "orderItems[" + std::to_string(i) + "]." + key;
 }
 
-double amountOf(const json *v, const std::string &field, bool textAllowed)
-{
-    return fields::amount(v, field, textAllowed);
-}
-
-ojson numberTextOf(const json &line, const char *key, std::size_t i, bool)
+/** A discount or tax value of line i, kept as sent. */
+ojson numberTextOf(const json &line, const char *key, std::size_t i)
 {
     return fields::numberText(member(line, key), lineField(i, key));
 }
@@ -53,8 +49,8 @@ OrderLine parseLine(const json &v, std::size_t i, LineForm form)
     if (!v.is_object())
         bad("orderItems[" + std::to_string(i) + "]", "must be an object");
     OrderLine line;
-    line.price = amountOf(member(v, "price"), lineField(i, "price"), true);
-    line.quantity = amountOf(member(v, "quantity"), lineField(i, "quantity"), false);
+    line.price = fields::amount(member(v, "price"), lineField(i, "price"), true);
+    line.quantity = fields::amount(member(v, "quantity"), lineField(i, "quantity"), false);
     line.productId = productIdOf(v, i);
     ojson &j = line.json;
     j["price"] = *member(v, "price");
@@ -63,12 +59,12 @@ OrderLine parseLine(const json &v, std::size_t i, LineForm form)
         j["quantity"] = *member(v, "quantity");
         j["product"] = line.productId;
         for (const char *key : {"saleCGST", "saleSGST", "baseSellingPrice", "saleIGST"})
-            j[key] = numberTextOf(v, key, i, false);
-        j["discountAmt"] = numberTextOf(v, "discountAmt", i, false);
-        j["originalbaseSellingPrice"] = numberTextOf(v, "originalbaseSellingPrice", i, false);
+            j[key] = numberTextOf(v, key, i);
+        j["discountAmt"] = numberTextOf(v, "discountAmt", i);
+        j["originalbaseSellingPrice"] = numberTextOf(v, "originalbaseSellingPrice", i);
         break;
     case LineForm::Purchase:
-        j["discount"] = numberTextOf(v, "discount", i, false);
+        j["discount"] = numberTextOf(v, "discount", i);
         j["quantity"] = *member(v, "quantity");
         j["product"] = line.productId;
         break;
@@ -129,7 +125,7 @@ ojson parsePayments(const json &body, bool returnMode)
                 returnMode ? "must be \"\", \"Cash\", \"Credit\", \"Bank Transfer\" or \"UPI\""
                            : "must be \"Cash\", \"Credit\", \"Bank Transfer\" or \"UPI\"");
         const json *amount = member(p, "amount");
-        amountOf(amount, field + ".amount", true);
+        fields::amount(amount, field + ".amount", true);
         out.push_back(ojson{{"mode", *mode}, {"amount", *amount}});
     }
     return out;
@@ -283,7 +279,7 @@ OrderForm parseSalesReturnForm(const json &body, const LocalTime &clock, const s
     const json *user = member(body, "user");
     if (user && !user->is_null() && *user != shopId)
         bad("user", "must be the signed-in account");
-    f.declaredTotal = amountOf(member(body, "total"), "total", false);
+    f.declaredTotal = fields::amount(member(body, "total"), "total", false);
     return f;
 }
 
