@@ -243,3 +243,20 @@ TEST(HttpConnections, OversizedHeadsAre431AndMemoryStaysFlat)
     ASSERT_TRUE(r);
     EXPECT_EQ(r->status, 200);
 }
+
+TEST(HttpConnections, ADeeplyNestedBodyIsRefusedAndTheServerLivesOn)
+{
+    // Room for a body big enough to nest 120,000 levels.
+    TestServer server([](Settings &s) { s.maxImageBytes = 512 * 1024; });
+    Api api(server.port());
+    const std::size_t depth = 120000;
+    Reply r = api.postRaw("/login",
+                          "{\"email\":" + std::string(depth, '[') + std::string(depth, ']') + "}");
+    EXPECT_EQ(r.status, 400);
+    EXPECT_EQ(r.message(), "The body is nested too deeply");
+    // Brackets inside texts do not count.
+    Reply texts =
+        api.post("/login", {{"email", std::string(100, '[') + "\\\"{"}, {"password", "x"}});
+    EXPECT_EQ(texts.status, 401) << texts.raw;
+    EXPECT_EQ(api.get("/version/latest/tavloPos").status, 200);
+}

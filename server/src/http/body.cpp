@@ -4,6 +4,8 @@
 #include "core/utf8.h"
 #include "http/error.h"
 
+#include <algorithm>
+
 namespace tavlo {
 
 using nlohmann::json;
@@ -28,12 +30,39 @@ bool holdsNul(const json &v)
     return false;
 }
 
+// How deeply arrays and objects nest in a JSON text, strings skipped: read
+// before parsing, so that no recursive walk of the value (here, in the
+// library, in a handler) meets a body nested thousands of levels deep.
+std::size_t nestingDepth(const std::string &text)
+{
+    std::size_t depth = 0, deepest = 0;
+    bool inString = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            deepest = std::max(deepest, ++depth);
+        } else if ((c == ']' || c == '}') && depth > 0) {
+            --depth;
+        }
+    }
+    return deepest;
+}
+
 } // namespace
 
 json parseJsonBody(const httplib::Request &req)
 {
     if (req.body.size() > kMaxJsonBytes)
         throw HttpError{413, "The request body is too large"};
+    if (nestingDepth(req.body) > kMaxJsonDepth)
+        throw HttpError{400, "The body is nested too deeply"};
     json body = json::parse(req.body, nullptr, false);
     if (body.is_discarded())
         throw HttpError{400, "Malformed JSON body"};
