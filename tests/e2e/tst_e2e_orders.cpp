@@ -17,6 +17,36 @@
 
 namespace {
 
+/**
+ * One cashier saving `sales` sales, one after the other, through a checkout
+ * cubit of their own: count, save with count + 1, and on a refusal read the
+ * count again and save again. The number of refusals; -1 when a save failed
+ * otherwise.
+ */
+QCoro::Task<int> cashier(Order order, int sales)
+{
+    CheckoutCubit cubit;
+    int refusals = 0;
+    for (int n = 0; n < sales; ++n) {
+        for (;;) {
+            const auto count = co_await cubit.getSalesNum();
+            if (!count) {
+                qWarning() << "the count could not be read";
+                co_return -1;
+            }
+            co_await cubit.createSalesOrder(order, QString::number(*count + 1));
+            if (cubit.kind() == CheckoutCubit::Kind::Success)
+                break;
+            if (cubit.lastResponse().status() != 409 || ++refusals > 100 * sales) {
+                qWarning() << "save failed:" << cubit.lastResponse().status()
+                           << cubit.lastResponse().errorText;
+                co_return -1;
+            }
+        }
+    }
+    co_return refusals;
+}
+
 const QString kEmail = QStringLiteral("owner@chaicorner.in");
 const QString kPassword = QStringLiteral("masala-chai-2025");
 
@@ -43,6 +73,7 @@ private Q_SLOTS:
     void spoiltExchangeSavedAgainIsStoredOnce();
     void creditSaleRaisesTheCustomersBalance();
     void everyKindOfSaveFromTheClientIsAccepted();
+    void sixteenCashiersSaveEightHundredSales();
 
 private:
     /** Signs in against `origin` (the proxy or the server). */
@@ -333,6 +364,35 @@ void TestE2eOrders::everyKindOfSaveFromTheClientIsAccepted()
     QVERIFY(open.isSuccess());
     for (const auto &b : open.body["allBillingOrder"])
         QVERIFY(b["kotId"] != kotId.toStdString());
+}
+
+void TestE2eOrders::sixteenCashiersSaveEightHundredSales()
+{
+    constexpr int kCashiers = 16;
+    constexpr int kSales = 50;
+    const qint64 before = salesCount();
+    const double stock =
+        get(QStringLiteral("/inventory/") + *m_product->_id)["inventory"]["quantity"].get<double>();
+    // At once: each coroutine runs until its first request, then they interleave.
+    std::vector<QCoro::Task<int>> cashiers;
+    for (int i = 0; i < kCashiers; ++i)
+        cashiers.push_back(cashier(sale(0.5, QStringLiteral("Cash")), kSales));
+    int refusals = 0;
+    for (auto &c : cashiers) {
+        const int r = QCoro::waitFor(std::move(c));
+        QVERIFY(r >= 0);
+        refusals += r;
+    }
+    qInfo() << "numbers refused and saved again:" << refusals;
+
+    QCOMPARE(salesCount(), before + kCashiers * kSales);
+    // Every number from before + 1 on is a sale: 800 numbers, none twice, none skipped.
+    for (qint64 n = before + 1; n <= before + kCashiers * kSales; ++n)
+        QVERIFY2(get(QStringLiteral("/salesOrder/%1").arg(n)).is_object(),
+                 qPrintable(QString::number(n)));
+    QCOMPARE(
+        get(QStringLiteral("/inventory/") + *m_product->_id)["inventory"]["quantity"].get<double>(),
+        stock - 0.5 * kCashiers * kSales);
 }
 
 QTEST_MAIN(TestE2eOrders)

@@ -13,7 +13,7 @@ FaultProxy::~FaultProxy()
 {
     const auto links = m_links.keys();
     for (Link *link : links)
-        close(link);
+        close(link, false);
 }
 
 bool FaultProxy::listen()
@@ -41,14 +41,17 @@ void FaultProxy::accept()
         link->client = client;
         link->server = new QTcpSocket(this);
         connect(client, &QTcpSocket::readyRead, this, [this, link] { fromClient(link); });
-        connect(client, &QTcpSocket::disconnected, this, [this, link] { close(link); });
+        connect(client, &QTcpSocket::disconnected, this, [this, link] { close(link, true); });
         connect(link->server, &QTcpSocket::connected, this, [link] {
             link->server->write(link->toServer);
             link->toServer.clear();
         });
         connect(link->server, &QTcpSocket::readyRead, this, [this, link] { fromServer(link); });
-        connect(link->server, &QTcpSocket::disconnected, this, [this, link] { close(link); });
-        connect(link->server, &QTcpSocket::errorOccurred, this, [this, link] { close(link); });
+        connect(link->server, &QTcpSocket::disconnected, this, [this, link] { close(link, true); });
+        connect(link->server, &QTcpSocket::errorOccurred, this, [this, link] {
+            // The server closing its side is an ordinary end; other errors are not.
+            close(link, link->server->error() == QAbstractSocket::RemoteHostClosedError);
+        });
         link->server->connectToHost(m_upstream.host(), static_cast<quint16>(m_upstream.port()));
     }
 }
@@ -62,10 +65,13 @@ void FaultProxy::fromClient(Link *link)
         (data.startsWith(m_match) || data.contains("\r\n" + m_match))) {
         ++m_struck;
         if (m_fault == Fault::CutRequest) {
+            // Half of it reaches the server, when the connection to it is up.
             data.truncate(data.size() / 2);
-            link->server->write(data);
-            link->server->flush();
-            close(link);
+            if (link->server->state() == QAbstractSocket::ConnectedState) {
+                link->server->write(data);
+                link->server->flush();
+            }
+            close(link, false);
             return;
         }
         link->pending = m_fault;
@@ -85,7 +91,7 @@ void FaultProxy::fromServer(Link *link)
     switch (link->pending) {
     case Fault::DropAnswer:
         // The server has answered, so it has handled the request: the answer is lost.
-        close(link);
+        close(link, false);
         return;
     case Fault::DelayAnswer: {
         QPointer<QTcpSocket> client = link->client;
@@ -102,7 +108,7 @@ void FaultProxy::fromServer(Link *link)
     }
 }
 
-void FaultProxy::close(Link *link)
+void FaultProxy::close(Link *link, bool graceful)
 {
     if (!m_links.remove(link))
         return;
@@ -111,8 +117,15 @@ void FaultProxy::close(Link *link)
         if (!socket)
             continue;
         socket->disconnect(this);
-        socket->abort();
-        socket->deleteLater();
+        if (graceful && socket->state() == QAbstractSocket::ConnectedState) {
+            // What is still to be written goes out first (the last answer
+            // before the server closed a kept-alive connection).
+            connect(socket, &QAbstractSocket::disconnected, socket, &QObject::deleteLater);
+            socket->disconnectFromHost();
+        } else {
+            socket->abort();
+            socket->deleteLater();
+        }
     }
     delete link;
 }

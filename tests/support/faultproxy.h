@@ -73,7 +73,8 @@ private:
     void accept();
     void fromClient(Link *link);
     void fromServer(Link *link);
-    void close(Link *link);
+    /** Ends both connections: gracefully (pending data still goes out) or at once. */
+    void close(Link *link, bool graceful);
 
     QTcpServer m_listener;
     QUrl m_upstream;
