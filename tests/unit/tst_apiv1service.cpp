@@ -479,7 +479,7 @@ void TestApiV1Service::receiveTimeout()
     timer.start();
     const ApiResponse response = QCoro::waitFor(api.getRequest(QStringLiteral("/slow")));
     QCOMPARE(response.failure, ApiResponse::Failure::ReceiveTimeout);
-    QVERIFY(timer.elapsed() >= 190); // timers may fire a little early
+    QVERIFY(timer.elapsed() >= 180); // coarse timers may fire up to 5 % early
     QVERIFY(timer.elapsed() < 4000);
     QCOMPARE(m_app->snackMessages(GlobalServices::SnackKind::Error),
              QStringList{"Cannot reach the server. Check the connection and try again."});
