@@ -216,6 +216,11 @@ TEST_F(Cli, SeedDemoIsIdempotentAndKeepsThePasswordForTheOwnerOnly)
     auto page = client.Get("/api/v1/inventory/me?page=1&limit=20", {{"Cookie", "token=" + token}});
     ASSERT_TRUE(page);
     EXPECT_FALSE(json::parse(page->body)["inventories"].empty()) << "the demo shop has products";
+    auto orders = client.Get("/api/v1/myorders", {{"Cookie", "token=" + token}});
+    ASSERT_TRUE(orders);
+    const json inbox = json::parse(orders->body);
+    ASSERT_GE(inbox.size(), 3u) << "the demo shop has online orders";
+    EXPECT_EQ(inbox.back()["items"][0]["status"], "pending") << "the latest one waits";
     EXPECT_EQ(server.stop(), 0) << "SIGTERM ends the server cleanly";
 }
 
@@ -536,3 +541,38 @@ TEST_F(Cli, ABurstOfLoginsKeepsMemoryBoundedAndOthersAnswered)
 }
 
 } // namespace
+
+TEST_F(Cli, TheIntakeKeyIsShownWhenTheShopIsMadeAndReplacedOnRequest)
+{
+    Outcome added = run({"add-shop", "--data-dir", dataDir, "--email", "owner@shop.example"},
+                        "first-password\n");
+    ASSERT_EQ(added.code, 0) << added.err;
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(added.out, m, std::regex("intake key: (tik_\\S+)\n"))) << added.out;
+    const std::string first = m[1];
+
+    Outcome renewed = run({"intake-key", "--data-dir", dataDir, "--email", "Owner@Shop.Example"});
+    ASSERT_EQ(renewed.code, 0) << renewed.err;
+    ASSERT_TRUE(std::regex_search(renewed.out, m, std::regex("intake key: (tik_\\S+)\n")))
+        << renewed.out;
+    const std::string second = m[1];
+    EXPECT_NE(second, first);
+    EXPECT_EQ(run({"intake-key", "--data-dir", dataDir, "--email", "nobody@shop.example"}).code, 1);
+
+    Served server({"--data-dir", dataDir});
+    ASSERT_NE(server.port, 0) << server.firstLine;
+    httplib::Client client("127.0.0.1", server.port);
+    const std::string body = json{{"addresses", {{"name", "A"}, {"phoneNumber", 9845012345LL},
+                                                 {"streetAddress", "1 MG Road"}}},
+                                  {"items", json::array()}}
+                                 .dump();
+    // The old key is refused before the body is read; the new one reaches the checks.
+    auto old = client.Post("/api/v1/consumer/orders", {{"X-Intake-Key", first}}, body,
+                           "application/json");
+    ASSERT_TRUE(old);
+    EXPECT_EQ(old->status, 401);
+    auto current = client.Post("/api/v1/consumer/orders", {{"X-Intake-Key", second}}, body,
+                               "application/json");
+    ASSERT_TRUE(current);
+    EXPECT_EQ(current->status, 400) << current->body;
+}

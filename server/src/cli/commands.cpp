@@ -4,9 +4,11 @@
 #include "core/textnum.h"
 #include "http/apiserver.h"
 #include "services/accountservice.h"
+#include "services/onlineorderservice.h"
 #include "services/secrethasher.h"
 #include "store/migrations.h"
 #include "store/opendatabase.h"
+#include "store/shoprepository.h"
 
 #include <csignal>
 #include <iostream>
@@ -84,7 +86,30 @@ int addShop(const Settings &settings, std::vector<std::string> args)
     auto db = openDatabase(settings);
     SecretHasher hasher(settings.hashCost, {});
     Shop created = AccountService(*db, hasher, settings).createShop(shop, password);
-    std::cout << "created shop " << created.email << " (id " << created.id << ")" << std::endl;
+    const std::string intakeKey = OnlineOrderService(*db, settings).issueIntakeKey(created.id);
+    std::cout << "created shop " << created.email << " (id " << created.id << ")\n"
+              << "intake key: " << intakeKey
+              << "\n(give it to the shop's online storefront; it is shown only now, and"
+                 " \"intake-key\" makes a new one)"
+              << std::endl;
+    return 0;
+}
+
+// The key a shop's online storefront hands orders in with is stored only as
+// a digest: a lost key is replaced by a new one, which ends the old one.
+int intakeKey(const Settings &settings, std::vector<std::string> args)
+{
+    std::string email = lowerCase(takeOption(args, "--email"));
+    if (!args.empty())
+        throw std::invalid_argument("unknown option " + args.front());
+    if (email.empty())
+        throw std::invalid_argument("--email is required");
+    auto db = openDatabase(settings);
+    auto shop = db->read([&](Connection &c) { return ShopRepository(c).byEmail(normalizedEmail(email)); });
+    if (!shop)
+        throw DomainError(Failure::NotFound, "no shop with the e-mail address " + email);
+    std::cout << "intake key: " << OnlineOrderService(*db, settings).issueIntakeKey(shop->id)
+              << "\n(the shop's earlier key no longer works)" << std::endl;
     return 0;
 }
 

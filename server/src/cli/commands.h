@@ -13,8 +13,10 @@ namespace tavlo::cli {
 
 /** Runs the server until SIGINT or SIGTERM; prints "listening on ADDRESS:PORT". */
 int serve(const Settings &settings);
-/** Creates a shop; the password comes from standard input. */
+/** Creates a shop with its intake key (printed once); the password comes from standard input. */
 int addShop(const Settings &settings, std::vector<std::string> args);
+/** Gives the shop a new intake key for its online storefront and prints it; the old one ends. */
+int intakeKey(const Settings &settings, std::vector<std::string> args);
 /** Replaces a forgotten password (from standard input); the shop's devices sign in again. */
 int setPassword(const Settings &settings, std::vector<std::string> args);
 /** Brings the schema up to date and prints its version. */

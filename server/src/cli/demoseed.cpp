@@ -1,4 +1,4 @@
-// seed-demo: a try-out shop with twenty products. Every brand and product
+// seed-demo: a try-out shop with twenty products and a few online orders. Every brand and product
 // name here is made up; barcodes are from the in-store range (prefix 2),
 // which no manufacturer's product carries.
 #include "cli/commands.h"
@@ -7,12 +7,16 @@
 #include "core/textnum.h"
 #include "services/accountservice.h"
 #include "services/inventoryservice.h"
+#include "services/onlineorderservice.h"
 #include "services/secrethasher.h"
 #include "store/database.h"
+#include "store/onlineorderrepository.h"
 #include "store/opendatabase.h"
+#include "store/productrepository.h"
 #include "store/shoprepository.h"
 
 #include <cstdio>
+#include <iterator>
 #include <fstream>
 #include <iostream>
 
@@ -104,6 +108,75 @@ std::vector<ProductFields> demoProducts(std::int64_t now)
     return out;
 }
 
+// A few orders from the shop's online storefront, so the inbox has something
+// to show: two waiting for the shop, one accepted and one rejected, over the
+// last days. Names, addresses and numbers are made up.
+void addDemoOnlineOrders(Database &db, const std::string &shopId, std::int64_t now)
+{
+    struct Line
+    {
+        int product; // position among the products, newest first
+        std::int64_t quantity;
+    };
+    struct Sample
+    {
+        const char *name;
+        std::int64_t phone;
+        const char *street;
+        const char *landmark;
+        std::int64_t hoursAgo;
+        const char *status;
+        std::vector<Line> lines;
+    };
+    const Sample samples[] = {
+        {"Ananya Rao", 9845012345, "44 3rd Cross, Indiranagar", "Near the water tank", 1,
+         onlinestatus::kPending, {{3, 2}, {10, 1}}},
+        {"Farhan Sheikh", 9900112233, "Flat 12B, Lakeview Apartments, HSR Layout", "", 5,
+         onlinestatus::kPending, {{8, 1}}},
+        {"Meera Iyer", 9886076543, "7 Temple Street, Malleshwaram", "Opposite the park", 26,
+         onlinestatus::kConfirmed, {{18, 3}, {16, 1}, {7, 2}}},
+        {"Rohit Verma", 9741234567, "221 Outer Ring Road, Marathahalli", "", 50,
+         onlinestatus::kRejected, {{0, 1}}},
+    };
+    db.transaction([&](Connection &c) {
+        const auto products = ProductRepository(c).newest(shopId, 20).items;
+        OnlineOrderRepository orders(c);
+        // Oldest first: the orders are stored in the order they came in.
+        for (auto it = std::rbegin(samples); it != std::rend(samples); ++it) {
+            const Sample &sample = *it;
+            OnlineOrder order;
+            order.createdAt = now - sample.hoursAgo * 3600 * 1000;
+            order.id = newObjectId(order.createdAt);
+            order.shopId = shopId;
+            order.consumer = newObjectId(order.createdAt - 86400000);
+            nlohmann::ordered_json address{{"name", sample.name},
+                                           {"phoneNumber", sample.phone},
+                                           {"streetAddress", sample.street},
+                                           {"city", "Bengaluru"},
+                                           {"state", "Karnataka"},
+                                           {"pinCode", "560001"}};
+            if (*sample.landmark)
+                address["landmark"] = sample.landmark;
+            order.address = address.dump();
+            for (const Line &line : sample.lines) {
+                if (static_cast<std::size_t>(line.product) >= products.size())
+                    continue;
+                const Product &p = products[static_cast<std::size_t>(line.product)];
+                OnlineOrderItem item;
+                item.id = newObjectId(order.createdAt);
+                item.productId = p.id;
+                item.productName = p.fields.name;
+                item.productPrice = p.fields.sellingPrice;
+                item.quantity = line.quantity;
+                item.status = sample.status;
+                order.items.push_back(std::move(item));
+            }
+            if (!order.items.empty())
+                orders.insert(order);
+        }
+    });
+}
+
 } // namespace
 
 int seedDemo(const Settings &settings)
@@ -135,7 +208,10 @@ int seedDemo(const Settings &settings)
         writeOwnerOnly(file, password);
         Shop created = AccountService(*db, hasher, settings).createShop(shop, password);
         InventoryService(*db, settings).createMany(created.id, demoProducts(settings.now()));
-        std::cerr << "created the demo shop" << std::endl;
+        addDemoOnlineOrders(*db, created.id, settings.now());
+        const std::string intakeKey = OnlineOrderService(*db, settings).issueIntakeKey(created.id);
+        std::cerr << "created the demo shop\nits intake key for online orders: " << intakeKey
+                  << std::endl;
     }
     std::cout << "email: " << kDemoEmail << "\npassword: " << password << std::endl;
     return 0;

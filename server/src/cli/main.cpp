@@ -1,5 +1,5 @@
 // tavlopos-server: the reference backend. Sub-commands: serve, add-shop,
-// set-password, seed-demo, migrate.
+// set-password, intake-key, seed-demo, migrate.
 #include "cli/commands.h"
 #include "core/crypto.h"
 #include "domain/errors.h"
@@ -23,6 +23,9 @@ void usage(std::ostream &out)
            "  tavlopos-server set-password --email E [options]\n"
            "                                        replace a shop's password (read from standard "
            "input)\n"
+           "  tavlopos-server intake-key --email E [options]\n"
+           "                                        give a shop a new key for orders from its "
+           "online storefront\n"
            "  tavlopos-server seed-demo [options]   create the demo shop once and print its e-mail "
            "and password\n"
            "  tavlopos-server migrate [options]     bring the database schema up to date and "
@@ -61,6 +64,8 @@ int main(int argc, char **argv)
             return cli::addShop(settings, rest);
         if (command == "set-password")
             return cli::setPassword(settings, rest);
+        if (command == "intake-key")
+            return cli::intakeKey(settings, rest);
         std::cerr << "unknown command " << command << "\n";
         usage(std::cerr);
         return 2;

@@ -16,6 +16,7 @@ void reportRoutes(Router &router);
 void orderRoutes(Router &router);
 void kotRoutes(Router &router);
 void billingRoutes(Router &router);
+void onlineOrderRoutes(Router &router);
 
 void addRoutes(Router &router)
 {
@@ -30,6 +31,7 @@ void addRoutes(Router &router)
              orderRoutes,
              kotRoutes,
              billingRoutes,
+             onlineOrderRoutes,
          })
         area(router);
 }

@@ -296,6 +296,43 @@ CREATE INDEX saved_answers_age ON saved_answers(created_at);
 )sql");
 }
 
+// Orders consumers place online, their items (each with its own status),
+// and the per-shop keys with which a storefront hands orders in, stored as
+// digests only.
+std::string onlineOrders(const SqlDialect &d)
+{
+    return d.expand(R"sql(
+CREATE TABLE online_orders (
+    {SEQ},
+    id TEXT NOT NULL UNIQUE,
+    shop_id TEXT NOT NULL REFERENCES shops(id) ON DELETE CASCADE,
+    consumer TEXT,
+    address TEXT NOT NULL,
+    created_at BIGINT NOT NULL,
+    version BIGINT NOT NULL
+);
+CREATE INDEX online_orders_shop ON online_orders(shop_id, seq);
+CREATE TABLE online_order_items (
+    id TEXT PRIMARY KEY,
+    order_id TEXT NOT NULL REFERENCES online_orders(id) ON DELETE CASCADE,
+    shop_id TEXT NOT NULL,
+    position BIGINT NOT NULL,
+    product_id TEXT NOT NULL,
+    product_name TEXT NOT NULL,
+    product_price DOUBLE PRECISION NOT NULL,
+    product_image TEXT,
+    quantity BIGINT NOT NULL,
+    status TEXT NOT NULL
+);
+CREATE INDEX online_order_items_order ON online_order_items(shop_id, order_id, position);
+CREATE TABLE intake_keys (
+    digest TEXT PRIMARY KEY,
+    shop_id TEXT NOT NULL UNIQUE REFERENCES shops(id) ON DELETE CASCADE,
+    created_at BIGINT NOT NULL
+);
+)sql");
+}
+
 } // namespace
 
 const std::vector<Migration> &migrations()
@@ -309,6 +346,7 @@ const std::vector<Migration> &migrations()
         {"short keyword index", shortKeywordIndex, fillShortKeywordIndex},
         {"parties and their ledger entries", partiesAndLedger},
         {"orders, kitchen order tickets, pending bills, saved answers", ordersAndTables},
+        {"online orders and intake keys", onlineOrders},
     };
     return all;
 }
