@@ -21,6 +21,8 @@ Column {
     // What the field shows: the last pick, else `value`.
     readonly property var shownDate: _chosen !== undefined ? _chosen : value
     readonly property string dateText: shownDate ? Core.DateForms.dayMonthYear(shownDate) : ""
+    // The field's text: the date as above, unless the screen writes its own.
+    property string fieldText: dateText
     readonly property alias dialog: dialog
     property var _chosen: undefined
 
@@ -47,7 +49,7 @@ Column {
         objectName: "customDatePickerField"
         width: parent.width
         readOnly: true
-        text: control.dateText
+        text: control.fieldText
         placeholderText: control.hintText
         placeholderTextColor: Theme.mutedText
         font.family: Theme.fontFamily

@@ -21,6 +21,11 @@ Page {
         onCloseDrawerRequested: drawer.close()
     }
 
+    // Pending online orders: the drawer entry's badge, and the chime for a new one.
+    Core.OnlineOrderBadge {
+        id: orderBadge
+    }
+
     ProgressRing {
         id: spinner
         objectName: "homeSpinner"
@@ -184,6 +189,8 @@ Page {
         component DrawerEntry: ItemDelegate {
             id: entry
             property url picture
+            // A count shown in a red circle after the label (0: none).
+            property int badge: 0
             width: parent ? parent.width : 0
             height: 56
             contentItem: Row {
@@ -199,6 +206,23 @@ Page {
                     anchors.verticalCenter: parent.verticalCenter
                     text: entry.text
                     font.pixelSize: 16
+                }
+                Rectangle {
+                    objectName: "drawerBadge"
+                    anchors.verticalCenter: parent.verticalCenter
+                    visible: entry.badge > 0
+                    width: Math.max(height, badgeText.implicitWidth + 10)
+                    height: 22
+                    radius: height / 2
+                    color: Theme.error
+                    Text {
+                        id: badgeText
+                        anchors.centerIn: parent
+                        text: entry.badge > 99 ? "99+" : entry.badge
+                        color: "white"
+                        font.pixelSize: 12
+                        font.bold: true
+                    }
                 }
             }
         }
@@ -251,6 +275,13 @@ Page {
                 text: "Estimates"
                 picture: "qrc:/assets/images/calcicon3.jpeg"
                 onClicked: { drawer.close(); home.openEstimates() }
+            }
+            DrawerEntry {
+                objectName: "drawerOnlineOrders"
+                text: "Online orders"
+                picture: "qrc:/assets/icon/online_orders.svg"
+                badge: orderBadge.pendingCount
+                onClicked: { drawer.close(); orderBadge.openInbox() }
             }
             DrawerEntry {
                 objectName: "drawerPreferences"

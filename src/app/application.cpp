@@ -8,6 +8,7 @@
 #include "net/httpclient.h"
 #include "platform/camerascanner.h"
 #include "platform/haptics.h"
+#include "platform/orderchime.h"
 #include "platform/preferences.h"
 #include "platform/securestorage.h"
 #include "platform/urllauncher.h"
@@ -61,6 +62,7 @@ void registerServices(const AppConfig &config)
     registry.registerLazySingleton<KotCubit>([] { return std::make_shared<KotCubit>(); });
     registry.registerLazySingleton<CameraScanner>([] { return std::make_shared<CameraScanner>(); });
     registry.registerLazySingleton<Haptics>([] { return std::make_shared<Haptics>(); });
+    registry.registerLazySingleton<OrderChime>([] { return std::make_shared<OrderChime>(); });
 }
 
 std::shared_ptr<HttpClient> makeHttpClient(HttpClient::Options options)

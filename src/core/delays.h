@@ -20,4 +20,6 @@ struct Delays
     static inline std::chrono::milliseconds scannerGap{4000};
     /** The WhatsApp payment reminder opens this long after its tap. */
     static inline std::chrono::milliseconds paymentReminder{3000};
+    /** The online order inbox and the home screen's badge ask for new orders this often. */
+    static inline std::chrono::milliseconds onlineOrdersRefresh{30000};
 };

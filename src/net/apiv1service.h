@@ -28,6 +28,14 @@ public:
         return quiet;
     }
 
+    /** The same client for requests whose failure nobody is told about (automatic refreshes). */
+    [[nodiscard]] ApiV1Service silent() const
+    {
+        ApiV1Service quiet = *this;
+        quiet.m_reporting = HttpClient::Reporting::Silent;
+        return quiet;
+    }
+
     QCoro::Task<ApiResponse> getRequest(QString path, QueryParams query = {});
     QCoro::Task<ApiResponse> postRequest(QString path,
                                          std::optional<tavlo::Json> data = std::nullopt,

@@ -4,7 +4,7 @@
 
 void CustomInterceptor::onError(const QNetworkReply *reply, ApiResponse &response)
 {
-    if (!m_showError)
+    if (!m_showError || HttpClient::reportingOf(reply) == HttpClient::Reporting::Silent)
         return;
     if (const auto message = response.message()) {
         m_showError(*message);

@@ -118,9 +118,13 @@ QUrl HttpClient::urlFor(const QString &path, const QueryParams &query) const
 
 HttpClient::Reporting HttpClient::reportingOf(const QNetworkReply *reply)
 {
-    if (reply && reply->request().attribute(reportingAttribute).toInt() ==
-                     static_cast<int>(Reporting::Background))
+    if (!reply)
+        return Reporting::UserStarted;
+    const int reporting = reply->request().attribute(reportingAttribute).toInt();
+    if (reporting == static_cast<int>(Reporting::Background))
         return Reporting::Background;
+    if (reporting == static_cast<int>(Reporting::Silent))
+        return Reporting::Silent;
     return Reporting::UserStarted;
 }
 

@@ -76,9 +76,11 @@ public:
     /**
      * Who is waiting for a request: the user (a failure to reach the server is
      * said in a snackbar) or nobody in particular (polling, loads whose screen
-     * shows the failure in place: nothing is said).
+     * shows the failure in place: nothing is said). A Silent request reports
+     * nothing at all, not even the server's own message (automatic refreshes
+     * that run every few seconds).
      */
-    enum class Reporting { UserStarted, Background };
+    enum class Reporting { UserStarted, Background, Silent };
 
     /** Set on every request; the error interceptor reads it back from the reply. */
     static constexpr auto reportingAttribute =

@@ -4,6 +4,7 @@
 #include "app/navigator.h"
 #include "core/locator.h"
 #include "net/httpclient.h"
+#include "platform/orderchime.h"
 #include "platform/preferences.h"
 
 #include <QLoggingCategory>
@@ -54,6 +55,8 @@ void TestApp::wire(const FakeBackend &backend, bool mountScreen)
         [preferencesFile] { return std::make_shared<Preferences>(preferencesFile); });
     m_launcher = std::make_shared<RecordingUrlLauncher>();
     locator().registerInstance<UrlLauncher>(m_launcher);
+    // The new-order chime is counted, never played.
+    locator().registerInstance(std::make_shared<OrderChime>([] { return true; }));
 
     QObject::connect(
         &globals(), &GlobalServices::snackBarRequested, &globals(),
