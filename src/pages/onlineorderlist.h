@@ -34,7 +34,7 @@ class OnlineOrderList : public PageObject
     /** The cards offer "Accept" and "Reject" (the status shown is "PENDING"). */
     Q_PROPERTY(bool showActions READ showActions NOTIFY filterChanged)
     /** A load, accept or reject is under way: the page shows a progress indicator only. */
-    Q_PROPERTY(bool loading READ busy NOTIFY busyChanged)
+    Q_PROPERTY(bool loading READ loading NOTIFY busyChanged)
     /** The last load the user waited for failed (the list shows what was loaded before). */
     Q_PROPERTY(bool loadFailed READ loadFailed NOTIFY loadFailedChanged)
     /** The days the date picker offers. */
@@ -56,6 +56,7 @@ public:
     [[nodiscard]] QString endText() const;
     [[nodiscard]] bool dateRowVisible() const { return m_dateRowVisible; }
     [[nodiscard]] bool showActions() const { return m_statusFilter == QLatin1String("PENDING"); }
+    [[nodiscard]] bool loading() const { return busy(); }
     [[nodiscard]] bool loadFailed() const { return m_loadFailed; }
     [[nodiscard]] static QDate firstPickableDate() { return {2000, 1, 1}; }
     [[nodiscard]] static QDate lastPickableDate() { return {2101, 1, 1}; }
