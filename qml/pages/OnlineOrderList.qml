@@ -183,7 +183,7 @@ Page {
                     border.color: Theme.divider
 
                     Column {
-                        id: top
+                        id: cardHead
                         anchors.left: parent.left
                         anchors.right: parent.right
                         anchors.top: parent.top
@@ -265,8 +265,8 @@ Page {
                         id: itemList
                         anchors.left: parent.left
                         anchors.right: parent.right
-                        anchors.top: top.bottom
-                        anchors.bottom: bottom.top
+                        anchors.top: cardHead.bottom
+                        anchors.bottom: cardFoot.top
                         anchors.leftMargin: 12
                         anchors.rightMargin: 12
                         anchors.topMargin: 4
@@ -314,7 +314,7 @@ Page {
                     }
 
                     Column {
-                        id: bottom
+                        id: cardFoot
                         anchors.left: parent.left
                         anchors.right: parent.right
                         anchors.bottom: parent.bottom
@@ -329,12 +329,13 @@ Page {
                             font.bold: true
                         }
                         Row {
+                            id: actions
                             visible: page.showActions
-                            anchors.horizontalCenter: parent.horizontalCenter
+                            width: parent.width
                             spacing: 8
                             CustomButton {
                                 objectName: "acceptOrder"
-                                implicitWidth: Math.max(90, (bottom.width - 8) / 2)
+                                width: (actions.width - actions.spacing) / 2
                                 implicitHeight: 40
                                 textStyle: Qt.font({ family: Theme.fontFamily, pixelSize: root.textSize, bold: true })
                                 fillColor: Theme.success
@@ -343,7 +344,7 @@ Page {
                             }
                             CustomButton {
                                 objectName: "rejectOrder"
-                                implicitWidth: Math.max(90, (bottom.width - 8) / 2)
+                                width: (actions.width - actions.spacing) / 2
                                 implicitHeight: 40
                                 textStyle: Qt.font({ family: Theme.fontFamily, pixelSize: root.textSize, bold: true })
                                 fillColor: Theme.error
