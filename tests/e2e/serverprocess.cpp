@@ -57,6 +57,12 @@ bool ServerProcess::addShop(const QString &email, const QString &password,
                QStringLiteral("9876543210"), QStringLiteral("--data-dir"), m_dataDir.path()});
     add.write((password + QLatin1Char('\n')).toUtf8());
     add.closeWriteChannel();
-    return add.waitForFinished(20000) && add.exitStatus() == QProcess::NormalExit &&
-           add.exitCode() == 0;
+    const bool added = add.waitForFinished(20000) && add.exitStatus() == QProcess::NormalExit &&
+                       add.exitCode() == 0;
+    // The shop's intake key is printed once, on a line of its own.
+    const QString printed = QString::fromUtf8(add.readAllStandardOutput());
+    for (const QString &line : printed.split(QLatin1Char('\n')))
+        if (line.startsWith(QLatin1String("intake key: ")))
+            m_intakeKey = line.mid(12).trimmed();
+    return added;
 }

@@ -27,9 +27,13 @@ public:
     [[nodiscard]] bool addShop(const QString &email, const QString &password,
                                const QString &businessName);
 
+    /** The intake key of the shop added last (its online storefront hands orders in with it). */
+    [[nodiscard]] QString intakeKey() const { return m_intakeKey; }
+
 private:
     QTemporaryDir m_dataDir;
     QProcess m_process;
     QUrl m_origin;
     QString m_error;
+    QString m_intakeKey;
 };
