@@ -19,6 +19,10 @@ TestCase {
         id: pageComponent
         OnlineOrderList { width: 1000; height: 800 }
     }
+    Component {
+        id: homeComponent
+        HomePage { width: 1000; height: 800 }
+    }
 
     function order(id, day, statuses, name) {
         return { _id: id, createdAt: day + "T10:00:00.000+05:30", consumer: "c1", __v: 0,
@@ -116,6 +120,7 @@ TestCase {
         // The buttons' row lays out when it is next drawn.
         const reject = findChild(card, "rejectOrder")
         tryVerify(function() { return reject.x > findChild(card, "acceptOrder").width })
+        save(page, "online-orders-pending")
         mouseClick(findChild(card, "acceptOrder"))
         tryCompare(page.logic, "loading", false)
         compare(TestContext.requestCount("GET", "/api/v1/myorders/acceptall/a3"), 1)
@@ -158,5 +163,28 @@ TestCase {
         tryCompare(page.logic, "loadFailed", false)
         compare(page.grid.count, 3)
         verify(!findChild(page, "ordersEmpty").visible)
+    }
+
+    function test_drawer_entry_with_its_badge() {
+        TestContext.onJson("GET", "/api/v1/get-token", 200, '{"token": "t"}')
+        TestContext.onJson("GET", "/api/v1/me", 200, JSON.stringify({ user: {
+            email: "chai@example.com", businessName: "Chai Point", _id: "u1",
+            createdAt: "2024-03-05T08:37:09.123Z", updatedAt: "2024-03-05T08:37:09.123Z" } }))
+        TestContext.onJson("GET", "/api/v1/myorders", 200, JSON.stringify([
+            order("b1", "2024-03-05", ["pending"], "A"), order("b2", "2024-03-06", ["confirmed"], "B"),
+            order("b3", "2024-03-07", ["pending"], "C") ]))
+        const home = createTemporaryObject(homeComponent, testCase)
+        tryCompare(home.logic, "loaded", true)
+        home.drawer.open()
+        tryCompare(home.drawer, "position", 1)
+        const entry = findChild(home.drawer.contentItem, "drawerOnlineOrders")
+        compare(entry.text, "Online orders")
+        const badge = findChild(entry, "drawerBadge")
+        tryCompare(badge, "visible", true)
+        compare(badge.children[0].text, "2")
+        mouseClick(entry)
+        tryVerify(function() { return TestContext.routes().length === 2 })
+        compare(TestContext.routes()[1], "/onlineorder_list")
+        tryCompare(home.drawer, "position", 0)
     }
 }

@@ -29,7 +29,8 @@ std::unique_ptr<Database> freshDatabase(const Settings &settings)
             openPostgres(testRun().postgresUrl, static_cast<std::size_t>(settings.threads) + 2);
         migrate(*db);
         db->acquire()->script(
-            "TRUNCATE saved_answers, pending_bills, kot_lines, kots, deleted_products, "
+            "TRUNCATE online_order_items, online_orders, intake_keys, "
+            "saved_answers, pending_bills, kot_lines, kots, deleted_products, "
             "order_counters, orders, ledger_entries, parties, expenses, images, product_grams, products, tokens, "
             "shops CASCADE");
         return db;
