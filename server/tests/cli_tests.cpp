@@ -548,7 +548,8 @@ TEST_F(Cli, TheIntakeKeyIsShownWhenTheShopIsMadeAndReplacedOnRequest)
                         "first-password\n");
     ASSERT_EQ(added.code, 0) << added.err;
     std::smatch m;
-    ASSERT_TRUE(std::regex_search(added.out, m, std::regex("intake key: (tik_\\S+)\n"))) << added.out;
+    ASSERT_TRUE(std::regex_search(added.out, m, std::regex("intake key: (tik_\\S+)\n")))
+        << added.out;
     const std::string first = m[1];
 
     Outcome renewed = run({"intake-key", "--data-dir", dataDir, "--email", "Owner@Shop.Example"});
@@ -562,13 +563,13 @@ TEST_F(Cli, TheIntakeKeyIsShownWhenTheShopIsMadeAndReplacedOnRequest)
     Served server({"--data-dir", dataDir});
     ASSERT_NE(server.port, 0) << server.firstLine;
     httplib::Client client("127.0.0.1", server.port);
-    const std::string body = json{{"addresses", {{"name", "A"}, {"phoneNumber", 9845012345LL},
-                                                 {"streetAddress", "1 MG Road"}}},
-                                  {"items", json::array()}}
-                                 .dump();
+    const std::string body = json{
+        {"addresses",
+         {{"name", "A"}, {"phoneNumber", 9845012345LL}, {"streetAddress", "1 MG Road"}}},
+        {"items", json::array()}}.dump();
     // The old key is refused before the body is read; the new one reaches the checks.
-    auto old = client.Post("/api/v1/consumer/orders", {{"X-Intake-Key", first}}, body,
-                           "application/json");
+    auto old =
+        client.Post("/api/v1/consumer/orders", {{"X-Intake-Key", first}}, body, "application/json");
     ASSERT_TRUE(old);
     EXPECT_EQ(old->status, 401);
     auto current = client.Post("/api/v1/consumer/orders", {{"X-Intake-Key", second}}, body,

@@ -152,13 +152,15 @@ TEST_F(HttpOnlineOrders, TheIntakeNeedsTheShopsCurrentKey)
     EXPECT_EQ(intake(order({{atta, 1}}), key + "x").status, 401);
 
     // The key is kept only as a digest.
-    auto stored = server.db().read([](Connection &c) { return c.query("SELECT digest FROM intake_keys"); });
+    auto stored =
+        server.db().read([](Connection &c) { return c.query("SELECT digest FROM intake_keys"); });
     ASSERT_EQ(stored.size(), 1u);
     EXPECT_NE(stored[0].text(0), key);
     EXPECT_EQ(stored[0].text(0).find(key.substr(4)), std::string::npos);
 
     // A new key ends the old one.
-    const std::string renewed = OnlineOrderService(server.db(), server.settings()).issueIntakeKey(shop.id);
+    const std::string renewed =
+        OnlineOrderService(server.db(), server.settings()).issueIntakeKey(shop.id);
     EXPECT_NE(renewed, key);
     EXPECT_EQ(intake(order({{atta, 1}}), key).status, 401);
     EXPECT_EQ(intake(order({{atta, 1}}), renewed).status, 201);
@@ -214,7 +216,8 @@ TEST_F(HttpOnlineOrders, AnIncomingOrderIsCheckedFieldByField)
         {"no items", [](json &b) { b["items"] = json::array(); }, "items"},
         {"items not a list", [](json &b) { b["items"] = "atta"; }, "items"},
         {"no product id", [](json &b) { b["items"][1].erase("productId"); }, "items[1].productId"},
-        {"unknown product", [](json &b) { b["items"][1]["productId"] = "ffffffffffffffffffffffff"; },
+        {"unknown product",
+         [](json &b) { b["items"][1]["productId"] = "ffffffffffffffffffffffff"; },
          "items[1].productId"},
         {"quantity zero", [](json &b) { b["items"][0]["quantity"] = 0; }, "items[0].quantity"},
         {"quantity decimal", [](json &b) { b["items"][0]["quantity"] = 1.5; }, "items[0].quantity"},

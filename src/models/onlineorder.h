@@ -101,4 +101,4 @@ public:
  * in `error`, when it is no array or an order does not decode.
  */
 [[nodiscard]] std::optional<QList<OnlineOrder>> onlineOrdersFromList(const tavlo::Json &json,
-                                                                      QString *error = nullptr);
+                                                                     QString *error = nullptr);

@@ -29,9 +29,10 @@ QVariant OnlineOrderListModel::data(const QModelIndex &index, int role) const
     case ItemsRole: {
         QVariantList blocks;
         for (const Items &item : order.items.value_or(QList<Items>{}))
-            blocks.append(QVariantMap{{QStringLiteral("name"), item.productName.value_or(QString())},
-                                      {QStringLiteral("qtyText"), qtyText(item)},
-                                      {QStringLiteral("priceText"), priceText(item)}});
+            blocks.append(
+                QVariantMap{{QStringLiteral("name"), item.productName.value_or(QString())},
+                            {QStringLiteral("qtyText"), qtyText(item)},
+                            {QStringLiteral("priceText"), priceText(item)}});
         return blocks;
     }
     case TotalRole:

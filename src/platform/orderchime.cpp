@@ -76,13 +76,13 @@ QByteArray OrderChime::toneWav()
     wav.append("RIFF");
     appendLe32(wav, static_cast<quint32>(36 + pcm.size()));
     wav.append("WAVEfmt ");
-    appendLe32(wav, 16);                // size of the format block
-    appendLe16(wav, 1);                 // PCM
-    appendLe16(wav, 1);                 // mono
-    appendLe32(wav, kSampleRate);       // samples per second
-    appendLe32(wav, kSampleRate * 2);   // bytes per second
-    appendLe16(wav, 2);                 // bytes per sample
-    appendLe16(wav, 16);                // bits per sample
+    appendLe32(wav, 16);              // size of the format block
+    appendLe16(wav, 1);               // PCM
+    appendLe16(wav, 1);               // mono
+    appendLe32(wav, kSampleRate);     // samples per second
+    appendLe32(wav, kSampleRate * 2); // bytes per second
+    appendLe16(wav, 2);               // bytes per sample
+    appendLe16(wav, 16);              // bits per sample
     wav.append("data");
     appendLe32(wav, static_cast<quint32>(pcm.size()));
     wav.append(pcm);
@@ -95,8 +95,7 @@ bool OrderChime::playTone()
         m_dir = std::make_unique<QTemporaryDir>();
         const QString path = m_dir->filePath(QStringLiteral("new-order.wav"));
         QFile file(path);
-        if (!m_dir->isValid() || !file.open(QIODevice::WriteOnly) ||
-            file.write(toneWav()) < 0)
+        if (!m_dir->isValid() || !file.open(QIODevice::WriteOnly) || file.write(toneWav()) < 0)
             return false;
         file.close();
         m_effect = std::make_unique<QSoundEffect>();

@@ -77,9 +77,11 @@ void TestE2eOnlineOrders::anOrderHandedInIsShownAndAccepted()
     const ScopedValue often(Delays::onlineOrdersRefresh, 100ms);
     // The shop's product, made through the app's client.
     const ApiResponse created = QCoro::waitFor(ApiV1Service().postRequest(
-        QStringLiteral("/inventory/new"),
-        tavlo::Json{{"name", "Chakki Atta 5kg"}, {"sellingPrice", "245"}, {"quantity", "40"},
-                    {"available", true}, {"subProducts", tavlo::Json::array()}}));
+        QStringLiteral("/inventory/new"), tavlo::Json{{"name", "Chakki Atta 5kg"},
+                                                      {"sellingPrice", "245"},
+                                                      {"quantity", "40"},
+                                                      {"available", true},
+                                                      {"subProducts", tavlo::Json::array()}}));
     QVERIFY2(created.isSuccess(), qPrintable(QString::fromUtf8(created.rawBody)));
     const std::string productId = created.body["inventory"]["_id"].get<std::string>();
 
@@ -88,12 +90,13 @@ void TestE2eOnlineOrders::anOrderHandedInIsShownAndAccepted()
     QTRY_VERIFY(!page.loading());
     QCOMPARE(page.orders()->count(), 0);
 
-    const nlohmann::json order{
-        {"consumer", "c-17"},
-        {"addresses",
-         {{"name", "Ananya Rao"}, {"phoneNumber", 9845012345LL}, {"streetAddress", "44 3rd Cross"},
-          {"city", "Bengaluru"}}},
-        {"items", {{{"productId", productId}, {"quantity", 2}}}}};
+    const nlohmann::json order{{"consumer", "c-17"},
+                               {"addresses",
+                                {{"name", "Ananya Rao"},
+                                 {"phoneNumber", 9845012345LL},
+                                 {"streetAddress", "44 3rd Cross"},
+                                 {"city", "Bengaluru"}}},
+                               {"items", {{{"productId", productId}, {"quantity", 2}}}}};
     QCOMPARE(handIn("tik_wrong", order), 401);
     QCOMPARE(handIn(m_server.intakeKey().toStdString(), order), 201);
 

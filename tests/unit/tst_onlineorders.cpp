@@ -224,17 +224,16 @@ void TestOnlineOrders::statusFilter()
     // The backend sends the latest last.
     serve(listOf({order("o1", "2024-03-01", {"pending", "confirmed"}),
                   order("o2", "2024-03-02", {"confirmed", "pending"}),
-                  order("o3", "2024-03-03", {"on the way"}), order("o4", "2024-03-04", {"delivered"}),
-                  order("o5", "2024-03-05")}));
+                  order("o3", "2024-03-03", {"on the way"}),
+                  order("o4", "2024-03-04", {"delivered"}), order("o5", "2024-03-05")}));
     OnlineOrderList page;
     QCOMPARE(page.statusFilter(), QStringLiteral("ALL"));
     QCOMPARE(page.startText(), QStringLiteral("Start date"));
     QCOMPARE(page.endText(), QStringLiteral("End date"));
     page.open();
     QTRY_VERIFY(!page.loading());
-    QCOMPARE(page.statusChoices(),
-             (QStringList{"ALL", "PENDING", "CONFIRMED", "ON THE WAY", "DELIVERED", "COMPLETED",
-                          "RETURNED", "REJECTED"}));
+    QCOMPARE(page.statusChoices(), (QStringList{"ALL", "PENDING", "CONFIRMED", "ON THE WAY",
+                                                "DELIVERED", "COMPLETED", "RETURNED", "REJECTED"}));
 
     page.filterData(QStringLiteral("DELIVERED")); // from another choice
     page.filterData(status);
@@ -327,7 +326,8 @@ void TestOnlineOrders::acceptingTheOnlyPendingOrder()
 {
     QFETCH(bool, accept);
     serve(listOf({order("old", "2024-03-04", {"delivered"}), order("new", "2024-03-05")}));
-    m_backend->onJson("GET", accept ? "/api/v1/myorders/acceptall/new" : "/api/v1/myorders/rejectall/new",
+    m_backend->onJson("GET",
+                      accept ? "/api/v1/myorders/acceptall/new" : "/api/v1/myorders/rejectall/new",
                       200, Json::array());
     OnlineOrderList page;
     page.open();
@@ -368,9 +368,8 @@ void TestOnlineOrders::failuresLeaveTheLoadingDisplayAndKeepTheOrder_data()
                                       << "";
     QTest::newRow("accept refused") << "accept" << 409 << R"({"message": "Decided already"})"
                                     << "Decided already";
-    QTest::newRow("reject refused without a message")
-        << "reject" << 404 << "{}"
-        << "The order could not be rejected";
+    QTest::newRow("reject refused without a message") << "reject" << 404 << "{}"
+                                                      << "The order could not be rejected";
 }
 
 void TestOnlineOrders::failuresLeaveTheLoadingDisplayAndKeepTheOrder()

@@ -105,7 +105,8 @@ int intakeKey(const Settings &settings, std::vector<std::string> args)
     if (email.empty())
         throw std::invalid_argument("--email is required");
     auto db = openDatabase(settings);
-    auto shop = db->read([&](Connection &c) { return ShopRepository(c).byEmail(normalizedEmail(email)); });
+    auto shop =
+        db->read([&](Connection &c) { return ShopRepository(c).byEmail(normalizedEmail(email)); });
     if (!shop)
         throw DomainError(Failure::NotFound, "no shop with the e-mail address " + email);
     std::cout << "intake key: " << OnlineOrderService(*db, settings).issueIntakeKey(shop->id)

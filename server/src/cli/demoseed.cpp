@@ -16,9 +16,9 @@
 #include "store/shoprepository.h"
 
 #include <cstdio>
-#include <iterator>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 
 namespace tavlo::cli {
 namespace {
@@ -128,6 +128,7 @@ void addDemoOnlineOrders(Database &db, const std::string &shopId, std::int64_t n
         const char *status;
         std::vector<Line> lines;
     };
+    // clang-format off
     const Sample samples[] = {
         {"Ananya Rao", 9845012345, "44 3rd Cross, Indiranagar", "Near the water tank", 1,
          onlinestatus::kPending, {{3, 2}, {10, 1}}},
@@ -138,6 +139,7 @@ void addDemoOnlineOrders(Database &db, const std::string &shopId, std::int64_t n
         {"Rohit Verma", 9741234567, "221 Outer Ring Road, Marathahalli", "", 50,
          onlinestatus::kRejected, {{0, 1}}},
     };
+    // clang-format on
     db.transaction([&](Connection &c) {
         const auto products = ProductRepository(c).newest(shopId, 20).items;
         OnlineOrderRepository orders(c);

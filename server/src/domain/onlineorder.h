@@ -80,9 +80,8 @@ inline constexpr std::int64_t kMaxIntakeQuantity = 10000;
  * with its offset ("2024-03-05T22:10:00.000+05:30"), so that its first ten
  * characters are the shop's day.
  */
-[[nodiscard]] nlohmann::ordered_json onlineOrderJson(const OnlineOrder &order,
-                                                     const std::string &shopName,
-                                                     const LocalTime &clock);
+[[nodiscard]] nlohmann::ordered_json
+onlineOrderJson(const OnlineOrder &order, const std::string &shopName, const LocalTime &clock);
 
 /** An instant in the shops' zone with its offset: "2024-03-05T22:10:00.000+05:30". */
 [[nodiscard]] std::string localTimeWithOffset(std::int64_t ms, const LocalTime &clock);

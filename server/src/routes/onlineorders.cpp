@@ -54,21 +54,24 @@ void onlineOrderRoutes(Router &router)
             accept ? R"(/myorders/acceptall/([^/]+))" : R"(/myorders/rejectall/([^/]+))";
         router.get(pattern, [orders, clock, accept](Call &c) {
             refuseCrossSiteNavigation(c);
-            c.send(200, listJson(orders->decide(c.shop().id, c.pathPart(1), accept), c.shop(),
-                                 *clock));
+            c.send(200,
+                   listJson(orders->decide(c.shop().id, c.pathPart(1), accept), c.shop(), *clock));
         });
     }
 
     router.post(
         "/consumer/orders",
         [orders, clock, &db](Call &c) {
-            const std::string shopId = orders->shopOfIntakeKey(c.req.get_header_value("X-Intake-Key"));
+            const std::string shopId =
+                orders->shopOfIntakeKey(c.req.get_header_value("X-Intake-Key"));
             const IntakeOrder intake = parseIntakeOrder(c.body());
             const OnlineOrder order = orders->receive(shopId, intake);
-            const auto shop = db.read([&](Connection &conn) { return ShopRepository(conn).byId(shopId); });
+            const auto shop =
+                db.read([&](Connection &conn) { return ShopRepository(conn).byId(shopId); });
             c.send(201, ojson{{"message", "Order received"},
-                              {"order", onlineOrderJson(order, shop ? shop->businessName.value_or("") : "",
-                                                        *clock)}});
+                              {"order",
+                               onlineOrderJson(order, shop ? shop->businessName.value_or("") : "",
+                                               *clock)}});
         },
         Router::Access::Public);
 }

@@ -34,8 +34,9 @@ std::vector<OnlineOrder> OnlineOrderService::decide(const std::string &shopId,
 std::string OnlineOrderService::issueIntakeKey(const std::string &shopId)
 {
     std::string key = "tik_" + newToken();
-    m_db.transaction(
-        [&](Connection &c) { IntakeKeyRepository(c).set(shopId, tokenDigest(key), m_settings.now()); });
+    m_db.transaction([&](Connection &c) {
+        IntakeKeyRepository(c).set(shopId, tokenDigest(key), m_settings.now());
+    });
     return key;
 }
 

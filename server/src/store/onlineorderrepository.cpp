@@ -49,8 +49,9 @@ void OnlineOrderRepository::readItems(std::vector<OnlineOrder> &orders, const st
                                     " FROM online_order_items i";
     std::vector<Row> rows;
     if (orders.size() == 1)
-        rows = m_c.query(itemColumns + " WHERE i.shop_id = ? AND i.order_id = ? ORDER BY i.position",
-                         {shopId, orders.front().id});
+        rows =
+            m_c.query(itemColumns + " WHERE i.shop_id = ? AND i.order_id = ? ORDER BY i.position",
+                      {shopId, orders.front().id});
     else
         rows = m_c.query(itemColumns + " WHERE i.shop_id = ? ORDER BY i.order_id, i.position",
                          {shopId});
