@@ -182,6 +182,7 @@ TestCase {
         const badge = findChild(entry, "drawerBadge")
         tryCompare(badge, "visible", true)
         compare(badge.children[0].text, "2")
+        save(home, "home-drawer-online-orders")
         mouseClick(entry)
         tryVerify(function() { return TestContext.routes().length === 2 })
         compare(TestContext.routes()[1], "/onlineorder_list")
