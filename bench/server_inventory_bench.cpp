@@ -46,6 +46,7 @@ struct Options
     int connections = 16;
     int requests = 4000; // per scenario
     int seconds = 20;
+    std::string only; // run only the scenarios whose name holds this (and the no-op)
 };
 
 struct Result
@@ -117,7 +118,8 @@ std::string withDatabase(const std::string &url, const std::string &name)
 
 const char *const kUsage =
     "usage: tavlopos-server-bench [--backend sqlite|postgres] [--products N] [--connections N]\n"
-    "                             [--requests N] [--seconds N]\n"
+    "                             [--requests N] [--seconds N] [--only TEXT]\n"
+    "--only runs the no-op and the scenarios whose name holds TEXT.\n"
     "PostgreSQL needs TAVLOPOS_BENCH_PG_URL (server/tests/pg-cluster.sh start prints one).\n";
 
 int main(int argc, char **argv)
@@ -136,6 +138,8 @@ int main(int argc, char **argv)
         const std::string v = argv[i + 1];
         if (k == "--backend")
             o.backend = v;
+        else if (k == "--only")
+            o.only = v;
         else if (k == "--products" || k == "--connections" || k == "--requests" ||
                  k == "--seconds") {
             char *end = nullptr;
@@ -322,6 +326,8 @@ int main(int argc, char **argv)
                         std::string(11, '-').c_str());
             std::optional<Result> noop; // the first scenario: what every row is compared with
             for (auto &[name, path] : scenarios) {
+                if (noop && name.find(o.only) == std::string::npos)
+                    continue;
                 Options warm = o;
                 warm.requests = std::min(200, o.requests);
                 runScenario(name, port, token, warm, path,

@@ -1,5 +1,6 @@
 #include "domain/product.h"
 
+#include "core/jsonwriter.h"
 #include "core/textnum.h"
 
 namespace tavlo {
@@ -193,44 +194,63 @@ ProductFields parseProductForm(const json &body)
     return f;
 }
 
-nlohmann::ordered_json productJson(const Product &p, const std::string &origin)
+void writeProductJson(JsonWriter &w, const Product &p, const std::string &origin)
 {
-    using oj = nlohmann::ordered_json;
     const ProductFields &f = p.fields;
-    oj j;
-    j["_id"] = p.id;
-    j["name"] = f.name;
-    j["sellingPrice"] = f.sellingPrice;
+    w.beginObject();
+    w.key("_id").text(p.id);
+    w.key("name").text(f.name);
+    w.key("sellingPrice").number(f.sellingPrice);
     if (f.barCode)
-        j["barCode"] = *f.barCode;
-    j["quantity"] = f.quantity;
-    j["purchasePrice"] = f.purchasePrice;
-    j["user"] = p.shopId;
-    if (p.imageUrl)
-        j["image"] = p.imageUrl->rfind("/", 0) == 0 ? origin + *p.imageUrl : *p.imageUrl;
+        w.key("barCode").text(*f.barCode);
+    w.key("quantity").number(f.quantity);
+    w.key("purchasePrice").number(f.purchasePrice);
+    w.key("user").text(p.shopId);
+    if (p.imageUrl) {
+        if (p.imageUrl->rfind("/", 0) == 0)
+            w.key("image").text(origin + *p.imageUrl);
+        else
+            w.key("image").text(*p.imageUrl);
+    }
     if (f.hsn)
-        j["hsn"] = *f.hsn;
+        w.key("hsn").text(*f.hsn);
     if (f.mrp)
-        j["mrp"] = *f.mrp;
-    j["createdAt"] = isoTimeUtc(p.createdAt);
-    j["updatedAt"] = isoTimeUtc(p.updatedAt);
-    j["__v"] = p.version;
+        w.key("mrp").number(*f.mrp);
+    w.key("createdAt").text(isoTimeUtc(p.createdAt));
+    w.key("updatedAt").text(isoTimeUtc(p.updatedAt));
+    w.key("__v").integer(p.version);
     for (std::size_t i = 0; i < kGstKeys.size(); ++i)
         if (f.gst[i])
-            j[kGstKeys[i]] = *f.gst[i];
+            w.key(kGstKeys[i]).text(*f.gst[i]);
     if (f.sellerName)
-        j["sellerName"] = *f.sellerName;
+        w.key("sellerName").text(*f.sellerName);
     if (f.batchNumber)
-        j["batchNumber"] = *f.batchNumber;
+        w.key("batchNumber").text(*f.batchNumber);
     if (f.expiryDate)
-        j["expiryDate"] = *f.expiryDate + "T00:00:00.000Z";
-    j["available"] = f.available;
+        w.key("expiryDate").text(*f.expiryDate + "T00:00:00.000Z");
+    w.key("available").boolean(f.available);
     if (f.gstIncluded)
-        j["GSTincluded"] = *f.gstIncluded;
-    j["unit"] = f.unit.value_or("");
-    oj subs = oj::parse(f.subProducts, nullptr, false);
-    j["subProducts"] = subs.is_array() ? subs : oj::array();
-    return j;
+        w.key("GSTincluded").boolean(*f.gstIncluded);
+    w.key("unit").text(f.unit.value_or(""));
+    // Stored as the form wrote it; anything but an array reads as none.
+    w.key("subProducts");
+    if (f.subProducts == "[]") {
+        w.raw("[]");
+    } else {
+        auto subs = nlohmann::ordered_json::parse(f.subProducts, nullptr, false);
+        w.raw(subs.is_array() ? subs.dump(-1, ' ', false,
+                                          nlohmann::ordered_json::error_handler_t::replace)
+                              : "[]");
+    }
+    w.endObject();
+}
+
+nlohmann::ordered_json productJson(const Product &p, const std::string &origin)
+{
+    std::string text;
+    JsonWriter w(text);
+    writeProductJson(w, p, origin);
+    return nlohmann::ordered_json::parse(text);
 }
 
 } // namespace tavlo

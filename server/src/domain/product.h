@@ -11,6 +11,8 @@
 
 namespace tavlo {
 
+class JsonWriter;
+
 /** The GST texts of a product, kept exactly as the client sent them. */
 inline constexpr std::array<const char *, 9> kGstKeys = {
     "GSTRate",      "saleCGST",     "saleIGST",     "saleSGST",          "baseSellingPrice",
@@ -62,9 +64,13 @@ struct Product
 [[nodiscard]] ProductFields parseProductForm(const nlohmann::json &body);
 
 /**
- * The product as the client decodes it. A picture address stored as a path
- * ("/api/v1/images/...") is made absolute with origin.
+ * The product as the client decodes it, written as the next value of w. A
+ * picture address stored as a path ("/api/v1/images/...") is made absolute
+ * with origin.
  */
+void writeProductJson(JsonWriter &w, const Product &p, const std::string &origin = {});
+
+/** The same as a document (as writeProductJson writes it). */
 [[nodiscard]] nlohmann::ordered_json productJson(const Product &p, const std::string &origin = {});
 
 } // namespace tavlo

@@ -107,11 +107,19 @@ std::string trimmed(const std::string &s)
 
 void sendJson(httplib::Response &res, int status, const nlohmann::ordered_json &body)
 {
-    res.status = status;
     // Text that is not UTF-8 cannot come in any more; should some be stored
     // from before, it is answered with replacement characters, not a failure.
-    res.set_content(body.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace),
-                    "application/json; charset=utf-8");
+    sendJsonText(res, status,
+                 body.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
+}
+
+void sendJsonText(httplib::Response &res, int status, std::string body)
+{
+    res.status = status;
+    // Moved in: the library's set_content would copy it.
+    res.body = std::move(body);
+    res.headers.erase("Content-Type");
+    res.set_header("Content-Type", "application/json; charset=utf-8");
 }
 
 void sendError(httplib::Response &res, int status, const std::string &message)

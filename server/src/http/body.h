@@ -28,6 +28,8 @@ namespace tavlo {
 [[nodiscard]] std::string trimmed(const std::string &s);
 
 void sendJson(httplib::Response &res, int status, const nlohmann::ordered_json &body);
+/** Sends JSON text made by a JsonWriter. */
+void sendJsonText(httplib::Response &res, int status, std::string body);
 void sendError(httplib::Response &res, int status, const std::string &message);
 
 } // namespace tavlo

@@ -1,5 +1,6 @@
 // The inventory: pages, keyword search, look-ups by id and barcode, expiring
 // products, the product form, pictures.
+#include "core/jsonwriter.h"
 #include "core/textnum.h"
 #include "domain/image.h"
 #include "domain/product.h"
@@ -24,22 +25,45 @@ constexpr std::int64_t kMaxExpiryDays = 36500;
 constexpr std::size_t kMaxKeywordLength = 200;
 constexpr std::size_t kMaxBarcodeLength = 200;
 
-ojson productList(const std::vector<Product> &items, const Call &c)
+// A list of products and the answer's other members, written straight as
+// text: a page of products is most of what the server sends.
+class ProductListAnswer
 {
-    ojson list = ojson::array();
-    std::string origin = c.origin();
-    for (const Product &p : items)
-        list.push_back(productJson(p, origin));
-    return list;
-}
+public:
+    ProductListAnswer(const char *listKey, const std::vector<Product> &items, const Call &c)
+        : m_w(m_text)
+    {
+        m_text.reserve(256 + items.size() * 1024);
+        const std::string origin = c.origin();
+        m_w.beginObject().key(listKey).beginArray();
+        for (const Product &p : items)
+            writeProductJson(m_w, p, origin);
+        m_w.endArray();
+    }
+    JsonWriter &writer() { return m_w; }
+    void send(const Call &c)
+    {
+        m_w.endObject();
+        sendJsonText(c.res, 200, std::move(m_text));
+    }
+
+private:
+    std::string m_text;
+    JsonWriter m_w;
+};
 
 void sendProduct(const Call &c, int status, const char *message, const Product &p)
 {
-    ojson body;
+    std::string text;
+    text.reserve(1024);
+    JsonWriter w(text);
+    w.beginObject();
     if (message)
-        body["message"] = message;
-    body["inventory"] = productJson(p, c.origin());
-    c.send(status, body);
+        w.key("message").text(message);
+    w.key("inventory");
+    writeProductJson(w, p, c.origin());
+    w.endObject();
+    sendJsonText(c.res, status, std::move(text));
 }
 
 } // namespace
@@ -59,14 +83,17 @@ void inventoryRoutes(Router &router)
         if (!keyword.empty()) {
             std::int64_t limit = queryNumber(c.req, "limit", kDefaultSearchLimit, 1, kMaxPageSize);
             auto items = inventory->search(c.shop().id, keyword, limit);
-            c.send(200, ojson{{"inventories", productList(items, c)}, {"keyword", keyword}});
+            ProductListAnswer answer("inventories", items, c);
+            answer.writer().key("keyword").text(keyword);
+            answer.send(c);
             return;
         }
         std::int64_t page = queryNumber(c.req, "page", 1, 1, 1000000);
         std::int64_t limit = queryNumber(c.req, "limit", kDefaultPageSize, 1, kMaxPageSize);
         auto items = inventory->page(c.shop().id, (page - 1) * limit, limit);
-        c.send(200,
-               ojson{{"inventories", productList(items, c)}, {"page", page}, {"limit", limit}});
+        ProductListAnswer answer("inventories", items, c);
+        answer.writer().key("page").integer(page).key("limit").integer(limit);
+        answer.send(c);
     });
 
     router.get(R"(/inventory/barcode/(.+))", [inventory](Call &c) {
@@ -88,7 +115,9 @@ void inventoryRoutes(Router &router)
                                      std::to_string(kMaxExpiryDays)};
         std::string until = utcDatePlusDays(c.now(), *days);
         auto items = inventory->expiring(c.shop().id, until, kMaxExpiringItems);
-        c.send(200, ojson{{"expiringItems", productList(items, c)}, {"until", until}});
+        ProductListAnswer answer("expiringItems", items, c);
+        answer.writer().key("until").text(until);
+        answer.send(c);
     });
 
     router.get(R"(/inventory/([^/]+))", [inventory](Call &c) {

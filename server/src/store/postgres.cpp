@@ -2,6 +2,7 @@
 // placeholders and rewritten to $1, $2, ... here; values always travel as
 // bound parameters.
 #include "store/database.h"
+#include "store/statementcache.h"
 
 #include <libpq-fe.h>
 
@@ -126,8 +127,7 @@ public:
             PQfinish(m_conn);
             throw DatabaseError("postgres connect: " + msg);
         }
-        // No statement may hold a worker for ever.
-        script("SET client_min_messages TO WARNING; SET statement_timeout = '30s'");
+        setUp();
     }
     ~PgConnection() override { PQfinish(m_conn); }
     [[nodiscard]] Dialect dialect() const override { return Dialect::Postgres; }
@@ -148,12 +148,11 @@ public:
     void each(std::string_view sql, const std::vector<Value> &params,
               const std::function<bool(const Row &)> &fn) override
     {
-        if (PQstatus(m_conn) == CONNECTION_BAD)
-            PQreset(m_conn);
+        reconnectIfBroken();
         Params p(params);
-        std::string text = toDollarPlaceholders(sql);
-        if (!PQsendQueryParams(m_conn, text.c_str(), p.count(), p.types.data(), p.values.data(),
-                               p.lengths.data(), p.formats.data(), 0))
+        Prepared st(*this, sql, p);
+        if (!PQsendQueryPrepared(m_conn, st.name().c_str(), p.count(), p.values.data(),
+                                 p.lengths.data(), p.formats.data(), 0))
             throw DatabaseError(std::string("postgres send: ") + PQerrorMessage(m_conn));
         PQsetSingleRowMode(m_conn);
         bool wanted = true;
@@ -208,6 +207,75 @@ public:
     }
 
 private:
+    void setUp()
+    {
+        // No statement may hold a worker for ever. Prepared statements are
+        // still planned for their values each time: a plan made once for any
+        // keyword could read a whole shop for a rare one.
+        script("SET client_min_messages TO WARNING; SET statement_timeout = '30s'; "
+               "SET plan_cache_mode = force_custom_plan");
+    }
+
+    void reconnectIfBroken()
+    {
+        if (PQstatus(m_conn) != CONNECTION_BAD)
+            return;
+        // The server restarted: reconnect once. Its prepared statements and
+        // settings went with the old session.
+        PQreset(m_conn);
+        m_statements.clear([](const std::string &) {});
+        if (PQstatus(m_conn) == CONNECTION_OK)
+            setUp();
+    }
+
+    /**
+     * The server-side prepared statement for a text and its parameter types
+     * for the length of one call, prepared on its first use on this
+     * connection.
+     */
+    class Prepared
+    {
+    public:
+        Prepared(PgConnection &c, std::string_view sql, const Params &p) : m_c(c)
+        {
+            m_key.assign(sql);
+            m_key += '\0';
+            for (Oid type : p.types)
+                m_key.append(std::to_string(type)).append(",");
+            if (auto cached = m_c.m_statements.take(m_key)) {
+                m_name = std::move(*cached);
+                return;
+            }
+            std::string name = "tavlo_" + std::to_string(++m_c.m_prepared);
+            std::string text = toDollarPlaceholders(sql);
+            ResultPtr res(
+                PQprepare(m_c.m_conn, name.c_str(), text.c_str(), p.count(), p.types.data()),
+                &PQclear);
+            m_c.check(res.get(), "postgres prepare");
+            m_name = std::move(name); // kept only once it exists on the server
+        }
+        ~Prepared()
+        {
+            if (!m_name.empty() && PQstatus(m_c.m_conn) == CONNECTION_OK)
+                m_c.m_statements.put(m_key, std::move(m_name),
+                                     [this](const std::string &name) { m_c.deallocate(name); });
+        }
+        Prepared(const Prepared &) = delete;
+        Prepared &operator=(const Prepared &) = delete;
+        [[nodiscard]] const std::string &name() const { return m_name; }
+
+    private:
+        PgConnection &m_c;
+        std::string m_key;
+        std::string m_name;
+    };
+
+    void deallocate(const std::string &name)
+    {
+        // Only between statements: nothing else is in flight on the connection.
+        PQclear(PQexec(m_conn, ("DEALLOCATE " + name).c_str()));
+    }
+
     void check(PGresult *res, const char *what)
     {
         ExecStatusType st = res ? PQresultStatus(res) : PGRES_FATAL_ERROR;
@@ -223,12 +291,11 @@ private:
 
     ResultPtr run(std::string_view sql, const std::vector<Value> &params)
     {
-        if (PQstatus(m_conn) == CONNECTION_BAD)
-            PQreset(m_conn); // the server restarted; reconnect once
+        reconnectIfBroken();
         Params p(params);
-        std::string text = toDollarPlaceholders(sql);
-        ResultPtr res(PQexecParams(m_conn, text.c_str(), p.count(), p.types.data(), p.values.data(),
-                                   p.lengths.data(), p.formats.data(), 0),
+        Prepared st(*this, sql, p);
+        ResultPtr res(PQexecPrepared(m_conn, st.name().c_str(), p.count(), p.values.data(),
+                                     p.lengths.data(), p.formats.data(), 0),
                       &PQclear);
         check(res.get(), "postgres query");
         return res;
@@ -270,6 +337,8 @@ private:
     }
 
     PGconn *m_conn = nullptr;
+    StatementCache<std::string> m_statements;
+    std::uint64_t m_prepared = 0; // statements prepared so far: their names
 };
 
 } // namespace

@@ -1,5 +1,6 @@
 // SQLite connections: one file, WAL mode, one connection per worker thread.
 #include "store/database.h"
+#include "store/statementcache.h"
 
 #include <sqlite3.h>
 
@@ -8,23 +9,21 @@
 namespace tavlo {
 namespace {
 
-class Statement
+sqlite3_stmt *prepare(sqlite3 *db, std::string_view sql)
 {
-public:
-    Statement(sqlite3 *db, std::string_view sql)
-    {
-        if (sqlite3_prepare_v2(db, sql.data(), static_cast<int>(sql.size()), &m_stmt, nullptr) !=
-            SQLITE_OK)
-            throw DatabaseError(std::string("sqlite prepare: ") + sqlite3_errmsg(db));
+    sqlite3_stmt *st = nullptr;
+    if (sqlite3_prepare_v3(db, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT,
+                           &st, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(st);
+        throw DatabaseError(std::string("sqlite prepare: ") + sqlite3_errmsg(db));
     }
-    ~Statement() { sqlite3_finalize(m_stmt); }
-    Statement(const Statement &) = delete;
-    Statement &operator=(const Statement &) = delete;
-    sqlite3_stmt *get() const { return m_stmt; }
+    return st;
+}
 
-private:
-    sqlite3_stmt *m_stmt = nullptr;
-};
+void finalize(sqlite3_stmt *st)
+{
+    sqlite3_finalize(st);
+}
 
 class SqliteConnection final : public Connection
 {
@@ -40,7 +39,11 @@ public:
         sqlite3_busy_timeout(m_db, 10000);
         script("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON;");
     }
-    ~SqliteConnection() override { sqlite3_close(m_db); }
+    ~SqliteConnection() override
+    {
+        m_statements.clear(finalize);
+        sqlite3_close(m_db);
+    }
     [[nodiscard]] Dialect dialect() const override { return Dialect::Sqlite; }
 
     std::vector<Row> query(std::string_view sql, const std::vector<Value> &params) override
@@ -57,7 +60,7 @@ public:
     void each(std::string_view sql, const std::vector<Value> &params,
               const std::function<bool(const Row &)> &fn) override
     {
-        Statement st(m_db, sql);
+        Statement st(*this, sql);
         bind(st.get(), params);
         Row row;
         for (;;) {
@@ -74,7 +77,7 @@ public:
 
     std::int64_t exec(std::string_view sql, const std::vector<Value> &params) override
     {
-        Statement st(m_db, sql);
+        Statement st(*this, sql);
         bind(st.get(), params);
         int rc;
         while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
@@ -102,6 +105,35 @@ public:
     void rollback() noexcept override { sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr); }
 
 private:
+    /**
+     * A statement of the connection's cache for the length of one call,
+     * prepared on its first use. Whatever way the call ends, the statement
+     * is reset (its read snapshot ends) and its values are let go.
+     */
+    class Statement
+    {
+    public:
+        Statement(SqliteConnection &c, std::string_view sql) : m_c(c), m_sql(sql)
+        {
+            auto cached = m_c.m_statements.take(m_sql);
+            m_stmt = cached ? *cached : prepare(m_c.m_db, sql);
+        }
+        ~Statement()
+        {
+            sqlite3_reset(m_stmt);
+            sqlite3_clear_bindings(m_stmt);
+            m_c.m_statements.put(m_sql, m_stmt, finalize);
+        }
+        Statement(const Statement &) = delete;
+        Statement &operator=(const Statement &) = delete;
+        sqlite3_stmt *get() const { return m_stmt; }
+
+    private:
+        SqliteConnection &m_c;
+        std::string m_sql;
+        sqlite3_stmt *m_stmt = nullptr;
+    };
+
     [[noreturn]] void fail(const char *what, int rc)
     {
         std::string msg = std::string(what) + ": " + sqlite3_errmsg(m_db);
@@ -166,6 +198,7 @@ private:
     }
 
     sqlite3 *m_db = nullptr;
+    StatementCache<sqlite3_stmt *> m_statements;
 };
 
 } // namespace
