@@ -3,7 +3,8 @@
 // over a shop with many products. Reports throughput and p50/p99 latency.
 //
 //   tavlopos-server-bench [--backend sqlite|postgres] [--products 100000]
-//                         [--connections 16] [--requests 4000] [--seconds 20]
+//                         [--connections 16] [--requests 100000] [--seconds 10]
+//                         [--rounds 5] [--only TEXT]
 //
 // PostgreSQL needs TAVLOPOS_BENCH_PG_URL (or TAVLOPOS_TEST_PG_URL): the
 // benchmark creates a database of its own there and drops it at the end.
@@ -44,28 +45,63 @@ struct Options
     std::string backend = "sqlite";
     int products = 100000;
     int connections = 16;
-    int requests = 4000; // per scenario
-    int seconds = 20;
+    int requests = 100000; // per scenario
+    int seconds = 10;
+    int rounds = 5;   // per scenario, each a slice of the no-op and one of the scenario
     std::string only; // run only the scenarios whose name holds this (and the no-op)
+};
+
+// What one or more runs of a scenario measured.
+struct Sample
+{
+    std::vector<double> latencies; // ms, one a request
+    std::size_t errors = 0;
+    double seconds = 0; // wall clock
+
+    Sample &operator+=(const Sample &o)
+    {
+        latencies.insert(latencies.end(), o.latencies.begin(), o.latencies.end());
+        errors += o.errors;
+        seconds += o.seconds;
+        return *this;
+    }
 };
 
 struct Result
 {
-    std::string name;
     std::size_t count = 0;
     std::size_t errors = 0;
-    double seconds = 0;
+    double rate = 0;                  // requests a second
     double p50 = 0, p99 = 0, max = 0; // ms
 };
 
-Result runScenario(const std::string &name, int port, const std::string &token, const Options &o,
-                   const std::function<std::string(std::mt19937 &)> &path, unsigned seed)
+Result summary(Sample s)
+{
+    Result r;
+    std::sort(s.latencies.begin(), s.latencies.end());
+    r.count = s.latencies.size();
+    r.errors = s.errors;
+    r.rate = s.seconds > 0 ? static_cast<double>(r.count) / s.seconds : 0;
+    if (!s.latencies.empty()) {
+        r.p50 = s.latencies[r.count / 2];
+        r.p99 = s.latencies[std::min(r.count - 1, r.count * 99 / 100)];
+        r.max = s.latencies.back();
+    }
+    return r;
+}
+
+// Up to `requests` requests within `seconds`, from o.connections threads with
+// a keep-alive connection each.
+Sample runScenario(int port, const std::string &token, const Options &o, int requests,
+                   double seconds, const std::function<std::string(std::mt19937 &)> &path,
+                   unsigned seed)
 {
     std::atomic<int> issued{0};
     std::atomic<std::size_t> errors{0};
     std::vector<std::vector<double>> latencies(static_cast<std::size_t>(o.connections));
-    auto deadline = Clock::now() + std::chrono::seconds(o.seconds);
     auto start = Clock::now();
+    auto deadline = start + std::chrono::duration_cast<Clock::duration>(
+                                std::chrono::duration<double>(seconds));
     std::vector<std::thread> threads;
     for (int t = 0; t < o.connections; ++t) {
         threads.emplace_back([&, t] {
@@ -75,7 +111,7 @@ Result runScenario(const std::string &name, int port, const std::string &token, 
             httplib::Headers headers{{"Cookie", "token=" + token}};
             std::mt19937 rng(seed * 104729u + static_cast<unsigned>(t) * 7919u + 1u);
             auto &mine = latencies[static_cast<std::size_t>(t)];
-            while (issued.fetch_add(1) < o.requests && Clock::now() < deadline) {
+            while (issued.fetch_add(1) < requests && Clock::now() < deadline) {
                 std::string p = path(rng);
                 auto t0 = Clock::now();
                 auto res = client.Get(p.c_str(), headers);
@@ -88,21 +124,12 @@ Result runScenario(const std::string &name, int port, const std::string &token, 
     }
     for (auto &th : threads)
         th.join();
-    Result r;
-    r.name = name;
-    r.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    std::vector<double> all;
+    Sample s;
+    s.seconds = std::chrono::duration<double>(Clock::now() - start).count();
     for (auto &v : latencies)
-        all.insert(all.end(), v.begin(), v.end());
-    std::sort(all.begin(), all.end());
-    r.count = all.size();
-    r.errors = errors.load();
-    if (!all.empty()) {
-        r.p50 = all[all.size() / 2];
-        r.p99 = all[std::min(all.size() - 1, all.size() * 99 / 100)];
-        r.max = all.back();
-    }
-    return r;
+        s.latencies.insert(s.latencies.end(), v.begin(), v.end());
+    s.errors = errors.load();
+    return s;
 }
 
 std::string withDatabase(const std::string &url, const std::string &name)
@@ -118,7 +145,9 @@ std::string withDatabase(const std::string &url, const std::string &name)
 
 const char *const kUsage =
     "usage: tavlopos-server-bench [--backend sqlite|postgres] [--products N] [--connections N]\n"
-    "                             [--requests N] [--seconds N] [--only TEXT]\n"
+    "                             [--requests N] [--seconds N] [--rounds N] [--only TEXT]\n"
+    "Each scenario runs in --rounds rounds (5), each a slice of the no-op and then one of\n"
+    "the scenario; every row is read against the no-op of its own rounds.\n"
     "--only runs the no-op and the scenarios whose name holds TEXT.\n"
     "PostgreSQL needs TAVLOPOS_BENCH_PG_URL (server/tests/pg-cluster.sh start prints one).\n";
 
@@ -141,7 +170,7 @@ int main(int argc, char **argv)
         else if (k == "--only")
             o.only = v;
         else if (k == "--products" || k == "--connections" || k == "--requests" ||
-                 k == "--seconds") {
+                 k == "--seconds" || k == "--rounds") {
             char *end = nullptr;
             const long n = std::strtol(v.c_str(), &end, 10);
             if (v.empty() || *end != '\0' || n < 1) {
@@ -155,6 +184,8 @@ int main(int argc, char **argv)
                 o.connections = std::min(clamped, 256);
             else if (k == "--requests")
                 o.requests = clamped;
+            else if (k == "--rounds")
+                o.rounds = std::min(clamped, 100);
             else
                 o.seconds = std::min(clamped, 600);
         } else {
@@ -170,6 +201,9 @@ int main(int argc, char **argv)
     Settings settings;
     settings.port = 0;
     settings.threads = std::max(32, o.connections + 4);
+    // Every client connects from 127.0.0.1: room for all of them, and for a
+    // scenario's connections still closing while the next one's open.
+    settings.maxConnectionsPerAddress = 2 * o.connections + 8;
     settings.hashCost = HashCost::minimum();
     std::string tmpl = (std::filesystem::temp_directory_path() / "tavlopos-bench.XXXXXX").string();
     if (!mkdtemp(tmpl.data()))
@@ -312,38 +346,50 @@ int main(int argc, char **argv)
                          return std::string("/api/v1/inventory/barcode/") + code;
                      }},
                 };
-            std::printf(
-                "backend %s, %d products, %d connections, up to %d requests or %d s per scenario\n",
-                o.backend.c_str(), o.products, o.connections, o.requests, o.seconds);
-            std::printf("| %-34s | %8s | %9s | %8s | %8s | %8s | %6s | %9s | %9s | %9s |\n",
+            std::printf("backend %s, %d products, %d connections, up to %d requests or %d s per "
+                        "scenario, in %d rounds\n",
+                        o.backend.c_str(), o.products, o.connections, o.requests, o.seconds,
+                        o.rounds);
+            std::printf("| %-34s | %8s | %9s | %8s | %8s | %8s | %6s | %11s | %10s | %10s | %7s "
+                        "| %6s | %6s |\n",
                         "scenario", "requests", "req/s", "p50 ms", "p99 ms", "max ms", "errors",
-                        "req/s %", "p50 ×", "p99 ×");
-            std::printf("|%s|%s|%s|%s|%s|%s|%s|%s|%s|%s|\n", std::string(36, '-').c_str(),
-                        std::string(10, '-').c_str(), std::string(11, '-').c_str(),
+                        "no-op req/s", "no-op p50", "no-op p99", "req/s %", "p50 ×", "p99 ×");
+            std::printf("|%s|%s|%s|%s|%s|%s|%s|%s|%s|%s|%s|%s|%s|\n",
+                        std::string(36, '-').c_str(), std::string(10, '-').c_str(),
+                        std::string(11, '-').c_str(), std::string(10, '-').c_str(),
                         std::string(10, '-').c_str(), std::string(10, '-').c_str(),
-                        std::string(10, '-').c_str(), std::string(8, '-').c_str(),
-                        std::string(11, '-').c_str(), std::string(11, '-').c_str(),
-                        std::string(11, '-').c_str());
-            std::optional<Result> noop; // the first scenario: what every row is compared with
+                        std::string(8, '-').c_str(), std::string(13, '-').c_str(),
+                        std::string(12, '-').c_str(), std::string(12, '-').c_str(),
+                        std::string(9, '-').c_str(), std::string(8, '-').c_str(),
+                        std::string(8, '-').c_str());
+            // Each scenario runs in rounds, each round a slice of the no-op
+            // and then a slice of the scenario: both see the same machine,
+            // however its load changes during the run.
+            const auto &noopPath = scenarios.front().second;
+            const int slice = std::max(1, o.requests / o.rounds);
+            const double sliceSeconds = static_cast<double>(o.seconds) / o.rounds / 2;
+            bool first = true;
             for (auto &[name, path] : scenarios) {
-                if (noop && name.find(o.only) == std::string::npos)
+                if (!first && name.find(o.only) == std::string::npos)
                     continue;
-                Options warm = o;
-                warm.requests = std::min(200, o.requests);
-                runScenario(name, port, token, warm, path,
+                first = false;
+                runScenario(port, token, o, std::min(200, o.requests), o.seconds, path,
                             1); // other random choices than the run itself
-                Result res = runScenario(name, port, token, o, path, 2);
-                if (!noop)
-                    noop = res;
-                const double rate = static_cast<double>(res.count) / res.seconds;
-                const double noopRate = static_cast<double>(noop->count) / noop->seconds;
-                std::printf("| %-34s | %8zu | %9.0f | %8.3f | %8.3f | %8.2f | %6zu | %8.0f%% | "
-                            "%8.1f× | %8.1f× |\n",
-                            res.name.c_str(), res.count, rate, res.p50, res.p99, res.max,
-                            res.errors, 100 * rate / noopRate, res.p50 / noop->p50,
-                            res.p99 / noop->p99);
+                Sample noopSample, sample;
+                for (int round = 0; round < o.rounds; ++round) {
+                    const auto seed = static_cast<unsigned>(2 + round);
+                    noopSample += runScenario(port, token, o, slice, sliceSeconds, noopPath, seed);
+                    sample += runScenario(port, token, o, slice, sliceSeconds, path, seed);
+                }
+                const Result noop = summary(std::move(noopSample));
+                const Result res = summary(std::move(sample));
+                std::printf("| %-34s | %8zu | %9.0f | %8.3f | %8.3f | %8.2f | %6zu | %11.0f | "
+                            "%10.3f | %10.3f | %6.0f%% | %5.1f× | %5.1f× |\n",
+                            name.c_str(), res.count, res.rate, res.p50, res.p99, res.max,
+                            res.errors, noop.rate, noop.p50, noop.p99, 100 * res.rate / noop.rate,
+                            res.p50 / noop.p50, res.p99 / noop.p99);
                 std::fflush(stdout);
-                if (res.errors)
+                if (res.errors || noop.errors)
                     rc = 1;
             }
         }

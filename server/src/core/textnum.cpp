@@ -45,13 +45,29 @@ std::string isoTimeUtc(std::int64_t ms)
     sys_days day = floor<days>(sys_time<milliseconds>(milliseconds(ms)));
     year_month_day ymd(day);
     std::int64_t rest = ms - duration_cast<milliseconds>(day.time_since_epoch()).count();
-    char buf[40];
-    std::snprintf(buf, sizeof buf, "%04d-%02u-%02uT%02d:%02d:%02d.%03dZ",
-                  static_cast<int>(ymd.year()), static_cast<unsigned>(ymd.month()),
-                  static_cast<unsigned>(ymd.day()), static_cast<int>(rest / 3600000),
-                  static_cast<int>(rest / 60000 % 60), static_cast<int>(rest / 1000 % 60),
-                  static_cast<int>(rest % 1000));
-    return buf;
+    const int year = static_cast<int>(ymd.year());
+    if (year < 0 || year > 9999) {
+        char buf[48];
+        std::snprintf(buf, sizeof buf, "%04d-%02u-%02uT%02d:%02d:%02d.%03dZ", year,
+                      static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()),
+                      static_cast<int>(rest / 3600000), static_cast<int>(rest / 60000 % 60),
+                      static_cast<int>(rest / 1000 % 60), static_cast<int>(rest % 1000));
+        return buf;
+    }
+    // Written digit by digit: two of these go into every product of a list.
+    std::string out = "0000-00-00T00:00:00.000Z";
+    const auto put = [&out](std::size_t at, std::size_t width, long long value) {
+        for (std::size_t k = at + width; k-- > at; value /= 10)
+            out[k] = static_cast<char>('0' + value % 10);
+    };
+    put(0, 4, year);
+    put(5, 2, static_cast<unsigned>(ymd.month()));
+    put(8, 2, static_cast<unsigned>(ymd.day()));
+    put(11, 2, rest / 3600000);
+    put(14, 2, rest / 60000 % 60);
+    put(17, 2, rest / 1000 % 60);
+    put(20, 3, rest % 1000);
+    return out;
 }
 
 namespace {

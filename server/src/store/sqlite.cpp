@@ -48,11 +48,18 @@ public:
 
     std::vector<Row> query(std::string_view sql, const std::vector<Value> &params) override
     {
+        // Each row read in place, not copied from a row read for each().
+        Statement st(*this, sql);
+        bind(st.get(), params);
         std::vector<Row> rows;
-        each(sql, params, [&rows](const Row &row) {
-            rows.push_back(row);
-            return true;
-        });
+        for (;;) {
+            int rc = sqlite3_step(st.get());
+            if (rc == SQLITE_DONE)
+                break;
+            if (rc != SQLITE_ROW)
+                fail("sqlite step", rc);
+            readRow(st.get(), rows.emplace_back());
+        }
         return rows;
     }
 
