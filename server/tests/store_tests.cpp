@@ -31,6 +31,12 @@ protected:
                 0);
         });
     }
+    static ProductFields named(const std::string &name)
+    {
+        ProductFields f;
+        f.name = name;
+        return f;
+    }
     Product product(const std::string &id, const std::string &name)
     {
         Product p;
@@ -158,5 +164,82 @@ TEST_F(Store, StreamedRowsArriveOneByOneAndMayStopEarly)
                      std::runtime_error);
         // The connection is still usable after a stream stopped or failed.
         EXPECT_EQ(products.newest(shop.id, 1).items.at(0).fields.name, "Item 2499");
+    });
+}
+
+// Statements are prepared once per connection and kept: a kept statement must
+// never hold on to an old snapshot, a failure or an early stop must not spoil
+// it, and the cache's limit must not change any answer.
+TEST_F(Store, KeptStatementsSeeWhatOtherConnectionsWrote)
+{
+    server.addProducts(shop.id, {named("Tea"), named("Rusk")});
+    Database::Lease reader = server.db().acquire();
+    Database::Lease writer = server.db().acquire();
+    const std::string names = "SELECT name FROM products WHERE shop_id = ? ORDER BY name";
+    const auto firstName = [&] { return reader->query(names, {shop.id}).at(0).text(0); };
+    const auto rename = [&](const std::string &from, const std::string &to) {
+        writer->exec("UPDATE products SET name = ? WHERE shop_id = ? AND name = ?",
+                     {to, shop.id, from});
+    };
+
+    EXPECT_EQ(firstName(), "Rusk");
+    rename("Rusk", "Atta");
+    EXPECT_EQ(firstName(), "Atta") << "a run to the end lets its snapshot go";
+
+    reader->each(names, {shop.id}, [](const Row &) { return false; });
+    rename("Atta", "Besan");
+    EXPECT_EQ(firstName(), "Besan") << "so does a stream stopped after its first row";
+
+    EXPECT_THROW(reader->each(names, {shop.id},
+                              [](const Row &) -> bool { throw std::runtime_error("stop"); }),
+                 std::runtime_error);
+    rename("Besan", "Chana");
+    EXPECT_EQ(firstName(), "Chana") << "and a stream that failed";
+}
+
+TEST_F(Store, KeptStatementsStayUsableAfterFailuresAndEviction)
+{
+    Database::Lease c = server.db().acquire();
+    Product p = product("aaaaaaaaaaaaaaaaaaaaaaaa", "Tea");
+    ProductRepository(*c).insert(p);
+    EXPECT_THROW(ProductRepository(*c).insert(p), ConstraintError) << "the same id twice";
+    p.id = "bbbbbbbbbbbbbbbbbbbbbbbb";
+    EXPECT_NO_THROW(ProductRepository(*c).insert(p)) << "the insert statement is still good";
+    EXPECT_EQ(productCount(), 2);
+
+    EXPECT_THROW(c->query("SELEC 1"), DatabaseError);
+    EXPECT_THROW(c->query("SELEC 1"), DatabaseError) << "a statement that failed to prepare is not kept";
+
+    // A failure inside a transaction: rolled back, the kept statements still work.
+    EXPECT_THROW(server.db().transaction([&](Connection &t) {
+        t.exec("UPDATE products SET name = ? WHERE shop_id = ?", {"Changed", shop.id});
+        t.query("SELECT no_such_column FROM products");
+    }),
+                 DatabaseError);
+    EXPECT_EQ(c->query("SELECT COUNT(*) FROM products WHERE name = ?", {"Changed"})[0].integer(0), 0);
+
+    // The same text with values of other kinds, and more statements than the
+    // cache keeps: every answer stays right as statements come and go.
+    EXPECT_EQ(c->query("SELECT ? || 'x'", {std::string("a")})[0].text(0), "ax");
+    EXPECT_EQ(c->query("SELECT ? || 'x'", {std::int64_t{7}})[0].text(0), "7x");
+    for (int round = 0; round < 2; ++round)
+        for (std::int64_t k = 0; k < 140; ++k)
+            ASSERT_EQ(c->query("SELECT ? + " + std::to_string(k), {std::int64_t{1}})[0].integer(0),
+                      k + 1);
+}
+
+TEST_F(Store, AStreamMayRunItsOwnStatementAgainInside)
+{
+    if (testRun().backend != Backend::Sqlite)
+        GTEST_SKIP() << "a PostgreSQL connection runs one statement at a time";
+    server.addProducts(shop.id, {named("Tea"), named("Rusk")});
+    server.db().read([&](Connection &c) {
+        const std::string names = "SELECT name FROM products WHERE shop_id = ? ORDER BY name";
+        std::vector<std::string> seen;
+        c.each(names, {shop.id}, [&](const Row &outer) {
+            seen.push_back(outer.text(0) + ":" + std::to_string(c.query(names, {shop.id}).size()));
+            return true;
+        });
+        EXPECT_EQ(seen, (std::vector<std::string>{"Rusk:2", "Tea:2"}));
     });
 }

@@ -1,8 +1,11 @@
-// Domain records and pure helpers: decimal texts, dates, the product form, settings.
+// Domain records and pure helpers: decimal texts, dates, the product form,
+// settings, JSON text, the statement cache.
+#include "core/jsonwriter.h"
 #include "core/settings.h"
 #include "core/textnum.h"
 #include "core/utf8.h"
 #include "domain/product.h"
+#include "store/statementcache.h"
 
 #include <gtest/gtest.h>
 
@@ -255,4 +258,83 @@ TEST(UnitText, Utf8IsCheckedAndCountedInCharacters)
     EXPECT_EQ(characterCount("चा"), 2u);
     EXPECT_EQ(characterCount("ÇA"), 2u);
     EXPECT_EQ(foldedCase("ÇAY Ÿ Ā Ĺ ΣΑ ЧАЙ Tea चाय"), "çay ÿ ā ĺ σα чай tea चाय");
+}
+
+TEST(UnitJsonWriter, WritesTextThatReadsBackAsWritten)
+{
+    struct Case
+    {
+        std::string text;
+        const char *written; // the JSON string, quotes included
+    };
+    const Case cases[] = {
+        {"Tea 250g", R"("Tea 250g")"},
+        {"चाय पत्ती", "\"चाय पत्ती\""},
+        {"say \"hi\" \\ bye", R"("say \"hi\" \\ bye")"},
+        {"a\nb\tc\r\b\f", R"("a\nb\tc\r\b\f")"},
+        {std::string("nul\0bell\x07", 9), R"("nul\u0000bell\u0007")"},
+        {"\xFF" "ok", "\"\xEF\xBF\xBDok\""},            // not UTF-8
+        {"cut \xE0\xA4", "\"cut \xEF\xBF\xBD\xEF\xBF\xBD\""}, // a character cut short
+        {"\xC0\xAF", "\"\xEF\xBF\xBD\xEF\xBF\xBD\""},     // an overlong "/"
+        {"\xED\xA0\x80", "\"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\""}, // a surrogate
+        {"\xF4\x90\x80\x80", "\"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\""}, // > U+10FFFF
+        {"\xF0\x9F\x8D\xB5", "\"\xF0\x9F\x8D\xB5\""},     // four bytes: a teacup
+    };
+    for (const Case &c : cases) {
+        std::string out;
+        appendJsonText(out, c.text);
+        EXPECT_EQ(out, c.written) << c.text;
+        auto back = json::parse(out, nullptr, false);
+        ASSERT_TRUE(back.is_string()) << out;
+        if (isCleanText(c.text) || c.text.find('\0') != std::string::npos) {
+            EXPECT_EQ(back.get<std::string>(), c.text);
+        }
+    }
+}
+
+TEST(UnitJsonWriter, PlacesCommasAndWritesNumbersAsRealsOrNull)
+{
+    std::string out;
+    JsonWriter w(out);
+    w.beginObject();
+    w.key("list").beginArray();
+    w.beginObject().key("a").number(118).key("b").number(8.5).endObject();
+    w.beginObject().endObject();
+    w.number(-0.0).number(1e20).number(std::nan("")).number(INFINITY);
+    w.endArray();
+    w.key("n").integer(-42).key("t").boolean(true).key("f").boolean(false).key("z").null();
+    w.key("raw").raw("[1,2]");
+    w.endObject();
+    EXPECT_EQ(out, R"({"list":[{"a":118.0,"b":8.5},{},-0.0,1e+20,null,null],)"
+                   R"("n":-42,"t":true,"f":false,"z":null,"raw":[1,2]})");
+    auto back = json::parse(out);
+    EXPECT_TRUE(back["list"][0]["a"].is_number_float()) << "a price stays a real number";
+    EXPECT_TRUE(back["n"].is_number_integer());
+}
+
+TEST(UnitStatementCache, KeepsIdleStatementsAndDropsTheLeastRecentlyUsed)
+{
+    std::vector<int> dropped;
+    const auto drop = [&dropped](int h) { dropped.push_back(h); };
+    StatementCache<int> cache(2);
+    EXPECT_FALSE(cache.take("a")) << "nothing prepared yet";
+    cache.put("a", 1, drop);
+    cache.put("b", 2, drop);
+    ASSERT_EQ(cache.take("a"), 1);
+    EXPECT_FALSE(cache.take("a")) << "a statement in use is not handed out twice";
+    cache.put("a", 1, drop); // now the most recently used
+    cache.put("c", 3, drop);
+    EXPECT_EQ(dropped, std::vector<int>{2}) << "the least recently used goes";
+    EXPECT_FALSE(cache.take("b"));
+
+    // A nested run of the same text prepared its own; the second one back goes.
+    ASSERT_EQ(cache.take("c"), 3);
+    cache.put("c", 4, drop);
+    cache.put("c", 3, drop);
+    EXPECT_EQ(dropped, (std::vector<int>{2, 3}));
+    EXPECT_EQ(cache.take("c"), 4);
+
+    cache.clear(drop);
+    EXPECT_EQ(dropped, (std::vector<int>{2, 3, 1}));
+    EXPECT_EQ(cache.size(), 0u);
 }
