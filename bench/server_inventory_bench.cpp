@@ -48,6 +48,7 @@ struct Options
     int requests = 100000; // per scenario
     int seconds = 10;
     int rounds = 5;   // per scenario, each a slice of the no-op and one of the scenario
+    int serveSeconds = 0; // only serve, for another load generator
     std::string only; // run only the scenarios whose name holds this (and the no-op)
 };
 
@@ -146,9 +147,12 @@ std::string withDatabase(const std::string &url, const std::string &name)
 const char *const kUsage =
     "usage: tavlopos-server-bench [--backend sqlite|postgres] [--products N] [--connections N]\n"
     "                             [--requests N] [--seconds N] [--rounds N] [--only TEXT]\n"
+    "                             [--serve N]\n"
     "Each scenario runs in --rounds rounds (5), each a slice of the no-op and then one of\n"
     "the scenario; every row is read against the no-op of its own rounds.\n"
     "--only runs the no-op and the scenarios whose name holds TEXT.\n"
+    "--serve N seeds, signs in, prints the address and cookie and only serves for N s\n"
+    "(for another load generator).\n"
     "PostgreSQL needs TAVLOPOS_BENCH_PG_URL (server/tests/pg-cluster.sh start prints one).\n";
 
 int main(int argc, char **argv)
@@ -170,7 +174,7 @@ int main(int argc, char **argv)
         else if (k == "--only")
             o.only = v;
         else if (k == "--products" || k == "--connections" || k == "--requests" ||
-                 k == "--seconds" || k == "--rounds") {
+                 k == "--seconds" || k == "--rounds" || k == "--serve") {
             char *end = nullptr;
             const long n = std::strtol(v.c_str(), &end, 10);
             if (v.empty() || *end != '\0' || n < 1) {
@@ -186,6 +190,8 @@ int main(int argc, char **argv)
                 o.requests = clamped;
             else if (k == "--rounds")
                 o.rounds = std::min(clamped, 100);
+            else if (k == "--serve")
+                o.serveSeconds = std::min(clamped, 3600);
             else
                 o.seconds = std::min(clamped, 600);
         } else {
@@ -258,6 +264,13 @@ int main(int argc, char **argv)
         if (token.empty()) {
             std::cerr << "login failed\n";
             rc = 1;
+        } else if (o.serveSeconds > 0) {
+            // For another load generator (wrk): the address and the cookie,
+            // then the server alone for the time asked.
+            std::printf("serving http://127.0.0.1:%d for %d s; Cookie: token=%s\n", port,
+                        o.serveSeconds, token.c_str());
+            std::fflush(stdout);
+            std::this_thread::sleep_for(std::chrono::seconds(o.serveSeconds));
         } else {
             // Ids of products spread over the list, for the look-up by id.
             std::vector<std::string> ids;
