@@ -40,7 +40,7 @@ scenarios=(
     "keyword search, common word|/api/v1/inventory/me?keyword=Butter"
     "keyword search, rare word|/api/v1/inventory/me?keyword=kesar"
     "keyword, 2 characters, common|/api/v1/inventory/me?keyword=ch"
-    "barcode look-up|/api/v1/inventory/barcode/8900000012345"
+    "barcode look-up|/api/v1/inventory/barcode/8900000001234"
 )
 noop=/api/v1/version/latest/tavloPos
 serve=$(((${#scenarios[@]} + 1) * rounds * (2 * seconds + 2) + 30))
