@@ -145,9 +145,9 @@ void ProductRepository::indexAllShortKeywords()
 
 std::optional<Product> ProductRepository::find(const std::string &shopId, const std::string &id)
 {
-    auto rows = m_c.query("SELECT " + columns().selectList() +
-                              " FROM products WHERE shop_id = ? AND id = ?",
-                          {shopId, id});
+    static const std::string sql =
+        "SELECT " + columns().selectList() + " FROM products WHERE shop_id = ? AND id = ?";
+    auto rows = m_c.query(sql, {shopId, id});
     if (rows.empty())
         return std::nullopt;
     return columns().read(rows[0]);
@@ -156,10 +156,10 @@ std::optional<Product> ProductRepository::find(const std::string &shopId, const 
 std::optional<Product> ProductRepository::findByBarcode(const std::string &shopId,
                                                         const std::string &code)
 {
-    auto rows = m_c.query("SELECT " + columns().selectList() +
-                              " FROM products WHERE shop_id = ? AND barcode = ?" + kNewestFirst +
-                              " LIMIT 1",
-                          {shopId, code});
+    static const std::string sql = "SELECT " + columns().selectList() +
+                                   " FROM products WHERE shop_id = ? AND barcode = ?" +
+                                   kNewestFirst + " LIMIT 1";
+    auto rows = m_c.query(sql, {shopId, code});
     if (rows.empty())
         return std::nullopt;
     return columns().read(rows[0]);
@@ -179,9 +179,10 @@ ProductPage ProductRepository::pageFrom(std::vector<Row> rows)
 
 ProductPage ProductRepository::newest(const std::string &shopId, std::int64_t limit)
 {
-    return pageFrom(m_c.query(std::string("SELECT ") + kVersion + ", " + columns().selectList() +
-                                  " FROM products WHERE shop_id = ?" + kNewestFirst + " LIMIT ?",
-                              {shopId, shopId, limit}));
+    static const std::string sql = std::string("SELECT ") + kVersion + ", " +
+                                   columns().selectList() + " FROM products WHERE shop_id = ?" +
+                                   kNewestFirst + " LIMIT ?";
+    return pageFrom(m_c.query(sql, {shopId, shopId, limit}));
 }
 
 ProductPage ProductRepository::after(const std::string &shopId, const ProductKey &key,

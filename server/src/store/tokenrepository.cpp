@@ -26,11 +26,12 @@ bool TokenRepository::insertRenewal(const std::string &digest, const std::string
 std::optional<TokenOwner> TokenRepository::owner(const std::string &digest, std::int64_t now)
 {
     const auto &shops = ShopRepository::columns();
-    auto rows = m_c.query(
+    // Made once: this runs for every signed-in request.
+    static const std::string sql =
         "SELECT t.login_id, " + shops.selectList("s") +
-            " FROM tokens AS t JOIN shops AS s ON s.id = t.shop_id "
-            "WHERE t.digest = ? AND t.expires_at > ? AND t.generation = s.token_generation",
-        {digest, now});
+        " FROM tokens AS t JOIN shops AS s ON s.id = t.shop_id "
+        "WHERE t.digest = ? AND t.expires_at > ? AND t.generation = s.token_generation";
+    auto rows = m_c.query(sql, {digest, now});
     if (rows.empty())
         return std::nullopt;
     return TokenOwner{shops.read(rows[0], 1), rows[0].optText(0).value_or(digest)};
