@@ -219,13 +219,19 @@ TEST_F(Store, KeptStatementsStayUsableAfterFailuresAndEviction)
     EXPECT_EQ(c->query("SELECT COUNT(*) FROM products WHERE name = ?", {"Changed"})[0].integer(0), 0);
 
     // The same text with values of other kinds, and more statements than the
-    // cache keeps: every answer stays right as statements come and go.
-    EXPECT_EQ(c->query("SELECT ? || 'x'", {std::string("a")})[0].text(0), "ax");
-    EXPECT_EQ(c->query("SELECT ? || 'x'", {std::int64_t{7}})[0].text(0), "7x");
-    for (int round = 0; round < 2; ++round)
-        for (std::int64_t k = 0; k < 140; ++k)
-            ASSERT_EQ(c->query("SELECT ? + " + std::to_string(k), {std::int64_t{1}})[0].integer(0),
-                      k + 1);
+    // cache keeps: every answer stays right as statements come and go (on
+    // both paths: PostgreSQL keeps only the look-ups' statements).
+    for (bool kept : {false, true}) {
+        const auto run = [&](const std::string &sql, const std::vector<Value> &params) {
+            return kept ? c->lookup(sql, params) : c->query(sql, params);
+        };
+        EXPECT_EQ(run("SELECT ? || 'x'", {std::string("a")})[0].text(0), "ax");
+        EXPECT_EQ(run("SELECT ? || 'x'", {std::int64_t{7}})[0].text(0), "7x");
+        for (int round = 0; round < 2; ++round)
+            for (std::int64_t k = 0; k < 140; ++k)
+                ASSERT_EQ(run("SELECT ? + " + std::to_string(k), {std::int64_t{1}})[0].integer(0),
+                          k + 1);
+    }
 }
 
 TEST_F(Store, AStreamMayRunItsOwnStatementAgainInside)

@@ -68,6 +68,17 @@ public:
     [[nodiscard]] virtual Dialect dialect() const = 0;
     virtual std::vector<Row> query(std::string_view sql, const std::vector<Value> &params = {}) = 0;
     /**
+     * query() for a look-up whose best plan is the same whatever the values
+     * (a match on a unique key or an index's leading columns, newest first):
+     * PostgreSQL may then plan it once per connection instead of on every
+     * call. Anything whose plan depends on the values (patterns, ranges,
+     * offsets) goes through query().
+     */
+    virtual std::vector<Row> lookup(std::string_view sql, const std::vector<Value> &params)
+    {
+        return query(sql, params);
+    }
+    /**
      * Streams the rows of a query to fn one at a time, without holding them
      * all in memory (reports, exports). fn returns false to stop early.
      */

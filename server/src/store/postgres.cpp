@@ -134,7 +134,16 @@ public:
 
     std::vector<Row> query(std::string_view sql, const std::vector<Value> &params) override
     {
-        ResultPtr res = run(sql, params);
+        return rowsOf(run(sql, params));
+    }
+
+    std::vector<Row> lookup(std::string_view sql, const std::vector<Value> &params) override
+    {
+        return rowsOf(runPrepared(sql, params));
+    }
+
+    static std::vector<Row> rowsOf(const ResultPtr &res)
+    {
         std::vector<Row> rows;
         int nrows = PQntuples(res.get());
         rows.resize(static_cast<std::size_t>(nrows));
@@ -150,9 +159,9 @@ public:
     {
         reconnectIfBroken();
         Params p(params);
-        Prepared st(*this, sql, p);
-        if (!PQsendQueryPrepared(m_conn, st.name().c_str(), p.count(), p.values.data(),
-                                 p.lengths.data(), p.formats.data(), 0))
+        std::string text = toDollarPlaceholders(sql);
+        if (!PQsendQueryParams(m_conn, text.c_str(), p.count(), p.types.data(), p.values.data(),
+                               p.lengths.data(), p.formats.data(), 0))
             throw DatabaseError(std::string("postgres send: ") + PQerrorMessage(m_conn));
         PQsetSingleRowMode(m_conn);
         bool wanted = true;
@@ -209,11 +218,8 @@ public:
 private:
     void setUp()
     {
-        // No statement may hold a worker for ever. Prepared statements are
-        // still planned for their values each time: a plan made once for any
-        // keyword could read a whole shop for a rare one.
-        script("SET client_min_messages TO WARNING; SET statement_timeout = '30s'; "
-               "SET plan_cache_mode = force_custom_plan");
+        // No statement may hold a worker for ever.
+        script("SET client_min_messages TO WARNING; SET statement_timeout = '30s'");
     }
 
     void reconnectIfBroken()
@@ -290,6 +296,20 @@ private:
     }
 
     ResultPtr run(std::string_view sql, const std::vector<Value> &params)
+    {
+        reconnectIfBroken();
+        Params p(params);
+        std::string text = toDollarPlaceholders(sql);
+        ResultPtr res(PQexecParams(m_conn, text.c_str(), p.count(), p.types.data(), p.values.data(),
+                                   p.lengths.data(), p.formats.data(), 0),
+                      &PQclear);
+        check(res.get(), "postgres query");
+        return res;
+    }
+
+    // A kept, named statement: after a few calls PostgreSQL reuses one plan
+    // for it when that plan costs no more than those made for the values.
+    ResultPtr runPrepared(std::string_view sql, const std::vector<Value> &params)
     {
         reconnectIfBroken();
         Params p(params);

@@ -147,7 +147,7 @@ std::optional<Product> ProductRepository::find(const std::string &shopId, const 
 {
     static const std::string sql =
         "SELECT " + columns().selectList() + " FROM products WHERE shop_id = ? AND id = ?";
-    auto rows = m_c.query(sql, {shopId, id});
+    auto rows = m_c.lookup(sql, {shopId, id});
     if (rows.empty())
         return std::nullopt;
     return columns().read(rows[0]);
@@ -159,7 +159,7 @@ std::optional<Product> ProductRepository::findByBarcode(const std::string &shopI
     static const std::string sql = "SELECT " + columns().selectList() +
                                    " FROM products WHERE shop_id = ? AND barcode = ?" +
                                    kNewestFirst + " LIMIT 1";
-    auto rows = m_c.query(sql, {shopId, code});
+    auto rows = m_c.lookup(sql, {shopId, code});
     if (rows.empty())
         return std::nullopt;
     return columns().read(rows[0]);
@@ -182,7 +182,7 @@ ProductPage ProductRepository::newest(const std::string &shopId, std::int64_t li
     static const std::string sql = std::string("SELECT ") + kVersion + ", " +
                                    columns().selectList() + " FROM products WHERE shop_id = ?" +
                                    kNewestFirst + " LIMIT ?";
-    return pageFrom(m_c.query(sql, {shopId, shopId, limit}));
+    return pageFrom(m_c.lookup(sql, {shopId, shopId, limit}));
 }
 
 ProductPage ProductRepository::after(const std::string &shopId, const ProductKey &key,

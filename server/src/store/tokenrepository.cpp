@@ -31,7 +31,7 @@ std::optional<TokenOwner> TokenRepository::owner(const std::string &digest, std:
         "SELECT t.login_id, " + shops.selectList("s") +
         " FROM tokens AS t JOIN shops AS s ON s.id = t.shop_id "
         "WHERE t.digest = ? AND t.expires_at > ? AND t.generation = s.token_generation";
-    auto rows = m_c.query(sql, {digest, now});
+    auto rows = m_c.lookup(sql, {digest, now});
     if (rows.empty())
         return std::nullopt;
     return TokenOwner{shops.read(rows[0], 1), rows[0].optText(0).value_or(digest)};
