@@ -132,7 +132,10 @@ TEST_F(HttpOrders, ASaleLowersTheStockAndIsReadBackByItsNumber)
     EXPECT_EQ(line["quantity"], 2.0);
     EXPECT_EQ(line["discountAmt"], "0") << "texts stay texts";
     EXPECT_EQ(line["originalbaseSellingPrice"], "19.05");
-    EXPECT_EQ(sale["modeOfPayment"], json::parse(R"([{"mode": "Cash", "amount": 40.0}])"));
+    ASSERT_EQ(sale["modeOfPayment"].size(), 1u);
+    EXPECT_EQ(sale["modeOfPayment"][0]["mode"], "Cash");
+    EXPECT_EQ(sale["modeOfPayment"][0]["amount"], 40.0);
+    EXPECT_TRUE(sale["modeOfPayment"][0]["_id"].is_string()) << "each payment gets its own id";
 
     EXPECT_EQ(stockOf(tea), 98);
     EXPECT_EQ(stockOf(samosa), 8.5);
@@ -143,6 +146,47 @@ TEST_F(HttpOrders, ASaleLowersTheStockAndIsReadBackByItsNumber)
     EXPECT_EQ(read.body["salesOrder"], sale);
     EXPECT_EQ(api.get("/salesOrder/2").status, 404);
     EXPECT_EQ(api.get("/salesOrder/abc").status, 404);
+}
+
+TEST_F(HttpOrders, EveryPaymentCarriesItsOwnId)
+{
+    // Two alike payments stay two; an id the app already holds is kept.
+    const json payments = json::parse(R"([{"mode": "Cash", "amount": 20.0},
+                                          {"mode": "Cash", "amount": 20.0},
+                                          {"mode": "UPI", "amount": 15.0, "_id": "app-made-1"}])");
+    Reply saved = api.post("/salesOrder/new", saleBody("1", {saleLine(tea, 2)}, payments));
+    ASSERT_EQ(saved.status, 201) << saved.raw;
+    const json &stored = saved.body["salesOrder"]["modeOfPayment"];
+    ASSERT_EQ(stored.size(), 3u);
+    std::set<std::string> ids;
+    for (const json &p : stored)
+        ids.insert(p.at("_id").get<std::string>());
+    EXPECT_EQ(ids.size(), 3u) << stored;
+    EXPECT_EQ(stored[2]["_id"], "app-made-1");
+    EXPECT_EQ(stored[0]["amount"], 20.0);
+    EXPECT_EQ(api.get("/salesOrder/1").body["salesOrder"]["modeOfPayment"], stored)
+        << "read back with the same ids";
+
+    // A purchase, a return and a converted estimate get theirs too.
+    Reply purchase = api.post(
+        "/purchaseOrder/new",
+        json{{"orderItems",
+              json::array({{{"price", 12}, {"discount", 0}, {"quantity", 1}, {"product", tea}}})},
+             {"modeOfPayment", json::parse(R"([{"mode": "Cash", "amount": 12}])")},
+             {"party", nullptr},
+             {"invoiceNum", "1"}});
+    ASSERT_EQ(purchase.status, 201) << purchase.raw;
+    EXPECT_TRUE(purchase.body["purchaseOrder"]["modeOfPayment"][0]["_id"].is_string());
+    Reply estimate = api.post("/estimate/new", estimateBody("1", {saleLine(tea, 1)}));
+    ASSERT_EQ(estimate.status, 201) << estimate.raw;
+    Reply converted =
+        api.post("/estimate/" + estimate.body["estimate"]["_id"].get<std::string>(),
+                 {{"modeOfPayment", json::parse(R"([{"mode": "UPI", "amount": 20}])")},
+                  {"invoiceNum", "2"},
+                  {"party", nullptr}});
+    ASSERT_EQ(converted.status, 201) << converted.raw;
+    EXPECT_TRUE(converted.body["salesOrder"]["modeOfPayment"][0]["_id"].is_string());
+    EXPECT_EQ(ids.count(converted.body["salesOrder"]["modeOfPayment"][0]["_id"]), 0u);
 }
 
 TEST_F(HttpOrders, EachKindMovesTheStockItsWay)
@@ -415,6 +459,19 @@ TEST_F(HttpOrders, EveryBodyIsCheckedAndNothingIsHalfStored)
          "modeOfPayment[0].amount"},
         {"amount text not a number", [](json &b) { b["modeOfPayment"][0]["amount"] = "5,00"; },
          "modeOfPayment[0].amount"},
+        {"payment id a number", [](json &b) { b["modeOfPayment"][0]["_id"] = 7; },
+         "modeOfPayment[0]._id"},
+        {"payment id empty", [](json &b) { b["modeOfPayment"][0]["_id"] = ""; },
+         "modeOfPayment[0]._id"},
+        {"payment id too long",
+         [](json &b) { b["modeOfPayment"][0]["_id"] = std::string(65, 'a'); },
+         "modeOfPayment[0]._id"},
+        {"payment id repeated",
+         [](json &b) {
+             b["modeOfPayment"] = json::parse(R"([{"mode": "Cash", "amount": 10, "_id": "p1"},
+                                                  {"mode": "UPI", "amount": 30, "_id": "p1"}])");
+         },
+         "modeOfPayment[1]._id"},
         {"unknown party", [](json &b) { b["party"] = "000000000000000000000000"; }, "party"},
         {"number as a JSON number", [](json &b) { b["invoiceNum"] = 9; }, "invoiceNum"},
         {"number zero", [](json &b) { b["invoiceNum"] = "0"; }, "invoiceNum"},
@@ -616,21 +673,20 @@ TEST_F(HttpOrders, AnotherShopSeesAndTouchesNothing)
 
 TEST_F(HttpOrders, ReturnAndPurchaseBodiesAreChecked)
 {
-    const json goodReturn = {
-        {"orderItems", json::array({{{"price", 20},
-                                     {"quantity", 1.0},
-                                     {"product", tea},
-                                     {"_id", "657442744ee866a10928da95"}}})},
-        {"modeOfPayment", json::parse(R"([{"mode": "", "amount": 20.0}])")},
-        {"party", nullptr},
-        {"invoiceNum", "01062025101530"},
-        {"reciverName", ""},
-        {"businessName", ""},
-        {"businessAddress", ""},
-        {"createdAt", "2025-06-01 10:15:30.250"},
-        {"gst", ""},
-        {"user", shop.id},
-        {"total", 20}};
+    const json goodReturn = {{"orderItems", json::array({{{"price", 20},
+                                                          {"quantity", 1.0},
+                                                          {"product", tea},
+                                                          {"_id", "657442744ee866a10928da95"}}})},
+                             {"modeOfPayment", json::parse(R"([{"mode": "", "amount": 20.0}])")},
+                             {"party", nullptr},
+                             {"invoiceNum", "01062025101530"},
+                             {"reciverName", ""},
+                             {"businessName", ""},
+                             {"businessAddress", ""},
+                             {"createdAt", "2025-06-01 10:15:30.250"},
+                             {"gst", ""},
+                             {"user", shop.id},
+                             {"total", 20}};
     const std::vector<std::pair<json, const char *>> returns = {
         {{{"createdAt", "yesterday"}}, "createdAt"},
         {{{"user", "000000000000000000000000"}}, "user"},
@@ -649,14 +705,14 @@ TEST_F(HttpOrders, ReturnAndPurchaseBodiesAreChecked)
     sale["modeOfPayment"][0]["mode"] = "";
     EXPECT_EQ(api.post("/salesOrder/new", sale).status, 400) << "only a return pays with mode \"\"";
 
-    Reply purchase = api.post("/purchaseOrder/new",
-                              json{{"orderItems", json::array({{{"price", 12},
-                                                                {"discount", 0},
-                                                                {"quantity", "ten"},
-                                                                {"product", tea}}})},
-                                   {"modeOfPayment", json::array()},
-                                   {"party", nullptr},
-                                   {"invoiceNum", "1"}});
+    Reply purchase = api.post(
+        "/purchaseOrder/new",
+        json{{"orderItems",
+              json::array(
+                  {{{"price", 12}, {"discount", 0}, {"quantity", "ten"}, {"product", tea}}})},
+             {"modeOfPayment", json::array()},
+             {"party", nullptr},
+             {"invoiceNum", "1"}});
     EXPECT_EQ(purchase.status, 400);
     EXPECT_EQ(purchase.message(), "\"orderItems[0].quantity\" must be a number of 0 or more");
     EXPECT_EQ(stockOf(tea), 100);

@@ -1,9 +1,16 @@
-// Reports over HTTP: expenses of a period (the start in UTC, the end in the
-// shop's time), the stock, large answers written out in chunks, the shop's
-// date, refused requests, and one shop never seeing another's entries.
+// Reports over HTTP: expenses and orders of a period (the start in UTC, the
+// end in the shop's time), the stock, large answers written out in chunks,
+// the shop's date, refused requests, and one shop never seeing another's
+// entries.
 #include "support/testserver.h"
 
+#include "store/database.h"
+#include "store/orderrepository.h"
+
 #include <gtest/gtest.h>
+
+#include <map>
+#include <set>
 
 using namespace tavlo;
 using namespace tavlo::test;
@@ -39,10 +46,85 @@ protected:
         return out;
     }
 
+    /** Moves the server's clock forward to a UTC time in ms and signs in again. */
+    void moveTo(std::int64_t utcMs, Api &who, const std::string &login, const std::string &secret)
+    {
+        ASSERT_GE(utcMs, server.now());
+        server.advance(utcMs - server.now());
+        ASSERT_EQ(who.login(login, secret).status, 200);
+    }
+
     TestServer server;
     Shop shop;
     Api api{server.port()};
 };
+
+/** A sale, purchase, estimate or sales return body for one line of `product`. */
+json orderBody(const std::string &kind, const std::string &number, const std::string &product,
+               const std::string &shopId, const std::string &localTime)
+{
+    const json line = {{"price", 20}, {"quantity", 1.0}, {"product", product}};
+    // Two alike payments: the report must still tell them apart.
+    const json payments = json::parse(R"([{"mode": "Cash", "amount": 10.0},
+                                          {"mode": "Cash", "amount": 10.0}])");
+    if (kind == "sale")
+        return {{"kotId", ""},        {"orderItems", {line}},  {"modeOfPayment", payments},
+                {"party", nullptr},   {"invoiceNum", number},  {"reciverName", ""},
+                {"businessName", ""}, {"businessAddress", ""}, {"gst", ""}};
+    if (kind == "purchase")
+        return {{"orderItems", {line}},
+                {"modeOfPayment", payments},
+                {"party", nullptr},
+                {"invoiceNum", number}};
+    if (kind == "estimate")
+        return {{"orderItems", {line}},
+                {"reciverName", "Asha"},
+                {"businessName", ""},
+                {"businessAddress", ""},
+                {"gst", ""},
+                {"estimateNum", number}};
+    json returned = {{"orderItems", {line}},
+                     {"modeOfPayment", json::parse(R"([{"mode": "", "amount": 10.0},
+                                                       {"mode": "", "amount": 10.0}])")},
+                     {"party", nullptr},
+                     {"invoiceNum", number},
+                     {"reciverName", ""},
+                     {"businessName", ""},
+                     {"businessAddress", ""},
+                     {"createdAt", localTime},
+                     {"gst", ""},
+                     {"user", shopId},
+                     {"total", 20}};
+    return returned;
+}
+
+struct OrderKindCase
+{
+    const char *type;   // the report's type
+    const char *path;   // where it is saved
+    const char *key;    // the list of the report
+    const char *saved;  // the record in the save answer
+    const char *number; // "invoiceNum" or "estimateNum"
+};
+
+const OrderKindCase kOrderKinds[] = {
+    {"sale", "/salesOrder/new", "sales", "salesOrder", "invoiceNum"},
+    {"purchase", "/purchaseOrder/new", "purchase", "purchaseOrder", "invoiceNum"},
+    {"estimate", "/estimate/new", "estimates", "estimate", "estimateNum"},
+    {"saleReturn", "/salesOrder/return", "sales", "salesReturn", "invoiceNum"},
+};
+
+/** 2025-06-01T00:00:00Z, where the test clock starts, in ms. */
+constexpr std::int64_t kJune1Utc = 1748736000000;
+constexpr std::int64_t kMinute = 60 * 1000;
+constexpr std::int64_t kHour = 60 * kMinute;
+constexpr std::int64_t kDay = 24 * kHour;
+/** India is 5:30 ahead of UTC. */
+constexpr std::int64_t kIndia = 5 * kHour + 30 * kMinute;
+
+/** The 2 to 3 June 2025 in India, asked as the app asks it. */
+const char *const kJune2To3 =
+    "start_date=2025-06-01T18%3A30%3A00.000Z&end_date=2025-06-03T23%3A59%3A59.000";
 
 } // namespace
 
@@ -64,6 +146,121 @@ TEST_F(HttpReports, ExpensesOfThePeriodInTheShopsTime)
     ASSERT_EQ(r.body["expense"].size(), 1u);
     EXPECT_EQ(r.body["expense"][0]["date"], "2024-03-03T01:30:00.000");
     EXPECT_EQ(r.body["expense"][0]["amount"], 10.5);
+}
+
+TEST_F(HttpReports, OrdersOfEachKindInThePeriodOldestFirst)
+{
+    const std::string tea = api.createProduct(productForm("Tea", "20", "1000"));
+    const std::string otherId =
+        server.addShop("other@shop.example", "0ther-pass", "Other Stores").id;
+    Api other{server.port()};
+    ASSERT_EQ(other.login("other@shop.example", "0ther-pass").status, 200);
+    const std::string othersTea = other.createProduct(productForm("Tea", "20", "1000"));
+
+    // Moments in India's time (ms after 1 June 00:00 there) with the number
+    // each kind's order saved then carries; the period is 2 and 3 June.
+    struct Moment
+    {
+        std::int64_t local;
+        const char *number;
+        const char *returnedAt; // a return carries its own time
+        bool inPeriod;
+    };
+    const Moment moments[] = {
+        {kDay - 1, "1", "2025-06-01 23:59:59.999", false},
+        {kDay + 10 * kMinute, "2", "2025-06-02 00:10:00.000", true},
+        {2 * kDay + 12 * kHour, "3", "2025-06-03 12:00:00.000", true},
+        {3 * kDay - 500, "4", "2025-06-03 23:59:59.500", true},
+        {3 * kDay, "5", "2025-06-04 00:00:00.000", false},
+    };
+    std::map<std::string, std::map<std::string, json>> saved; // kind → number → record
+    for (const Moment &m : moments) {
+        moveTo(kJune1Utc - kIndia + m.local, api, "owner@shop.example", "s3cret-pass");
+        for (const OrderKindCase &k : kOrderKinds) {
+            if (std::string(k.type) == "saleReturn")
+                continue; // saved below, out of time order
+            Reply r = api.post(k.path, orderBody(k.type, m.number, tea, shop.id, ""));
+            ASSERT_EQ(r.status, 201) << k.type << ' ' << r.raw;
+            saved[k.type][m.number] = r.body[k.saved];
+        }
+        if (m.inPeriod && std::string(m.number) == "2") {
+            ASSERT_EQ(other.login("other@shop.example", "0ther-pass").status, 200);
+            Reply theirs =
+                other.post("/salesOrder/new", orderBody("sale", "2", othersTea, otherId, ""));
+            ASSERT_EQ(theirs.status, 201) << theirs.raw;
+        }
+    }
+    // Returns are kept at the time the terminal gives, saved here newest first.
+    for (auto m = std::rbegin(moments); m != std::rend(moments); ++m) {
+        Reply r = api.post("/salesOrder/return",
+                           orderBody("saleReturn", m->number, tea, shop.id, m->returnedAt));
+        ASSERT_EQ(r.status, 201) << r.raw;
+        saved["saleReturn"][m->number] = r.body["salesReturn"];
+    }
+    // The other shop's orders of the same days stay out of this shop's reports.
+    ASSERT_EQ(other.login("other@shop.example", "0ther-pass").status, 200);
+    ASSERT_EQ(other
+                  .post("/salesOrder/return",
+                        orderBody("saleReturn", "2", othersTea, otherId, "2025-06-02 09:00:00.000"))
+                  .status,
+              201);
+
+    for (const OrderKindCase &k : kOrderKinds) {
+        SCOPED_TRACE(k.type);
+        Reply r = api.get(std::string("/report?") + kJune2To3 + "&type=" + k.type);
+        ASSERT_EQ(r.status, 200) << r.raw;
+        ASSERT_TRUE(r.body.contains(k.key)) << r.raw;
+        EXPECT_EQ(r.body.size(), 1u) << "the list alone";
+        std::vector<std::string> numbers;
+        std::set<std::string> paymentIds;
+        std::size_t payments = 0;
+        for (const json &order : r.body[k.key]) {
+            const std::string number = order[k.number];
+            numbers.push_back(number);
+            EXPECT_EQ(order, saved[k.type][number]) << "the record as the save answered it";
+            for (const json &p : order.value("modeOfPayment", json::array())) {
+                ++payments;
+                paymentIds.insert(p.value("_id", std::string()));
+            }
+        }
+        EXPECT_EQ(numbers, (std::vector<std::string>{"2", "3", "4"}));
+        EXPECT_EQ(paymentIds.size(), payments) << "every payment has its own id";
+        EXPECT_EQ(paymentIds.count(""), 0u);
+        EXPECT_EQ(payments, std::string(k.type) == "estimate" ? 0u : 6u);
+
+        // The other shop sees its own orders alone.
+        Reply theirs = other.get(std::string("/report?") + kJune2To3 + "&type=" + k.type);
+        ASSERT_EQ(theirs.status, 200) << theirs.raw;
+        const bool hasOne = std::string(k.type) == "sale" || std::string(k.type) == "saleReturn";
+        EXPECT_EQ(theirs.body[k.key].size(), hasOne ? 1u : 0u);
+    }
+
+    // One day: the first order of 2 June alone.
+    Reply day = api.get("/report?start_date=2025-06-01T18:30:00Z&end_date=2025-06-02T05:00:00"
+                        "&type=sale");
+    ASSERT_EQ(day.status, 200) << day.raw;
+    ASSERT_EQ(day.body["sales"].size(), 1u);
+    EXPECT_EQ(day.body["sales"][0]["createdAt"], "2025-06-01T18:40:00.000Z");
+}
+
+TEST_F(HttpReports, OrdersOfAPeriodAreReadThroughTheShopsIndex)
+{
+    std::string plan;
+    server.db().transaction([&](Connection &c) {
+        const bool postgres = c.dialect() == Dialect::Postgres;
+        if (postgres)
+            c.exec("SET LOCAL enable_seqscan = off"); // an empty table would be scanned anyway
+        const auto rows = c.query((postgres ? "EXPLAIN " : "EXPLAIN QUERY PLAN ") +
+                                      OrderRepository::periodQuery(),
+                                  {shop.id, std::string("sale"), std::int64_t{0}, std::int64_t{1}});
+        for (const Row &row : rows)
+            plan += row.text(postgres ? 0 : 3) + "\n";
+    });
+    EXPECT_NE(plan.find("orders_period"), std::string::npos) << plan;
+    EXPECT_EQ(plan.find("SCAN orders"), std::string::npos) << plan;
+    EXPECT_EQ(plan.find("Seq Scan"), std::string::npos) << plan;
+    EXPECT_EQ(plan.find("TEMP B-TREE"), std::string::npos) << "read in order, not sorted: " << plan;
+    EXPECT_EQ(plan.find("Sort"), std::string::npos) << "read in order, not sorted: " << plan;
 }
 
 TEST_F(HttpReports, AnotherShopSeesOnlyItsOwn)
@@ -140,8 +337,14 @@ TEST_F(HttpReports, RefusedRequests)
          "The period ends before it starts"},
         {"/report?type=stock", 400, "Unknown report type"},
         {"/report", 400, "Unknown report type"},
-        {"/report?type=sale&start_date=2024-03-01&end_date=2024-03-03", 501,
-         "This server does not keep orders yet, so it has no sale report"},
+        {"/report?type=sale&end_date=2024-03-03T23:59:59", 400, "start_date is required"},
+        {"/report?type=purchase&start_date=2024-03-01T00:00:00Z", 400, "end_date is required"},
+        {"/report?type=estimate&start_date=yesterday&end_date=2024-03-03T23:59:59", 400,
+         "start_date must be an ISO-8601 date-time"},
+        {"/report?type=saleReturn&start_date=2024-03-03T18:30:00Z&end_date=2024-03-03T23:59:59",
+         400, "The period ends before it starts"},
+        {"/report?type=sales&start_date=2024-03-01&end_date=2024-03-03", 400,
+         "Unknown report type"},
     };
     for (const Case &c : cases) {
         Reply r = api.get(c.target);

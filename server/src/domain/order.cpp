@@ -1,5 +1,6 @@
 #include "domain/order.h"
 
+#include "core/crypto.h"
 #include "core/localtime.h"
 #include "core/textnum.h"
 #include "domain/fields.h"
@@ -126,7 +127,19 @@ ojson parsePayments(const json &body, bool returnMode)
                            : "must be \"Cash\", \"Credit\", \"Bank Transfer\" or \"UPI\"");
         const json *amount = member(p, "amount");
         fields::amount(amount, field + ".amount", true);
-        out.push_back(ojson{{"mode", *mode}, {"amount", *amount}});
+        ojson entry{{"mode", *mode}, {"amount", *amount}};
+        // An id the app already holds stays; the save gives one to the others.
+        if (const json *id = member(p, "_id"); id && !id->is_null()) {
+            if (!id->is_string() || id->get_ref<const std::string &>().empty() ||
+                id->get_ref<const std::string &>().size() > kMaxPaymentIdLength)
+                bad(field + "._id", "must be a text of 1 to " +
+                                        std::to_string(kMaxPaymentIdLength) + " characters");
+            for (const ojson &earlier : out)
+                if (earlier.contains("_id") && earlier["_id"] == *id)
+                    bad(field + "._id", "is the id of an earlier payment");
+            entry["_id"] = *id;
+        }
+        out.push_back(std::move(entry));
     }
     return out;
 }
@@ -289,6 +302,13 @@ std::int64_t linesTotalPaise(const std::vector<OrderLine> &lines)
     for (const OrderLine &l : lines)
         total += l.price * l.quantity;
     return toPaise(total);
+}
+
+void givePaymentIds(ojson &payments, std::int64_t nowMs)
+{
+    for (ojson &p : payments)
+        if (!p.contains("_id"))
+            p["_id"] = newObjectId(nowMs);
 }
 
 std::int64_t creditPaise(const ojson &payments)

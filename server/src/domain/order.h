@@ -27,6 +27,8 @@ enum class OrderKind { Sale, Purchase, Estimate, SalesReturn };
 inline constexpr std::size_t kMaxOrderLines = 500;
 /** The most payment entries of one order. */
 inline constexpr std::size_t kMaxPayments = 10;
+/** The longest payment "_id" text accepted. */
+inline constexpr std::size_t kMaxPaymentIdLength = 64;
 /** The largest price, quantity or payment amount accepted, in rupees or units. */
 inline constexpr double kMaxAmount = 1e9;
 /** The largest invoice or estimate number. */
@@ -51,7 +53,7 @@ struct OrderForm
 {
     OrderKind kind = OrderKind::Sale;
     std::vector<OrderLine> lines;
-    /** The payment entries as sent ({"mode", "amount"}). */
+    /** The payment entries as sent ({"mode", "amount"} and the "_id" of one the app already holds). */
     nlohmann::ordered_json payments = nlohmann::ordered_json::array();
     std::optional<std::string> partyId;
     /** The open bill a sale came from; "" or nothing for none. */
@@ -87,6 +89,12 @@ struct OrderForm
  */
 [[nodiscard]] OrderForm parseSalesReturnForm(const nlohmann::json &body, const LocalTime &clock,
                                              const std::string &shopId);
+
+/**
+ * Gives every payment entry without an "_id" a new one, so that each
+ * payment of a shop is told apart from every other, also when two are alike.
+ */
+void givePaymentIds(nlohmann::ordered_json &payments, std::int64_t nowMs);
 
 /** The sum of quantity x price over the lines, in paise. */
 [[nodiscard]] std::int64_t linesTotalPaise(const std::vector<OrderLine> &lines);

@@ -1,5 +1,5 @@
-// Reports: the entries of a kind in a period, and the stock, each written out
-// as it is read; the shop's current date.
+// Reports: the expenses or the orders of a kind in a period, and the stock,
+// each written out as it is read; the shop's current date.
 #include "core/localtime.h"
 #include "domain/expense.h"
 #include "domain/product.h"
@@ -7,10 +7,13 @@
 #include "http/router.h"
 #include "services/expenseservice.h"
 #include "services/inventoryservice.h"
+#include "services/orderservice.h"
 
 #include <functional>
 #include <iostream>
 #include <memory>
+#include <optional>
+#include <string_view>
 
 namespace tavlo {
 
@@ -21,8 +24,8 @@ namespace {
 /** Rows are sent in chunks of about this many bytes. */
 constexpr std::size_t kChunkBytes = 64 * 1024;
 
-/** Hands one entry to the answer; false when the client is gone (stop reading). */
-using Emit = std::function<bool(const ojson &)>;
+/** Hands one entry (its JSON text) to the answer; false when the client is gone (stop reading). */
+using Emit = std::function<bool(std::string_view)>;
 
 /**
  * Answers {"<key>": [entries]} while `read` produces the entries: each chunk
@@ -50,11 +53,11 @@ void streamList(Call &c, std::string key, std::function<void(const Emit &)> read
                 return clientThere;
             };
             try {
-                read([&](const ojson &entry) {
+                read([&](std::string_view entry) {
                     if (!first)
                         buffer += ',';
                     first = false;
-                    buffer += entry.dump();
+                    buffer += entry;
                     return buffer.size() < kChunkBytes || flush();
                 });
             } catch (const std::exception &e) {
@@ -94,6 +97,34 @@ std::pair<std::int64_t, std::int64_t> period(const Call &c, const LocalTime &clo
     return {from, until};
 }
 
+/** The order kind a report type lists, and the key the app reads the list under. */
+struct OrderReport
+{
+    OrderKind kind;
+    const char *key;
+};
+
+std::optional<OrderReport> orderReport(const std::string &type)
+{
+    // Returns travel under "sales" too: the app reads them from there.
+    if (type == "sale")
+        return OrderReport{OrderKind::Sale, "sales"};
+    if (type == "saleReturn")
+        return OrderReport{OrderKind::SalesReturn, "sales"};
+    if (type == "purchase")
+        return OrderReport{OrderKind::Purchase, "purchase"};
+    if (type == "estimate")
+        return OrderReport{OrderKind::Estimate, "estimates"};
+    return std::nullopt;
+}
+
+/** The first whole millisecond at or after a time in microseconds. */
+std::int64_t ceilMs(std::int64_t us)
+{
+    const std::int64_t floor = us / 1000 - ((us % 1000) < 0 ? 1 : 0);
+    return floor + ((us - floor * 1000) > 0 ? 1 : 0);
+}
+
 } // namespace
 
 void reportRoutes(Router &router)
@@ -101,16 +132,17 @@ void reportRoutes(Router &router)
     ServerContext &ctx = router.context();
     auto expenses = std::make_shared<ExpenseService>(ctx.db, ctx.settings);
     auto inventory = std::make_shared<InventoryService>(ctx.db, ctx.settings);
+    auto orders = std::make_shared<OrderService>(ctx.db, ctx.settings);
     auto clock = std::make_shared<LocalTime>(ctx.settings.timeZone);
 
-    router.get("/report", [expenses, inventory, clock](Call &c) {
+    router.get("/report", [expenses, inventory, orders, clock](Call &c) {
         const std::string type = c.req.get_param_value("type");
         const std::string shopId = c.shop().id;
         if (type == "report") {
             streamList(c, "inventories",
                        [inventory, shopId, origin = c.origin()](const Emit &emit) {
                            inventory->forEach(shopId, [&](const Product &p) {
-                               return emit(productJson(p, origin));
+                               return emit(productJson(p, origin).dump());
                            });
                        });
             return;
@@ -119,14 +151,23 @@ void reportRoutes(Router &router)
             const auto [from, until] = period(c, *clock);
             streamList(c, "expense", [expenses, clock, shopId, from, until](const Emit &emit) {
                 expenses->forEachInPeriod(shopId, from, until, [&](const Expense &e) {
-                    return emit(expenseJson(e, *clock));
+                    return emit(expenseJson(e, *clock).dump());
                 });
             });
             return;
         }
-        if (type == "sale" || type == "saleReturn" || type == "purchase" || type == "estimate")
-            throw HttpError{501, "This server does not keep orders yet, so it has no " + type +
-                                     " report"};
+        if (const auto kind = orderReport(type)) {
+            const auto [fromUs, untilUs] = period(c, *clock);
+            // Orders keep milliseconds: [from, until) in µs holds the
+            // milliseconds from ceil(from / 1000) up to ceil(until / 1000).
+            const std::int64_t fromMs = ceilMs(fromUs);
+            const std::int64_t untilMs = ceilMs(untilUs);
+            streamList(c, kind->key,
+                       [orders, shopId, k = kind->kind, fromMs, untilMs](const Emit &emit) {
+                           orders->forEachInPeriod(shopId, k, fromMs, untilMs, emit);
+                       });
+            return;
+        }
         throw HttpError{400, "Unknown report type"};
     });
 

@@ -122,6 +122,7 @@ Answer OrderService::create(const std::string &shopId, OrderForm form, const Sav
         const std::int64_t now = m_settings.now();
         requireParty(c, shopId, form.partyId);
         OrderForm saved = form;
+        givePaymentIds(saved.payments, now);
         const auto changes = resolveLines(c, shopId, saved.lines, stockSign(form.kind));
         const StoredOrder order =
             makeOrder(saved, newObjectId(now), shopId, form.returnedAt.value_or(now), now, 0);
@@ -167,6 +168,7 @@ Answer OrderService::convertEstimate(const std::string &shopId, const std::strin
         const ojson record = orderRecord(*estimate);
         OrderForm sale = form;
         sale.kind = OrderKind::Sale;
+        givePaymentIds(sale.payments, now);
         sale.lines = recordLines(record);
         for (const char *key : {"reciverName", "businessName", "businessAddress", "gst"})
             sale.receiver[key] = record.contains(key) ? record[key] : ojson(nullptr);
@@ -193,6 +195,15 @@ std::optional<StoredOrder> OrderService::findByNumber(const std::string &shopId,
 {
     return m_db.read(
         [&](Connection &c) { return OrderRepository(c).findByNumber(shopId, kind, number); });
+}
+
+void OrderService::forEachInPeriod(const std::string &shopId, OrderKind kind, std::int64_t fromMs,
+                                   std::int64_t untilMs,
+                                   const std::function<bool(const std::string &)> &fn)
+{
+    m_db.read([&](Connection &c) {
+        OrderRepository(c).forEachInPeriod(shopId, kind, fromMs, untilMs, fn);
+    });
 }
 
 } // namespace tavlo

@@ -5,6 +5,7 @@
 #include "services/saveonce.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -48,6 +49,13 @@ public:
     [[nodiscard]] std::int64_t highestNumber(const std::string &shopId, OrderKind kind);
     [[nodiscard]] std::optional<StoredOrder> findByNumber(const std::string &shopId, OrderKind kind,
                                                           std::int64_t number);
+
+    /**
+     * Hands fn the record (JSON text) of each order of the kind created in
+     * [fromMs, untilMs), oldest first, while fn answers true.
+     */
+    void forEachInPeriod(const std::string &shopId, OrderKind kind, std::int64_t fromMs,
+                         std::int64_t untilMs, const std::function<bool(const std::string &)> &fn);
 
 private:
     Database &m_db;

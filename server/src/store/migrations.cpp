@@ -333,6 +333,12 @@ CREATE TABLE intake_keys (
 )sql");
 }
 
+// The orders of a kind in a period (the reports), read in creation order.
+std::string ordersByPeriod(const SqlDialect &)
+{
+    return "CREATE INDEX orders_period ON orders(shop_id, kind, created_at, seq);";
+}
+
 } // namespace
 
 const std::vector<Migration> &migrations()
@@ -347,6 +353,7 @@ const std::vector<Migration> &migrations()
         {"parties and their ledger entries", partiesAndLedger},
         {"orders, kitchen order tickets, pending bills, saved answers", ordersAndTables},
         {"online orders and intake keys", onlineOrders},
+        {"orders by kind and creation time", ordersByPeriod},
     };
     return all;
 }

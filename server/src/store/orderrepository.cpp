@@ -94,6 +94,21 @@ std::int64_t OrderRepository::highestNumber(const std::string &shopId, OrderKind
     return rows.empty() ? 0 : rows[0].integer(0);
 }
 
+std::string OrderRepository::periodQuery()
+{
+    return "SELECT record_json FROM orders"
+           " WHERE shop_id = ? AND kind = ? AND created_at >= ? AND created_at < ?"
+           " ORDER BY created_at, seq";
+}
+
+void OrderRepository::forEachInPeriod(const std::string &shopId, OrderKind kind,
+                                      std::int64_t fromMs, std::int64_t untilMs,
+                                      const std::function<bool(const std::string &)> &fn)
+{
+    m_c.each(periodQuery(), {shopId, std::string(orderKindText(kind)), fromMs, untilMs},
+             [&fn](const Row &row) { return fn(row.text(0)); });
+}
+
 bool OrderRepository::markConverted(const std::string &shopId, const std::string &estimateId,
                                     const std::string &saleId, std::int64_t now)
 {

@@ -4,6 +4,7 @@
 #include "store/database.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -34,6 +35,15 @@ public:
                                                           std::int64_t number);
     /** The highest number the kind has used so far; 0 before the first. */
     [[nodiscard]] std::int64_t highestNumber(const std::string &shopId, OrderKind kind);
+
+    /**
+     * Hands fn the record (JSON text) of each order of the kind created in
+     * [fromMs, untilMs), oldest first, until fn answers false.
+     */
+    void forEachInPeriod(const std::string &shopId, OrderKind kind, std::int64_t fromMs,
+                         std::int64_t untilMs, const std::function<bool(const std::string &)> &fn);
+    /** The statement forEachInPeriod runs (its plan is checked in the tests). */
+    [[nodiscard]] static std::string periodQuery();
 
     /**
      * Marks an estimate as converted into the sale saleId; false when it was
