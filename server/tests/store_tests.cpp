@@ -1,11 +1,14 @@
 // Storage on the run's backend: migrations, repositories sharing one
 // transaction, the column tables, streamed reads.
 #include "store/migrations.h"
+#include "store/orderrepository.h"
 #include "store/productrepository.h"
 #include "store/shoprepository.h"
 #include "support/testserver.h"
 
 #include <gtest/gtest.h>
+
+#include <set>
 
 using namespace tavlo;
 using namespace tavlo::test;
@@ -248,4 +251,49 @@ TEST_F(Store, AStreamMayRunItsOwnStatementAgainInside)
         });
         EXPECT_EQ(seen, (std::vector<std::string>{"Rusk:2", "Tea:2"}));
     });
+
+TEST_F(Store, PaymentsStoredWithoutIdsGetOneEachOnce)
+{
+    // Orders as they were stored before payments carried ids, more than one
+    // batch of them; one payment already with an id.
+    constexpr int kOrders = 1203;
+    server.db().transaction([&](Connection &c) {
+        OrderRepository orders(c);
+        for (int i = 0; i < kOrders; ++i) {
+            OrderForm form;
+            form.kind = OrderKind::Purchase;
+            form.numberText = std::to_string(i + 1);
+            form.number = i + 1;
+            form.payments = nlohmann::ordered_json::parse(
+                i == 0
+                    ? R"([{"mode": "Cash", "amount": 5}, {"mode": "UPI", "amount": 5, "_id": "kept"}])"
+                    : R"([{"mode": "Cash", "amount": 5}, {"mode": "Cash", "amount": 5}])");
+            orders.insert(makeOrder(form, "order" + std::to_string(i), shop.id, server.now(),
+                                    server.now(), 0));
+        }
+    });
+    const auto paymentsOf = [&] {
+        std::vector<nlohmann::ordered_json> all;
+        server.db().read([&](Connection &c) {
+            c.each("SELECT record_json FROM orders ORDER BY seq", {}, [&](const Row &row) {
+                all.push_back(nlohmann::ordered_json::parse(row.text(0))["modeOfPayment"]);
+                return true;
+            });
+        });
+        return all;
+    };
+
+    server.db().transaction([](Connection &c) { OrderRepository(c).addMissingPaymentIds(); });
+    const auto first = paymentsOf();
+    ASSERT_EQ(first.size(), static_cast<std::size_t>(kOrders));
+    std::set<std::string> ids;
+    for (const auto &payments : first)
+        for (const auto &p : payments)
+            ids.insert(p.at("_id").get<std::string>());
+    EXPECT_EQ(ids.size(), 2u * kOrders) << "every payment its own id";
+    EXPECT_EQ(first[0][1]["_id"], "kept");
+    EXPECT_EQ(first[0][0]["mode"], "Cash");
+
+    server.db().transaction([](Connection &c) { OrderRepository(c).addMissingPaymentIds(); });
+    EXPECT_EQ(paymentsOf(), first) << "ids once given stay";
 }

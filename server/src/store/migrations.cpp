@@ -1,6 +1,7 @@
 #include "store/migrations.h"
 
 #include "store/dialect.h"
+#include "store/orderrepository.h"
 #include "store/productrepository.h"
 
 namespace tavlo {
@@ -333,10 +334,16 @@ CREATE TABLE intake_keys (
 )sql");
 }
 
-// The orders of a kind in a period (the reports), read in creation order.
+// The orders of a kind in a period (the reports), read in creation order;
+// and an id for each payment stored before payments carried their own.
 std::string ordersByPeriod(const SqlDialect &)
 {
     return "CREATE INDEX orders_period ON orders(shop_id, kind, created_at, seq);";
+}
+
+void addPaymentIds(Connection &c)
+{
+    OrderRepository(c).addMissingPaymentIds();
 }
 
 } // namespace
@@ -353,7 +360,7 @@ const std::vector<Migration> &migrations()
         {"parties and their ledger entries", partiesAndLedger},
         {"orders, kitchen order tickets, pending bills, saved answers", ordersAndTables},
         {"online orders and intake keys", onlineOrders},
-        {"orders by kind and creation time", ordersByPeriod},
+        {"orders by kind and creation time, payment ids", ordersByPeriod, addPaymentIds},
     };
     return all;
 }

@@ -109,6 +109,30 @@ void OrderRepository::forEachInPeriod(const std::string &shopId, OrderKind kind,
              [&fn](const Row &row) { return fn(row.text(0)); });
 }
 
+void OrderRepository::addMissingPaymentIds()
+{
+    constexpr std::int64_t kBatch = 500;
+    std::int64_t after = -1;
+    for (;;) {
+        const auto rows = m_c.query("SELECT seq, created_at, record_json FROM orders"
+                                    " WHERE seq > ? ORDER BY seq LIMIT ?",
+                                    {after, kBatch});
+        for (const Row &row : rows) {
+            after = row.integer(0);
+            auto record = nlohmann::ordered_json::parse(row.text(2));
+            auto payments = record.find("modeOfPayment");
+            if (payments == record.end() || !payments->is_array())
+                continue;
+            const auto before = *payments;
+            givePaymentIds(*payments, row.integer(1));
+            if (*payments != before)
+                m_c.exec("UPDATE orders SET record_json = ? WHERE seq = ?", {record.dump(), after});
+        }
+        if (static_cast<std::int64_t>(rows.size()) < kBatch)
+            return;
+    }
+}
+
 bool OrderRepository::markConverted(const std::string &shopId, const std::string &estimateId,
                                     const std::string &saleId, std::int64_t now)
 {

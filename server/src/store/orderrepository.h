@@ -46,6 +46,13 @@ public:
     [[nodiscard]] static std::string periodQuery();
 
     /**
+     * Gives every stored payment entry without an "_id" one (orders saved
+     * before payments carried ids), in batches so a large table is never
+     * held whole.
+     */
+    void addMissingPaymentIds();
+
+    /**
      * Marks an estimate as converted into the sale saleId; false when it was
      * converted already (also by a transaction that got there first).
      */
