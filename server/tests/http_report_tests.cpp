@@ -1,7 +1,7 @@
 // Reports over HTTP: expenses and orders of a period (the start in UTC, the
-// end in the shop's time), the stock, large answers written out in chunks,
-// the shop's date, refused requests, and one shop never seeing another's
-// entries.
+// end in the shop's time), the stock, large answers written out in chunks
+// (cut off when the database fails midway), the shop's date, refused
+// requests, and one shop never seeing another's entries.
 #include "support/testserver.h"
 
 #include "store/database.h"
@@ -261,6 +261,56 @@ TEST_F(HttpReports, OrdersOfAPeriodAreReadThroughTheShopsIndex)
     EXPECT_EQ(plan.find("Seq Scan"), std::string::npos) << plan;
     EXPECT_EQ(plan.find("TEMP B-TREE"), std::string::npos) << "read in order, not sorted: " << plan;
     EXPECT_EQ(plan.find("Sort"), std::string::npos) << "read in order, not sorted: " << plan;
+}
+
+TEST_F(HttpReports, ADatabaseFailureWhileStreamingCutsTheAnswer)
+{
+    if (testRun().backend != Backend::Postgres)
+        GTEST_SKIP() << "needs a database session that can be ended from outside";
+    // About 16 MB of sales: far more than the sockets buffer, so the query is
+    // still running when the first chunk arrives.
+    server.db().transaction([&](Connection &c) {
+        OrderRepository orders(c);
+        for (int i = 0; i < 4000; ++i) {
+            OrderForm form;
+            form.numberText = std::to_string(i + 1);
+            form.number = i + 1;
+            form.receiver["reciverName"] = std::string(4000, 'x');
+            orders.insert(makeOrder(form, "order" + std::to_string(i), shop.id, server.now(),
+                                    server.now(), 0));
+        }
+    });
+
+    httplib::Client client("127.0.0.1", server.port());
+    std::string got;
+    std::int64_t ended = -1;
+    auto result = client.Get(
+        "/api/v1/report?start_date=2025-05-31T18:30:00.000Z&end_date=2025-06-01T23:59:59.000"
+        "&type=sale",
+        httplib::Headers{{"Cookie", "token=" + api.token}},
+        [&](const char *data, std::size_t size) {
+            got.append(data, size);
+            if (ended < 0)
+                ended = server.db().read([](Connection &c) {
+                    return static_cast<std::int64_t>(
+                        c.query("SELECT pg_terminate_backend(pid) FROM pg_stat_activity"
+                                " WHERE datname = current_database() AND pid <> pg_backend_pid()"
+                                " AND state = 'active'"
+                                " AND query LIKE 'SELECT record_json FROM orders%'")
+                            .size());
+                });
+            return true;
+        });
+    EXPECT_EQ(ended, 1) << "the report's query was running";
+    EXPECT_FALSE(result) << "the answer ends without its last chunk";
+    EXPECT_GT(got.size(), 0u);
+    EXPECT_FALSE(json::accept(got)) << "never a shorter list that looks complete";
+
+    // The server goes on: the next request gets the whole report.
+    Reply again = api.get("/report?start_date=2025-05-31T18:30:00.000Z"
+                          "&end_date=2025-06-01T23:59:59.000&type=sale");
+    ASSERT_EQ(again.status, 200);
+    EXPECT_EQ(again.body["sales"].size(), 4000u);
 }
 
 TEST_F(HttpReports, AnotherShopSeesOnlyItsOwn)
