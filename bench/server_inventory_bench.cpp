@@ -10,6 +10,7 @@
 // benchmark creates a database of its own there and drops it at the end.
 // Every run is bounded: at most --requests requests and --seconds seconds per
 // scenario.
+#include "benchdatabase.h"
 #include "benchproducts.h"
 #include "core/crypto.h"
 #include "http/apiserver.h"
@@ -133,15 +134,6 @@ Sample runScenario(int port, const std::string &token, const Options &o, int req
     return s;
 }
 
-std::string withDatabase(const std::string &url, const std::string &name)
-{
-    auto scheme = url.find("://");
-    auto slash = url.find('/', scheme == std::string::npos ? 0 : scheme + 3);
-    auto query = url.find('?');
-    std::string base = slash == std::string::npos ? url.substr(0, query) : url.substr(0, slash);
-    return base + "/" + name + (query == std::string::npos ? "" : url.substr(query));
-}
-
 } // namespace
 
 const char *const kUsage =
@@ -229,7 +221,7 @@ int main(int argc, char **argv)
         adminUrl = url;
         dbName = "tavlopos_bench_" + std::to_string(getpid());
         openPostgres(adminUrl, 1)->acquire()->script("CREATE DATABASE " + dbName);
-        settings.databaseUrl = withDatabase(adminUrl, dbName);
+        settings.databaseUrl = bench::withDatabase(adminUrl, dbName);
     } else if (o.backend != "sqlite") {
         std::cerr << "--backend is sqlite or postgres\n";
         return 2;

@@ -10,6 +10,7 @@
 //
 // PostgreSQL needs TAVLOPOS_BENCH_PG_URL (or TAVLOPOS_TEST_PG_URL): the
 // benchmark creates a database of its own there and drops it at the end.
+#include "benchdatabase.h"
 #include "core/crypto.h"
 #include "http/apiserver.h"
 #include "services/accountservice.h"
@@ -89,15 +90,6 @@ Figures load(int port, int connections, int total, int seconds,
     return f;
 }
 
-std::string withDatabase(const std::string &url, const std::string &name)
-{
-    auto scheme = url.find("://");
-    auto slash = url.find('/', scheme == std::string::npos ? 0 : scheme + 3);
-    auto query = url.find('?');
-    std::string base = slash == std::string::npos ? url.substr(0, query) : url.substr(0, slash);
-    return base + "/" + name + (query == std::string::npos ? "" : url.substr(query));
-}
-
 json saleLine(const std::string &productId, double quantity)
 {
     return {{"price", 20},        {"quantity", quantity}, {"product", productId},
@@ -149,7 +141,7 @@ int main(int argc, char **argv)
         adminUrl = url;
         dbName = "tavlopos_sales_bench_" + std::to_string(getpid());
         openPostgres(adminUrl, 1)->acquire()->script("CREATE DATABASE " + dbName);
-        settings.databaseUrl = withDatabase(adminUrl, dbName);
+        settings.databaseUrl = bench::withDatabase(adminUrl, dbName);
     }
 
     {
