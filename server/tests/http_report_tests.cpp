@@ -11,6 +11,7 @@
 
 #include <map>
 #include <set>
+#include <tuple>
 
 using namespace tavlo;
 using namespace tavlo::test;
@@ -61,7 +62,7 @@ protected:
 
 /** A sale, purchase, estimate or sales return body for one line of `product`. */
 json orderBody(const std::string &kind, const std::string &number, const std::string &product,
-               const std::string &shopId, const std::string &localTime)
+               const std::string &shopId, const std::string &localTime, const json &party = nullptr)
 {
     const json line = {{"price", 20}, {"quantity", 1.0}, {"product", product}};
     // Two alike payments: the report must still tell them apart.
@@ -69,12 +70,12 @@ json orderBody(const std::string &kind, const std::string &number, const std::st
                                           {"mode": "Cash", "amount": 10.0}])");
     if (kind == "sale")
         return {{"kotId", ""},        {"orderItems", {line}},  {"modeOfPayment", payments},
-                {"party", nullptr},   {"invoiceNum", number},  {"reciverName", ""},
+                {"party", party},     {"invoiceNum", number},  {"reciverName", ""},
                 {"businessName", ""}, {"businessAddress", ""}, {"gst", ""}};
     if (kind == "purchase")
         return {{"orderItems", {line}},
                 {"modeOfPayment", payments},
-                {"party", nullptr},
+                {"party", party},
                 {"invoiceNum", number}};
     if (kind == "estimate")
         return {{"orderItems", {line}},
@@ -173,13 +174,28 @@ TEST_F(HttpReports, OrdersOfEachKindInThePeriodOldestFirst)
         {3 * kDay - 500, "4", "2025-06-03 23:59:59.500", true},
         {3 * kDay, "5", "2025-06-04 00:00:00.000", false},
     };
+    // Orders of "3" name a party: the report carries the party itself.
+    std::map<std::string, std::pair<std::string, std::string>> parties; // kind → id, name
+    for (const auto &[kind, type, name] :
+         {std::tuple{"sale", "customer", "Asha"}, std::tuple{"purchase", "supplier", "Kiran"}}) {
+        Reply r = api.post("/party/new", {{"name", name},
+                                          {"id", ""},
+                                          {"type", type},
+                                          {"phoneNumber", "9876543210"},
+                                          {"address", ""}});
+        ASSERT_EQ(r.status, 201) << r.raw;
+        parties[kind] = {r.body["party"]["_id"], name};
+    }
     std::map<std::string, std::map<std::string, json>> saved; // kind → number → record
     for (const Moment &m : moments) {
         moveTo(kJune1Utc - kIndia + m.local, api, "owner@shop.example", "s3cret-pass");
         for (const OrderKindCase &k : kOrderKinds) {
             if (std::string(k.type) == "saleReturn")
                 continue; // saved below, out of time order
-            Reply r = api.post(k.path, orderBody(k.type, m.number, tea, shop.id, ""));
+            const auto party = parties.find(k.type);
+            const bool named = party != parties.end() && std::string(m.number) == "3";
+            Reply r = api.post(k.path, orderBody(k.type, m.number, tea, shop.id, "",
+                                                 named ? json(party->second.first) : json()));
             ASSERT_EQ(r.status, 201) << k.type << ' ' << r.raw;
             saved[k.type][m.number] = r.body[k.saved];
         }
@@ -205,6 +221,8 @@ TEST_F(HttpReports, OrdersOfEachKindInThePeriodOldestFirst)
                   .status,
               201);
 
+    const json user = api.get("/me").body["user"];
+    ASSERT_TRUE(user.is_object());
     for (const OrderKindCase &k : kOrderKinds) {
         SCOPED_TRACE(k.type);
         Reply r = api.get(std::string("/report?") + kJune2To3 + "&type=" + k.type);
@@ -217,7 +235,16 @@ TEST_F(HttpReports, OrdersOfEachKindInThePeriodOldestFirst)
         for (const json &order : r.body[k.key]) {
             const std::string number = order[k.number];
             numbers.push_back(number);
-            EXPECT_EQ(order, saved[k.type][number]) << "the record as the save answered it";
+            // The record as the save answered it, with the shop as "user"
+            // and the party itself in place of its id.
+            json expected = saved[k.type][number];
+            expected["user"] = user;
+            if (const auto party = parties.find(k.type); party != parties.end() && number == "3") {
+                EXPECT_EQ(order["party"]["_id"], party->second.first);
+                EXPECT_EQ(order["party"]["name"], party->second.second);
+                expected["party"] = order["party"];
+            }
+            EXPECT_EQ(order, expected);
             for (const json &p : order.value("modeOfPayment", json::array())) {
                 ++payments;
                 paymentIds.insert(p.value("_id", std::string()));

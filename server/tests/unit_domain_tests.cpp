@@ -1,9 +1,10 @@
 // Domain records and pure helpers: decimal texts, dates, the product form,
-// settings, JSON text, the statement cache.
+// settings, JSON text, the statement cache, the order record of the reports.
 #include "core/jsonwriter.h"
 #include "core/settings.h"
 #include "core/textnum.h"
 #include "core/utf8.h"
+#include "domain/order.h"
 #include "domain/product.h"
 #include "store/statementcache.h"
 
@@ -337,4 +338,39 @@ TEST(UnitStatementCache, KeepsIdleStatementsAndDropsTheLeastRecentlyUsed)
     cache.clear(drop);
     EXPECT_EQ(dropped, (std::vector<int>{2, 3, 1}));
     EXPECT_EQ(cache.size(), 0u);
+}
+
+TEST(UnitOrderRecord, ReportsPutThePartyAndTheShopInPlaceOfTheirIds)
+{
+    const std::string asha = R"({"_id":"p1","name":"Asha"})";
+    const auto party = [&](std::string_view id) -> const std::string * {
+        return id == "p1" ? &asha : nullptr;
+    };
+    const std::string user = R"({"_id":"s1","taxFile":"quarterly"})";
+    struct Case
+    {
+        const char *what;
+        const char *record;
+        const char *expected;
+    };
+    const Case cases[] = {
+        {"party and user replaced", R"({"_id":"o1","party":"p1","total":20,"user":"s1"})",
+         R"({"_id":"o1","party":{"_id":"p1","name":"Asha"},"total":20,"user":{"_id":"s1","taxFile":"quarterly"}})"},
+        {"no party stays null", R"({"party":null,"user":"s1"})",
+         R"({"party":null,"user":{"_id":"s1","taxFile":"quarterly"}})"},
+        {"an unknown party stays its id", R"({"party":"p9","user":"s1"})",
+         R"({"party":"p9","user":{"_id":"s1","taxFile":"quarterly"}})"},
+        {"keys inside lines and texts are left alone",
+         R"({"orderItems":[{"product":{"user":"s1","party":"p1"}}],"reciverName":"\"user\":\"x\", \\","party":"p1","user":"s1","__v":0})",
+         R"({"orderItems":[{"product":{"user":"s1","party":"p1"}}],"reciverName":"\"user\":\"x\", \\","party":{"_id":"p1","name":"Asha"},"user":{"_id":"s1","taxFile":"quarterly"},"__v":0})"},
+        {"spaces between the tokens", R"({ "party" : "p1" , "user" : "s1" })",
+         R"({ "party" : {"_id":"p1","name":"Asha"} , "user" : {"_id":"s1","taxFile":"quarterly"} })"},
+        {"a user that is an object already", R"({"user":{"_id":"old","n":[1,{"a":2}]},"x":1})",
+         R"({"user":{"_id":"s1","taxFile":"quarterly"},"x":1})"},
+    };
+    for (const Case &c : cases) {
+        const std::string out = reportRecord(c.record, party, user);
+        EXPECT_EQ(out, c.expected) << c.what;
+        EXPECT_TRUE(json::accept(out)) << c.what;
+    }
 }

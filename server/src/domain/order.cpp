@@ -378,6 +378,106 @@ ojson orderRecord(const StoredOrder &order)
     return ojson::parse(order.record);
 }
 
+namespace {
+
+/** The index just after the JSON text that starts with the quote at `at`. */
+std::size_t stringEnd(std::string_view text, std::size_t at)
+{
+    for (std::size_t i = at + 1; i < text.size(); ++i) {
+        if (text[i] == '\\')
+            ++i;
+        else if (text[i] == '"')
+            return i + 1;
+    }
+    return text.size();
+}
+
+/** The index just after the JSON value that starts at `at`. */
+std::size_t valueEnd(std::string_view text, std::size_t at)
+{
+    if (at >= text.size())
+        return text.size();
+    if (text[at] == '"')
+        return stringEnd(text, at);
+    int depth = 0;
+    for (std::size_t i = at; i < text.size();) {
+        const char ch = text[i];
+        if (ch == '"') {
+            i = stringEnd(text, i);
+            continue;
+        }
+        if (ch == '{' || ch == '[') {
+            ++depth;
+        } else if (ch == '}' || ch == ']' || ch == ',') {
+            if (depth == 0)
+                return i;
+            if (ch != ',' && --depth == 0)
+                return i + 1;
+        }
+        ++i;
+    }
+    return text.size();
+}
+
+std::size_t skipSpaceAndColon(std::string_view text, std::size_t i)
+{
+    while (i < text.size() && (text[i] == ':' || text[i] == ' ' || text[i] == '\n' ||
+                               text[i] == '\t' || text[i] == '\r'))
+        ++i;
+    return i;
+}
+
+} // namespace
+
+std::string reportRecord(std::string_view record,
+                         const std::function<const std::string *(std::string_view)> &party,
+                         std::string_view user)
+{
+    std::string out;
+    out.reserve(record.size() + user.size() + 256);
+    std::size_t copied = 0;
+    int depth = 0;
+    bool atKey = false;
+    for (std::size_t i = 0; i < record.size();) {
+        const char ch = record[i];
+        if (ch == '"') {
+            const std::size_t end = stringEnd(record, i);
+            if (depth != 1 || !atKey) {
+                i = end;
+                continue;
+            }
+            atKey = false;
+            const std::string_view key = record.substr(i + 1, end - i - 2);
+            const std::size_t value = skipSpaceAndColon(record, end);
+            const std::size_t valueStop = valueEnd(record, value);
+            const std::string *replacement = nullptr;
+            std::string_view userText;
+            if (key == "party" && value < record.size() && record[value] == '"')
+                replacement = party(record.substr(value + 1, valueStop - value - 2));
+            else if (key == "user")
+                userText = user;
+            if (replacement || key == "user") {
+                out.append(record.substr(copied, value - copied));
+                out.append(replacement ? std::string_view(*replacement) : userText);
+                copied = valueStop;
+            }
+            i = valueStop;
+            continue;
+        }
+        if (ch == '{' || ch == '[') {
+            ++depth;
+            atKey = ch == '{' && depth == 1;
+        } else if (ch == '}' || ch == ']') {
+            --depth;
+        } else if (ch == ',' && depth == 1) {
+            atKey = true;
+        }
+        ++i;
+    }
+    out.append(record.substr(copied));
+    return out;
+}
+
 std::vector<OrderLine> recordLines(const ojson &record)
 {
     std::vector<OrderLine> lines;

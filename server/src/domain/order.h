@@ -5,8 +5,10 @@
 #include <nlohmann/json.hpp>
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tavlo {
@@ -137,6 +139,17 @@ struct StoredOrder
 
 /** The record of a stored order, parsed. */
 [[nodiscard]] nlohmann::ordered_json orderRecord(const StoredOrder &order);
+
+/**
+ * A stored record (JSON text) as the reports send it: the top-level "party",
+ * when it is an id that `party` knows, replaced by the JSON text `party`
+ * gives, and the top-level "user" value by `user`. The text is read once,
+ * without building a tree; keys inside lines and texts are left alone.
+ */
+[[nodiscard]] std::string
+reportRecord(std::string_view record,
+             const std::function<const std::string *(std::string_view partyId)> &party,
+             std::string_view user);
 
 /** The lines of a stored record back as a form's lines (an estimate converted into a sale). */
 [[nodiscard]] std::vector<OrderLine> recordLines(const nlohmann::ordered_json &record);

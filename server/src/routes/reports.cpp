@@ -3,6 +3,7 @@
 #include "core/localtime.h"
 #include "domain/expense.h"
 #include "domain/product.h"
+#include "domain/shop.h"
 #include "http/error.h"
 #include "http/router.h"
 #include "services/expenseservice.h"
@@ -163,8 +164,9 @@ void reportRoutes(Router &router)
             const std::int64_t fromMs = ceilMs(fromUs);
             const std::int64_t untilMs = ceilMs(untilUs);
             streamList(c, kind->key,
-                       [orders, shopId, k = kind->kind, fromMs, untilMs](const Emit &emit) {
-                           orders->forEachInPeriod(shopId, k, fromMs, untilMs, emit);
+                       [orders, shopId, k = kind->kind, fromMs, untilMs,
+                        user = userJson(c.shop())](const Emit &emit) {
+                           orders->forEachInPeriod(shopId, k, fromMs, untilMs, user, emit);
                        });
             return;
         }

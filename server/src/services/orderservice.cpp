@@ -198,11 +198,26 @@ std::optional<StoredOrder> OrderService::findByNumber(const std::string &shopId,
 }
 
 void OrderService::forEachInPeriod(const std::string &shopId, OrderKind kind, std::int64_t fromMs,
-                                   std::int64_t untilMs,
+                                   std::int64_t untilMs, const ojson &user,
                                    const std::function<bool(const std::string &)> &fn)
 {
+    const std::string userText = user.dump();
     m_db.read([&](Connection &c) {
-        OrderRepository(c).forEachInPeriod(shopId, kind, fromMs, untilMs, fn);
+        // The parties first: no other statement may run on the connection
+        // while the orders stream.
+        std::map<std::string, std::string, std::less<>> parties;
+        PartyRepository partyRows(c);
+        for (PartyType type : {PartyType::Customer, PartyType::Supplier})
+            for (const Party &p : partyRows.list(shopId, type))
+                parties.emplace(p.id, partyJson(p, std::nullopt).dump());
+        const auto partyText = [&parties](std::string_view id) -> const std::string * {
+            const auto known = parties.find(id);
+            return known == parties.end() ? nullptr : &known->second;
+        };
+        OrderRepository(c).forEachInPeriod(shopId, kind, fromMs, untilMs,
+                                           [&](const std::string &record) {
+                                               return fn(reportRecord(record, partyText, userText));
+                                           });
     });
 }
 

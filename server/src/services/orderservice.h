@@ -51,11 +51,14 @@ public:
                                                           std::int64_t number);
 
     /**
-     * Hands fn the record (JSON text) of each order of the kind created in
-     * [fromMs, untilMs), oldest first, while fn answers true.
+     * Hands fn each order of the kind created in [fromMs, untilMs), oldest
+     * first, while fn answers true: the stored record (JSON text) with its
+     * "party" id replaced by the party itself and its "user" by `user` (the
+     * shop as the app decodes it), as the reports read them.
      */
     void forEachInPeriod(const std::string &shopId, OrderKind kind, std::int64_t fromMs,
-                         std::int64_t untilMs, const std::function<bool(const std::string &)> &fn);
+                         std::int64_t untilMs, const nlohmann::ordered_json &user,
+                         const std::function<bool(const std::string &)> &fn);
 
 private:
     Database &m_db;
