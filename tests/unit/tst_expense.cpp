@@ -1,6 +1,7 @@
 #include "app/navigator.h"
 #include "app/routes.h"
 #include "fakebackend.h"
+#include "heldanswer.h"
 #include "jsonfixtures.h"
 #include "models/expense.h"
 #include "pages/createexpensepage.h"
@@ -333,26 +334,10 @@ void TestExpense::latestLoadWins()
     // The first load's answer is held back until the second load has shown its
     // list, so the older answer arrives last whatever the machine's load: it
     // must not replace the newer list.
-    struct HeldAnswer
-    {
-        std::atomic<int> arrivals{0};
-        std::promise<void> promise;
-        std::shared_future<void> released = promise.get_future().share();
-        bool done = false;
-        void release()
-        {
-            if (!std::exchange(done, true))
-                promise.set_value();
-        }
-    };
     auto held = std::make_shared<HeldAnswer>();
     const auto releaseAtEnd = qScopeGuard([held] { held->release(); });
     m_backend->onHandler("GET", "/api/v1/expense/all", [held](const FakeBackend::Request &) {
-        const char *id = "new";
-        if (held->arrivals.fetch_add(1) == 0) {
-            held->released.wait_for(std::chrono::seconds(60)); // a failed test never hangs
-            id = "old";
-        }
+        const char *id = held->waitIfFirst() ? "old" : "new";
         return Reply::json(
             200,
             {{"allExpense", Json::array({{{"_id", id}, {"amount", 1}, {"date", "2024-03-05"}}})}});
