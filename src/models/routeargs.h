@@ -1,8 +1,11 @@
 #pragma once
 
+#include "expense.h"
 #include "order.h"
 #include "orderiteminput.h"
 #include "ordertype.h"
+#include "product.h"
+#include "reporttype.h"
 
 #include <QMetaType>
 #include <QString>
@@ -83,8 +86,22 @@ public:
     [[nodiscard]] Mode mode() const;
 };
 
+/**
+ * Argument of "/table_page": one report's rows, exactly one list matching the
+ * kind, and the kind as "ReportType." + its name ("ReportType.saleReturn").
+ */
+class tableArg
+{
+public:
+    std::optional<QList<std::shared_ptr<Order>>> orders;
+    std::optional<QList<Expense>> expenses;
+    std::optional<ProductList> products;
+    QString reportKind;
+};
+
 Q_DECLARE_METATYPE(ProductListPageArgs)
 Q_DECLARE_METATYPE(BillingPageArgs)
 Q_DECLARE_METATYPE(EstimateBillingPageArgs)
 Q_DECLARE_METATYPE(CheckoutPageArgs)
 Q_DECLARE_METATYPE(CreateProductArgs)
+Q_DECLARE_METATYPE(tableArg)

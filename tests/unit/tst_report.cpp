@@ -2,7 +2,12 @@
 #include "heldanswer.h"
 #include "jsonfixtures.h"
 #include "models/reportinput.h"
+#include "app/navigator.h"
+#include "app/routes.h"
+#include "models/routeargs.h"
 #include "net/apiv1service.h"
+#include "pages/reportspage.h"
+#include "pinprompt.h"
 #include "productfixtures.h"
 #include "scopedvalue.h"
 #include "services/reportservice.h"
@@ -82,6 +87,13 @@ private Q_SLOTS:
     void largeListsReadOnAWorker();
     void currentDate_data();
     void currentDate();
+
+    void kindsActAsOneChoice();
+    void viewChecks_data();
+    void viewChecks();
+    void viewAsksThePinForOtherDays_data();
+    void viewAsksThePinForOtherDays();
+    void viewWhileLoadingIsIgnored();
 
 private:
     std::unique_ptr<FakeBackend> m_backend;
@@ -347,6 +359,166 @@ void TestReport::currentDate()
     const auto read = QCoro::waitFor(ReportService().getCurrentDate());
     QCOMPARE(read.value_or(QString()), date);
     QCOMPARE(read.has_value(), !date.isEmpty());
+}
+
+void TestReport::kindsActAsOneChoice()
+{
+    ReportsPage page;
+    QCOMPARE(ReportsPage::reportTitles(),
+             (QStringList{"Sale Report", "Sale Return Report", "Purchase Report", "Expense Report",
+                          "Stock Report", "Estimate Report"}));
+    QCOMPARE(page.reportIndex(), -1);
+    page.toggleReport(0);
+    QCOMPARE(page.input().type, ReportType::sale);
+    page.toggleReport(4);
+    QCOMPARE(page.reportIndex(), 4);
+    QCOMPARE(page.input().type, ReportType::stock);
+    page.toggleReport(4); // the ticked box again: no kind
+    QCOMPARE(page.reportIndex(), -1);
+    QCOMPARE(page.input().type, std::nullopt);
+    page.toggleReport(1);
+    QCOMPARE(page.input().type, ReportType::saleReturn);
+}
+
+void TestReport::viewChecks_data()
+{
+    QTest::addColumn<int>("kind"); // -1: none ticked
+    QTest::addColumn<bool>("start");
+    QTest::addColumn<bool>("end");
+    QTest::addColumn<QString>("startError");
+    QTest::addColumn<QString>("endError");
+    QTest::addColumn<QStringList>("snacks");
+
+    QTest::newRow("no dates") << 0 << false << false << ReportsPage::selectStart
+                              << ReportsPage::selectEnd << QStringList{};
+    QTest::newRow("no end date") << 3 << true << false << "" << ReportsPage::selectEnd
+                                 << QStringList{};
+    QTest::newRow("nothing ticked, both dates")
+        << -1 << true << true << "" << "" << QStringList{ReportsPage::selectType};
+}
+
+void TestReport::viewChecks()
+{
+    QFETCH(int, kind);
+    QFETCH(bool, start);
+    QFETCH(bool, end);
+    QFETCH(QString, startError);
+    QFETCH(QString, endError);
+    QFETCH(QStringList, snacks);
+
+    ReportsPage page;
+    if (kind >= 0)
+        page.toggleReport(kind);
+    if (start)
+        page.setStartDate(QDate(2024, 3, 1));
+    if (end)
+        page.setEndDate(QDate(2024, 3, 3));
+    QVERIFY(!QCoro::waitFor(page.view()));
+    QCOMPARE(page.startDateError(), startError);
+    QCOMPARE(page.endDateError(), endError);
+    QCOMPARE(m_app->snackMessages(GlobalServices::SnackKind::Error), snacks);
+    QVERIFY(m_backend->requests().empty());
+}
+
+void TestReport::viewAsksThePinForOtherDays_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("startDaysAgo"); // -1: no date
+    QTest::addColumn<int>("endDaysAgo");
+    QTest::addColumn<bool>("locked");
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<bool>("prompted");
+    QTest::addColumn<QString>("opened"); // the table's kind; empty: no table
+
+    const int stock = 4;
+    QTest::newRow("today's sales, lock on: no PIN")
+        << 0 << 0 << 0 << true << "right" << false << "ReportType.sale";
+    QTest::newRow("yesterday to today, lock on: PIN")
+        << 0 << 1 << 0 << true << "right" << true << "ReportType.sale";
+    QTest::newRow("yesterday to today, PIN cancelled: nothing sent")
+        << 0 << 1 << 0 << true << "close" << true << "";
+    QTest::newRow("yesterday to today, wrong PIN: nothing sent")
+        << 0 << 1 << 0 << true << "wrong" << true << "";
+    QTest::newRow("other days, lock off: no PIN")
+        << 2 << 5 << 3 << false << "right" << false << "ReportType.purchase";
+    QTest::newRow("stock without dates, lock on: PIN")
+        << stock << -1 << -1 << true << "right" << true << "ReportType.stock";
+}
+
+void TestReport::viewAsksThePinForOtherDays()
+{
+    QFETCH(int, kind);
+    QFETCH(int, startDaysAgo);
+    QFETCH(int, endDaysAgo);
+    QFETCH(bool, locked);
+    QFETCH(QString, answer);
+    QFETCH(bool, prompted);
+    QFETCH(QString, opened);
+
+    // The server's today is the device's today here.
+    const QDate today = QDate::currentDate();
+    m_backend->onJson("GET", "/api/v1/current-date", 200,
+                      {{"date", today.toString(Qt::ISODate).toStdString() + "T10:15:00+05:30"}});
+    m_backend->onJson("GET", kReport, 200,
+                      {{"sales", Json::array({order("s1")})},
+                       {"purchase", Json::array({order("b1"), order("b2")})},
+                       {"inventories", Json::array({productfixtures::item("p1", "Tea")})}});
+    QObject context;
+    answerPinPrompts(*m_backend, m_app->navigator(), &context, locked, answer);
+    int prompts = 0;
+    connect(&m_app->navigator(), &Navigator::sheetRequested, &context, [&prompts] { ++prompts; });
+
+    ReportsPage page;
+    page.toggleReport(kind);
+    if (startDaysAgo >= 0)
+        page.setStartDate(today.addDays(-startDaysAgo));
+    if (endDaysAgo >= 0)
+        page.setEndDate(today.addDays(-endDaysAgo));
+    const bool shown = QCoro::waitFor(page.view());
+
+    QCOMPARE(prompts > 0, prompted);
+    QCOMPARE(shown, !opened.isEmpty());
+    QCOMPARE(m_backend->requests("GET", kReport).empty(), opened.isEmpty());
+    if (opened.isEmpty())
+        return;
+    QCOMPARE(m_app->navigator().currentRoute(), Routes::reportTable);
+    const auto argument = m_app->navigator().entries().back().argument.value<tableArg>();
+    QCOMPARE(argument.reportKind, opened);
+    const ReportType type = *reporttype::fromName(opened);
+    QCOMPARE(argument.products.has_value(), type == ReportType::stock);
+    QCOMPARE(argument.orders.has_value(), type != ReportType::stock);
+    QVERIFY(!argument.expenses);
+    if (type == ReportType::purchase)
+        QCOMPARE(argument.orders->size(), 2);
+}
+
+void TestReport::viewWhileLoadingIsIgnored()
+{
+    auto held = std::make_shared<HeldAnswer>();
+    const auto releaseAtEnd = qScopeGuard([held] { held->release(); });
+    m_backend->on("GET", "/api/v1/pinstatus", Reply::text(200, "false", "application/json"));
+    m_backend->onJson("GET", "/api/v1/current-date", 200, {{"date", "2024-03-05T10:15:00Z"}});
+    m_backend->onHandler("GET", kReport, [held](const FakeBackend::Request &) {
+        held->waitIfFirst();
+        return Reply::json(200, {{"sales", Json::array({order("s1")})}});
+    });
+
+    ReportsPage page;
+    page.toggleReport(0);
+    page.setStartDate(QDate(2024, 3, 1));
+    page.setEndDate(QDate(2024, 3, 3));
+    page.viewReport();
+    QTRY_COMPARE(held->arrivals.load(), 1);
+    QVERIFY(page.busy());
+    page.viewReport(); // a second tap while the report loads
+    page.toggleReport(2); // and another kind ticked meanwhile
+    held->release();
+    QTRY_COMPARE(m_app->navigator().currentRoute(), Routes::reportTable);
+    QVERIFY(!page.busy());
+    QCOMPARE(m_backend->requests("GET", kReport).size(), size_t(1));
+    // The rows open under the kind they were asked for.
+    QCOMPARE(m_app->navigator().entries().back().argument.value<tableArg>().reportKind,
+             QStringLiteral("ReportType.sale"));
 }
 
 QTEST_MAIN(TestReport)
