@@ -4,10 +4,12 @@
 #include "models/productforminput.h"
 #include "models/routeargs.h"
 #include "net/apiv1service.h"
+#include "models/orderiteminput.h"
 #include "pages/reportspage.h"
 #include "serverprocess.h"
 #include "services/authservice.h"
 #include "services/expenseservice.h"
+#include "state/checkoutcubit.h"
 #include "testapp.h"
 
 #include <QCoroTask>
@@ -20,7 +22,7 @@ const QString kPassword = QStringLiteral("ledger-and-chai-42");
 
 } // namespace
 
-/** The reports page against a real tavlopos-server: the day's expenses and the stock. */
+/** The reports page against a real tavlopos-server: the day's expenses, the stock and the day's sales. */
 class TestE2eReports : public QObject
 {
     Q_OBJECT
@@ -30,6 +32,7 @@ private Q_SLOTS:
     void cleanupTestCase();
     void todaysExpenses();
     void stock();
+    void todaysSales();
 
 private:
     /** "View" on a fresh reports page with `kind` and today; the table's argument. */
@@ -111,6 +114,52 @@ void TestE2eReports::stock()
     QVERIFY(table->products.has_value());
     QCOMPARE(table->products->size(), 1);
     QCOMPARE(table->products->first()->name.value_or(QString()), QStringLiteral("Basmati Rice 5kg"));
+}
+
+void TestE2eReports::todaysSales()
+{
+    // A sale of the product the stock test made, paid half in cash, half by UPI.
+    const ApiResponse listed =
+        QCoro::waitFor(ApiV1Service().getRequest(QStringLiteral("/inventory/me?page=1&limit=20")));
+    QVERIFY(listed.isSuccess());
+    const auto product = Product::fromMap(listed.body["inventories"][0]);
+    QVERIFY(product.has_value());
+    Order sale;
+    auto line = std::make_shared<OrderItemInput>();
+    line->product = std::make_shared<Product>(*product);
+    line->quantity = 2;
+    line->discountAmt = QStringLiteral("0");
+    sale.orderItems = {line};
+    sale.kotId = QString();
+    sale.modeOfPayment = {tavlo::Json{{"mode", "Cash"}, {"amount", 610.0}},
+                          tavlo::Json{{"mode", "UPI"}, {"amount", 610.0}}};
+    sale.reciverName = sale.businessName = sale.businessAddress = sale.gst = QString();
+    sale.tableNo = QStringLiteral("-1");
+    CheckoutCubit checkout;
+    const auto count = QCoro::waitFor(checkout.getSalesNum());
+    QVERIFY(count.has_value());
+    QCoro::waitFor(checkout.createSalesOrder(sale, QString::number(*count + 1)));
+    QCOMPARE(checkout.kind(), CheckoutCubit::Kind::Success);
+
+    const int kind = static_cast<int>(reporttype::all().indexOf(ReportType::sale));
+    const auto table = view(kind, true);
+    QVERIFY(table.has_value());
+    QCOMPARE(table->reportKind, QStringLiteral("ReportType.sale"));
+    QVERIFY(table->orders.has_value());
+    QCOMPARE(table->orders->size(), 1);
+    const Order &stored = *table->orders->first();
+    QCOMPARE(stored.invoiceNum.value_or(QString()), QString::number(*count + 1));
+    QCOMPARE(stored.orderItems.size(), 1);
+    // Each payment carries its own id, so a summary counts it once.
+    QCOMPARE(stored.modeOfPayment.size(), size_t(2));
+    QVERIFY(stored.modeOfPayment[0].contains("_id"));
+    QVERIFY(stored.modeOfPayment[0]["_id"] != stored.modeOfPayment[1]["_id"]);
+
+    // Nothing in the returns or purchases of the day.
+    const int returns = static_cast<int>(reporttype::all().indexOf(ReportType::saleReturn));
+    const auto noReturns = view(returns, true);
+    QVERIFY(noReturns.has_value());
+    QCOMPARE(noReturns->orders->size(), 0);
 }
 
 QTEST_MAIN(TestE2eReports)
