@@ -251,6 +251,7 @@ TEST_F(Store, AStreamMayRunItsOwnStatementAgainInside)
         });
         EXPECT_EQ(seen, (std::vector<std::string>{"Rusk:2", "Tea:2"}));
     });
+}
 
 TEST_F(Store, PaymentsStoredWithoutIdsGetOneEachOnce)
 {
