@@ -8,6 +8,7 @@
 //   QT_QPA_PLATFORM=offscreen tavlopos-documents-bench [--runs 40] [--seconds 20]
 //
 // Every scenario is bounded: at most --runs runs and --seconds seconds.
+#include "benchtiming.h"
 #include "documents/docrenderer.h"
 #include "documents/documentoutput.h"
 #include "documents/invoicedocument.h"
@@ -38,6 +39,8 @@ class NoViewer final : public FileOpener
 public:
     bool open(const QString &) override { return true; }
 };
+
+using tavlo::bench::Figures;
 
 struct Options
 {
@@ -91,36 +94,9 @@ User account()
     return user;
 }
 
-struct Figures
-{
-    double median = 0;
-    double p90 = 0;
-    double min = 0;
-    int runs = 0;
-    qint64 bytes = 0;
-};
-
 Figures measure(const Options &options, const std::function<qint64()> &once)
 {
-    std::vector<double> ms;
-    QElapsedTimer total;
-    total.start();
-    qint64 bytes = 0;
-    while (static_cast<int>(ms.size()) < options.runs &&
-           total.elapsed() < options.seconds * 1000LL) {
-        QElapsedTimer timer;
-        timer.start();
-        bytes = once();
-        ms.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
-    }
-    std::sort(ms.begin(), ms.end());
-    Figures f;
-    f.runs = static_cast<int>(ms.size());
-    f.median = ms[ms.size() / 2];
-    f.p90 = ms[std::min(ms.size() - 1, ms.size() * 9 / 10)];
-    f.min = ms.front();
-    f.bytes = bytes;
-    return f;
+    return tavlo::bench::measure(options.runs, options.seconds, once);
 }
 
 qint64 writeToMemory(const Layout &layout)

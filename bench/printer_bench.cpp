@@ -8,6 +8,7 @@
 // reads the whole ESC/POS stream and decodes its raster. A print counts as done
 // when the printer has answered the query sent after the job, i.e. it has read
 // every byte. Every scenario is bounded: at most --runs runs and --seconds seconds.
+#include "benchtiming.h"
 #include "documents/documentfonts.h"
 #include "documents/documentoutput.h"
 #include "documents/receiptdocument.h"
@@ -37,42 +38,17 @@ public:
     bool open(const QString &) override { return true; }
 };
 
+using tavlo::bench::Figures;
+
 struct Options
 {
     int runs = 60;
     int seconds = 20;
 };
 
-struct Figures
-{
-    double median = 0;
-    double p90 = 0;
-    double min = 0;
-    int runs = 0;
-    qint64 bytes = 0;
-};
-
 Figures measure(const Options &options, const std::function<qint64()> &once)
 {
-    std::vector<double> ms;
-    QElapsedTimer total;
-    total.start();
-    qint64 bytes = 0;
-    while (static_cast<int>(ms.size()) < options.runs &&
-           total.elapsed() < options.seconds * 1000LL) {
-        QElapsedTimer timer;
-        timer.start();
-        bytes = once();
-        ms.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
-    }
-    std::sort(ms.begin(), ms.end());
-    Figures f;
-    f.runs = static_cast<int>(ms.size());
-    f.median = ms[ms.size() / 2];
-    f.p90 = ms[std::min(ms.size() - 1, ms.size() * 9 / 10)];
-    f.min = ms.front();
-    f.bytes = bytes;
-    return f;
+    return tavlo::bench::measure(options.runs, options.seconds, once);
 }
 
 void row(const char *name, const Figures &f, const Figures &baseline)
