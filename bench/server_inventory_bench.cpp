@@ -203,29 +203,9 @@ int main(int argc, char **argv)
     // scenario's connections still closing while the next one's open.
     settings.maxConnectionsPerAddress = 2 * o.connections + 8;
     settings.hashCost = HashCost::minimum();
-    std::string tmpl = (std::filesystem::temp_directory_path() / "tavlopos-bench.XXXXXX").string();
-    if (!mkdtemp(tmpl.data()))
-        return 1;
-    settings.dataDir = tmpl;
-
-    std::string adminUrl, dbName;
-    if (o.backend == "postgres") {
-        const char *url = std::getenv("TAVLOPOS_BENCH_PG_URL");
-        if (!url || !*url)
-            url = std::getenv("TAVLOPOS_TEST_PG_URL");
-        if (!url || !*url) {
-            std::cerr
-                << "set TAVLOPOS_BENCH_PG_URL (server/tests/pg-cluster.sh start prints one)\n";
-            return 2;
-        }
-        adminUrl = url;
-        dbName = "tavlopos_bench_" + std::to_string(getpid());
-        openPostgres(adminUrl, 1)->acquire()->script("CREATE DATABASE " + dbName);
-        settings.databaseUrl = bench::withDatabase(adminUrl, dbName);
-    } else if (o.backend != "sqlite") {
-        std::cerr << "--backend is sqlite or postgres\n";
-        return 2;
-    }
+    const bench::BenchStorage storage = bench::prepareStorage(o.backend, "tavlopos_bench_", settings);
+    if (storage.failure)
+        return storage.failure;
 
     int rc = 0;
     {
@@ -401,10 +381,7 @@ int main(int argc, char **argv)
         server.stop();
         serving.join();
     }
-    if (!dbName.empty())
-        openPostgres(adminUrl, 1)
-            ->acquire()
-            ->script("DROP DATABASE IF EXISTS " + dbName + " WITH (FORCE)");
+    storage.drop();
     std::filesystem::remove_all(settings.dataDir);
     return rc;
 }

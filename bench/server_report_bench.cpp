@@ -100,25 +100,9 @@ int main(int argc, char **argv)
     settings.port = 0;
     settings.threads = 4;
     settings.hashCost = HashCost::minimum();
-    std::string tmpl = (std::filesystem::temp_directory_path() / "tavlopos-bench.XXXXXX").string();
-    if (!mkdtemp(tmpl.data()))
-        return 1;
-    settings.dataDir = tmpl;
-    std::string adminUrl, dbName;
-    if (backend == "postgres") {
-        const char *url = std::getenv("TAVLOPOS_BENCH_PG_URL");
-        if (!url || !*url)
-            url = std::getenv("TAVLOPOS_TEST_PG_URL");
-        if (!url || !*url) {
-            std::cerr
-                << "set TAVLOPOS_BENCH_PG_URL (server/tests/pg-cluster.sh start prints one)\n";
-            return 2;
-        }
-        adminUrl = url;
-        dbName = "tavlopos_report_bench_" + std::to_string(getpid());
-        openPostgres(adminUrl, 1)->acquire()->script("CREATE DATABASE " + dbName);
-        settings.databaseUrl = bench::withDatabase(adminUrl, dbName);
-    }
+    const bench::BenchStorage storage = bench::prepareStorage(backend, "tavlopos_report_bench_", settings);
+    if (storage.failure)
+        return storage.failure;
 
     {
         auto db = openDatabase(settings);
@@ -251,10 +235,7 @@ int main(int argc, char **argv)
         server.stop();
         serving.join();
     }
-    std::filesystem::remove_all(tmpl);
-    if (!dbName.empty())
-        openPostgres(adminUrl, 1)
-            ->acquire()
-            ->script("DROP DATABASE IF EXISTS " + dbName + " WITH (FORCE)");
+    std::filesystem::remove_all(settings.dataDir);
+    storage.drop();
     return 0;
 }
