@@ -1,11 +1,18 @@
 #pragma once
 
 #include "core/settings.h"
+#include "domain/shop.h"
+#include "services/accountservice.h"
+#include "services/secrethasher.h"
 #include "store/opendatabase.h"
+
+#include <httplib.h>
+#include <nlohmann/json.hpp>
 
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <string>
 
 #include <unistd.h>
@@ -75,6 +82,34 @@ inline BenchStorage prepareStorage(const std::string &backend, const std::string
     openPostgres(storage.adminUrl, 1)->acquire()->script("CREATE DATABASE " + storage.dbName);
     settings.databaseUrl = withDatabase(storage.adminUrl, storage.dbName);
     return storage;
+}
+
+/** The benchmarks' shop signs in with these. */
+inline const std::string kBenchEmail = "bench@shop.example";
+inline const std::string kBenchPassword = "bench-password";
+
+/** Creates the benchmarks' shop (bench@shop.example, "bench-password"). */
+inline Shop createBenchShop(Database &db, const Settings &settings,
+                            std::optional<std::string> businessName = std::nullopt)
+{
+    SecretHasher hasher(settings.hashCost, {});
+    Shop shop;
+    shop.email = kBenchEmail;
+    shop.businessName = std::move(businessName);
+    return AccountService(db, hasher, settings).createShop(shop, kBenchPassword);
+}
+
+/** Signs the benchmarks' shop in at the server on `port`; its login token, empty when that failed. */
+inline std::string benchToken(int port)
+{
+    httplib::Client login("127.0.0.1", port);
+    const auto r = login.Post(
+        "/api/v1/login",
+        nlohmann::json{{"email", kBenchEmail}, {"password", kBenchPassword}}.dump(),
+        "application/json");
+    if (!r || r->status != 200)
+        return {};
+    return nlohmann::json::parse(r->body, nullptr, false).value("token", "");
 }
 
 } // namespace tavlo::bench

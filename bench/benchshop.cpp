@@ -6,6 +6,7 @@
 //
 // Prints "port P" on standard output once it answers. The shop signs in as
 // bench@shop.example with the password "bench-password".
+#include "benchdatabase.h"
 #include "benchproducts.h"
 #include "core/crypto.h"
 #include "http/apiserver.h"
@@ -45,11 +46,7 @@ int main(int argc, char **argv)
     settings.hashCost = HashCost::minimum();
     settings.dataDir = dataDir;
     auto db = openDatabase(settings);
-    SecretHasher hasher(settings.hashCost, {});
-    Shop shop;
-    shop.email = "bench@shop.example";
-    shop.businessName = "Bench Kirana";
-    shop = AccountService(*db, hasher, settings).createShop(shop, "bench-password");
+    const Shop shop = bench::createBenchShop(*db, settings, "Bench Kirana");
     InventoryService(*db, settings).createMany(shop.id, bench::makeProducts(products));
 
     ApiServer server(settings, *db);

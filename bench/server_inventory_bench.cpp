@@ -210,10 +210,7 @@ int main(int argc, char **argv)
     int rc = 0;
     {
         auto db = openDatabase(settings);
-        SecretHasher hasher(settings.hashCost, {});
-        Shop shop;
-        shop.email = "bench@shop.example";
-        shop = AccountService(*db, hasher, settings).createShop(shop, "bench-password");
+        const Shop shop = bench::createBenchShop(*db, settings);
         auto t0 = Clock::now();
         InventoryService(*db, settings).createMany(shop.id, makeProducts(o.products));
         if (db->dialect() == Dialect::Postgres)
@@ -227,12 +224,8 @@ int main(int argc, char **argv)
         while (!server.isRunning())
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
 
+        const std::string token = bench::benchToken(port);
         httplib::Client login("127.0.0.1", port);
-        auto r = login.Post("/api/v1/login",
-                            R"({"email":"bench@shop.example","password":"bench-password"})",
-                            "application/json");
-        std::string token =
-            r ? nlohmann::json::parse(r->body, nullptr, false).value("token", "") : "";
         if (token.empty()) {
             std::cerr << "login failed\n";
             rc = 1;

@@ -106,10 +106,7 @@ int main(int argc, char **argv)
 
     {
         auto db = openDatabase(settings);
-        SecretHasher hasher(settings.hashCost, {});
-        Shop shop;
-        shop.email = "bench@shop.example";
-        shop = AccountService(*db, hasher, settings).createShop(shop, "bench-password");
+        const Shop shop = bench::createBenchShop(*db, settings);
         std::vector<ProductFields> fields(2);
         fields[0].name = "Assam tea, loose leaf, 250 g";
         fields[1].name = "Basmati rice, aged, 1 kg";
@@ -127,15 +124,12 @@ int main(int argc, char **argv)
         while (!server.isRunning())
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         httplib::Client client("127.0.0.1", port);
-        auto r = client.Post("/api/v1/login",
-                             json{{"email", shop.email}, {"password", "bench-password"}}.dump(),
-                             "application/json");
-        if (!r || r->status != 200) {
+        const std::string token = bench::benchToken(port);
+        if (token.empty()) {
             std::cerr << "login failed\n";
             return 1;
         }
-        const httplib::Headers cookie{
-            {"Cookie", "token=" + json::parse(r->body)["token"].get<std::string>()}};
+        const httplib::Headers cookie{{"Cookie", "token=" + token}};
 
         // One sale saved as the app saves it; the year is made of its copies,
         // one every ten minutes, stored straight into the database.
@@ -149,7 +143,7 @@ int main(int argc, char **argv)
                      {"businessName", ""},
                      {"businessAddress", ""},
                      {"gst", ""}};
-        r = client.Post("/api/v1/salesOrder/new", cookie, body.dump(), "application/json");
+        auto r = client.Post("/api/v1/salesOrder/new", cookie, body.dump(), "application/json");
         if (!r || r->status != 201) {
             std::cerr << "the first sale failed\n";
             return 1;

@@ -130,10 +130,7 @@ int main(int argc, char **argv)
 
     {
         auto db = openDatabase(settings);
-        SecretHasher hasher(settings.hashCost, {});
-        Shop shop;
-        shop.email = "bench@shop.example";
-        shop = AccountService(*db, hasher, settings).createShop(shop, "bench-password");
+        const Shop shop = bench::createBenchShop(*db, settings);
         std::vector<ProductFields> fields(2);
         fields[0].name = "Tea";
         fields[1].name = "Rice";
@@ -150,15 +147,12 @@ int main(int argc, char **argv)
         std::thread serving([&] { server.run(); });
         while (!server.isRunning())
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        httplib::Client login("127.0.0.1", port);
-        auto r = login.Post("/api/v1/login",
-                            json{{"email", shop.email}, {"password", "bench-password"}}.dump(),
-                            "application/json");
-        if (!r || r->status != 200) {
+        const std::string token = bench::benchToken(port);
+        if (token.empty()) {
             std::cerr << "login failed\n";
             return 1;
         }
-        const std::string cookie = "token=" + json::parse(r->body)["token"].get<std::string>();
+        const std::string cookie = "token=" + token;
 
         std::atomic<int> nextNumber{0};
         const auto noop = [](httplib::Client &c, int) {
