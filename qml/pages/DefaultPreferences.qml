@@ -232,9 +232,8 @@ Page {
                 Row2 {
                     title: "Weighing scale labels"
                     explanation: "Read the barcode labels your weighing scale prints: the item and its weight (or price) come from the label"
-                    Switch {
+                    CustomSwitch {
                         objectName: "scaleLabelSwitch"
-                        palette.dark: Theme.accent
                         checked: prefs.scaleLabels
                         onToggled: prefs.scaleLabels = checked
                     }
@@ -243,36 +242,36 @@ Page {
                     visible: prefs.scaleLabels
                     title: "Label prefix"
                     explanation: "The first two digits of your scale's labels"
-                    ComboBox {
+                    CustomDropDownField {
                         objectName: "scaleLabelPrefixBox"
                         width: 140
-                        model: prefs.scaleLabelPrefixes
-                        currentIndex: prefs.scaleLabelPrefixes.indexOf(prefs.scaleLabelPrefix)
-                        onActivated: index => prefs.scaleLabelPrefix = prefs.scaleLabelPrefixes[index]
+                        items: prefs.scaleLabelPrefixes
+                        value: prefs.scaleLabelPrefix
+                        onPicked: value => prefs.scaleLabelPrefix = value
                     }
                 }
                 Row2 {
                     visible: prefs.scaleLabels
                     title: "Item code digits"
                     explanation: "How many digits after the prefix are the item code (the product's barcode)"
-                    ComboBox {
+                    CustomDropDownField {
                         objectName: "scaleLabelDigitsBox"
                         width: 140
-                        model: prefs.scaleLabelItemDigitChoices
-                        currentIndex: prefs.scaleLabelItemDigitChoices.indexOf(prefs.scaleLabelItemDigits)
-                        onActivated: index => prefs.scaleLabelItemDigits = prefs.scaleLabelItemDigitChoices[index]
+                        items: prefs.scaleLabelItemDigitChoices.map(String)
+                        value: String(prefs.scaleLabelItemDigits)
+                        onPicked: value => prefs.scaleLabelItemDigits = parseInt(value)
                     }
                 }
                 Row2 {
                     visible: prefs.scaleLabels
                     title: "Label carries"
                     explanation: prefs.scaleLabelExample
-                    ComboBox {
+                    CustomDropDownField {
                         objectName: "scaleLabelValueBox"
                         width: 140
-                        model: ["Weight", "Price"]
-                        currentIndex: prefs.scaleLabelPrice ? 1 : 0
-                        onActivated: index => prefs.scaleLabelPrice = index === 1
+                        items: ["Weight", "Price"]
+                        value: prefs.scaleLabelPrice ? "Price" : "Weight"
+                        onPicked: value => prefs.scaleLabelPrice = value === "Price"
                     }
                 }
                 Divider {}

@@ -20,9 +20,20 @@ TestCase {
         TestContext.reset()
     }
 
-    function choose(box, index) {
-        box.currentIndex = index
-        box.activated(index)
+    // The drop-down fields as a user works them: the box inside each.
+    function box(field) {
+        return field.comboBox
+    }
+
+    function picture(item, name) {
+        const dir = TestContext.screenshotDir()
+        if (dir !== "")
+            grabImage(item).save(dir + "/" + name + ".png")
+    }
+
+    function choose(field, index) {
+        box(field).currentIndex = index
+        box(field).activated(index)
     }
 
     function test_off_by_default_then_format_chosen() {
@@ -38,9 +49,9 @@ TestCase {
         mouseClick(toggle)
         compare(page.logic.scaleLabels, true)
         tryVerify(() => prefix.visible && digits.visible && value.visible)
-        compare(prefix.currentText, "20")
-        compare(digits.currentText, "5")
-        compare(value.currentText, "Weight")
+        compare(box(prefix).currentText, "20")
+        compare(box(digits).currentText, "5")
+        compare(box(value).currentText, "Weight")
         compare(page.logic.scaleLabelExample, "20 01234 00750 4: item 01234, 0.750 kg")
 
         choose(prefix, 1)
@@ -50,12 +61,13 @@ TestCase {
         compare(page.logic.scaleLabelItemDigits, 4)
         compare(page.logic.scaleLabelPrice, true)
         compare(page.logic.scaleLabelExample, "21 1234 004500 4: item 1234, price ₹45.00")
+        picture(page, "preferences-scale-labels")
 
         // Stored at once: the view opened again shows the same.
         const again = createTemporaryObject(prefsComponent, testCase)
         compare(findChild(again, "scaleLabelSwitch").checked, true)
-        compare(findChild(again, "scaleLabelPrefixBox").currentText, "21")
-        compare(findChild(again, "scaleLabelDigitsBox").currentText, "4")
-        compare(findChild(again, "scaleLabelValueBox").currentText, "Price")
+        compare(box(findChild(again, "scaleLabelPrefixBox")).currentText, "21")
+        compare(box(findChild(again, "scaleLabelDigitsBox")).currentText, "4")
+        compare(box(findChild(again, "scaleLabelValueBox")).currentText, "Price")
     }
 }
