@@ -221,6 +221,9 @@ TEST_F(Cli, SeedDemoIsIdempotentAndKeepsThePasswordForTheOwnerOnly)
     const json inbox = json::parse(orders->body);
     ASSERT_GE(inbox.size(), 3u) << "the demo shop has online orders";
     EXPECT_EQ(inbox.back()["items"][0]["status"], "pending") << "the latest one waits";
+    auto customers = client.Get("/api/v1/party/sale/credit", {{"Cookie", "token=" + token}});
+    ASSERT_TRUE(customers);
+    EXPECT_EQ(json::parse(customers->body)["data"].size(), 3u) << "the demo shop has customers";
     EXPECT_EQ(server.stop(), 0) << "SIGTERM ends the server cleanly";
 }
 

@@ -1,4 +1,5 @@
-// seed-demo: a try-out shop with twenty products and a few online orders. Every brand and product
+// seed-demo: a try-out shop with twenty products, a few customers and suppliers
+// and a few online orders. Every brand and product
 // name here is made up; barcodes are from the in-store range (prefix 2),
 // which no manufacturer's product carries.
 #include "cli/commands.h"
@@ -8,6 +9,7 @@
 #include "services/accountservice.h"
 #include "services/inventoryservice.h"
 #include "services/onlineorderservice.h"
+#include "services/partyservice.h"
 #include "services/secrethasher.h"
 #include "store/database.h"
 #include "store/onlineorderrepository.h"
@@ -179,6 +181,34 @@ void addDemoOnlineOrders(Database &db, const std::string &shopId, std::int64_t n
     });
 }
 
+void addDemoParties(Database &db, const Settings &settings, const std::string &shopId)
+{
+    struct Sample
+    {
+        const char *name;
+        const char *phone;
+        const char *address; // "" for none
+        PartyType type;
+    };
+    static const Sample samples[] = {
+        {"Meena Iyer", "9845012345", "4th Cross, Jayanagar", PartyType::Customer},
+        {"Rahul Deshpande", "9900123456", "", PartyType::Customer},
+        {"Farida Khan", "9886654321", "Frazer Town", PartyType::Customer},
+        {"Shree Balaji Traders", "8026781234", "APMC Yard, Yeshwanthpur", PartyType::Supplier},
+        {"Kaveri Dairy Distributors", "9740098765", "", PartyType::Supplier},
+    };
+    PartyService parties(db, settings);
+    for (const Sample &sample : samples) {
+        PartyFields fields;
+        fields.name = sample.name;
+        fields.phoneNumber = sample.phone;
+        if (*sample.address)
+            fields.address = sample.address;
+        fields.type = sample.type;
+        parties.create(shopId, fields);
+    }
+}
+
 } // namespace
 
 int seedDemo(const Settings &settings)
@@ -210,6 +240,7 @@ int seedDemo(const Settings &settings)
         writeOwnerOnly(file, password);
         Shop created = AccountService(*db, hasher, settings).createShop(shop, password);
         InventoryService(*db, settings).createMany(created.id, demoProducts(settings.now()));
+        addDemoParties(*db, settings, created.id);
         addDemoOnlineOrders(*db, created.id, settings.now());
         const std::string intakeKey = OnlineOrderService(*db, settings).issueIntakeKey(created.id);
         std::cerr << "created the demo shop\nits intake key for online orders: " << intakeKey
