@@ -5,7 +5,8 @@ import TavloPOS.Core as Core
 
 // "KOT History": the kitchen order ticket's whole log in a sheet rising from
 // the bottom. Call logic._showKotHistory(kotId); the sheet opens once the log
-// has loaded.
+// has loaded. A print marker row offers "Print again" for the ticket it
+// stands for.
 Popup {
     id: sheet
     objectName: "kotHistorySheet"
@@ -112,6 +113,33 @@ Popup {
                             text: entry.dateText
                             font.pixelSize: 12
                             color: "#9E9E9E"
+                        }
+                        // The ticket of this print, made once more (nothing is added to the log).
+                        Button {
+                            id: again
+                            objectName: "kotHistoryPrintAgain"
+                            visible: entry.printMarker
+                            anchors.verticalCenter: parent.verticalCenter
+                            enabled: !history.busy
+                            text: "Print again"
+                            topPadding: 4
+                            bottomPadding: 4
+                            leftPadding: 10
+                            rightPadding: 10
+                            contentItem: Text {
+                                text: again.text
+                                font.pixelSize: 12
+                                font.bold: true
+                                color: again.enabled ? Theme.accent : Theme.mutedText
+                                horizontalAlignment: Text.AlignHCenter
+                                verticalAlignment: Text.AlignVCenter
+                            }
+                            background: Rectangle {
+                                radius: 6
+                                color: again.down ? "#E8EEFF" : "transparent"
+                                border.color: again.enabled ? Theme.accent : Theme.divider
+                            }
+                            onClicked: history.printAgain(entry.index)
                         }
                     }
                 }

@@ -30,4 +30,22 @@ struct KotPrintResult
                                                    KotInput input, QString kotId,
                                                    RollWidth pdfWidth);
 
+/**
+ * Prints an earlier ticket once more: `input` with its own lines, made now and
+ * delivered. The log is left as it is (no read, no marker): those lines were
+ * marked when the ticket was first made.
+ */
+[[nodiscard]] QCoro::Task<DeliveryResult> reprintKot(DocumentDelivery delivery, KotInput input,
+                                                     RollWidth pdfWidth);
+
+/** The roll of a stored KOT size: 57 mm for "57mm", 80 mm for anything else. */
+[[nodiscard]] RollWidth kotRollWidth(const QString &size);
+
+/**
+ * The shop a ticket is made for: the "user" of "/me". A ticket is still made
+ * when the account cannot be loaded (the kitchen needs it more than the
+ * heading): the account is then empty.
+ */
+[[nodiscard]] QCoro::Task<User> kotAccount(ApiV1Service api);
+
 } // namespace tavlo::documents

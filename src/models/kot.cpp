@@ -3,6 +3,7 @@
 #include "fieldreader.h"
 
 #include <algorithm>
+#include <iterator>
 
 using tavlo::FieldReader;
 using tavlo::Json;
@@ -67,8 +68,20 @@ Json Kot::toMap() const
 
 QList<KotLine> Kot::netLinesSinceLastPrint() const
 {
+    return netLinesBefore(static_cast<int>(item.size()));
+}
+
+QList<KotLine> Kot::linesPrintedAt(int markerIndex) const
+{
+    if (markerIndex < 0 || markerIndex >= item.size() || !item.at(markerIndex).isPrintMarker())
+        return {};
+    return netLinesBefore(markerIndex);
+}
+
+QList<KotLine> Kot::netLinesBefore(int end) const
+{
     QList<KotLine> lines;
-    for (auto it = item.crbegin(); it != item.crend(); ++it) {
+    for (auto it = std::make_reverse_iterator(item.cbegin() + end); it != item.crend(); ++it) {
         if (it->isPrintMarker())
             break;
         auto same = std::find_if(lines.begin(), lines.end(),

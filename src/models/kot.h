@@ -65,7 +65,18 @@ public:
      */
     [[nodiscard]] QList<KotLine> netLinesSinceLastPrint() const;
 
+    /**
+     * The ticket that the print marker at `markerIndex` stands for: the net
+     * lines between the print marker before it (or the start) and it, counted
+     * as for the next print. Empty when that line is not a print marker.
+     */
+    [[nodiscard]] QList<KotLine> linesPrintedAt(int markerIndex) const;
+
     friend bool operator==(const Kot &, const Kot &) = default;
+
+private:
+    /** The net lines of the log lines before `end`, back to the print marker before them. */
+    [[nodiscard]] QList<KotLine> netLinesBefore(int end) const;
 };
 
 /** A line of a printed ticket: a product and the quantity to prepare. */

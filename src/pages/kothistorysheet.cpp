@@ -1,6 +1,10 @@
 #include "kothistorysheet.h"
 
+#include "app/globalservices.h"
+#include "core/locator.h"
 #include "core/logging.h"
+#include "documents/kotprinting.h"
+#include "platform/preferences.h"
 #include "services/kotservice.h"
 
 #include <QLocale>
@@ -76,6 +80,7 @@ QCoro::Task<> KotHistorySheet::showKotHistory(QString kotId)
     const auto kot = co_await guarded(KOTService(m_api).loadKot(kotId));
     if (!kot)
         co_return;
+    m_kot = *kot;
     m_rows.setLines(kot->item);
     m_opened = true;
     Q_EMIT openedChanged();
@@ -87,4 +92,36 @@ void KotHistorySheet::close()
         return;
     m_opened = false;
     Q_EMIT openedChanged();
+}
+
+void KotHistorySheet::setTableNo(const QString &tableNo)
+{
+    assign(m_tableNo, tableNo, &KotHistorySheet::tableNoChanged);
+}
+
+void KotHistorySheet::printAgain(int row)
+{
+    launch([](KotHistorySheet *sheet, int line) -> QCoro::Task<> {
+        co_await sheet->printAgainTask(line);
+    }(this, row));
+}
+
+QCoro::Task<bool> KotHistorySheet::printAgainTask(int row)
+{
+    using namespace tavlo::documents;
+    if (busy())
+        co_return false;
+    const BusyScope busy(this);
+    KotInput input;
+    input.lines = m_kot.linesPrintedAt(row);
+    if (input.lines.isEmpty()) {
+        globals().infoSnackBar(QStringLiteral("Nothing was on that ticket"));
+        co_return false;
+    }
+    input.tableNo = m_tableNo;
+    input.account = co_await guarded(kotAccount(m_api));
+    const QString size = locator().get<Preferences>().kotSize().value_or(QString());
+    const DeliveryResult result = co_await guarded(
+        reprintKot(DocumentDelivery::fromApplication(), std::move(input), kotRollWidth(size)));
+    co_return result.delivered;
 }

@@ -47,6 +47,11 @@ private:
  *
  * `_showKotHistory` loads the ticket; the sheet opens only when it loaded (a
  * failure leaves it closed; the client has shown the backend's message).
+ *
+ * Every print marker row offers "Print again": a ticket whose PDF was closed
+ * without printing, or that the kitchen lost, is made once more from the log
+ * (the lines between the marker before it and its own), at the stored KOT
+ * size. Printing again appends nothing to the log.
  */
 class KotHistorySheet : public PageObject
 {
@@ -56,6 +61,8 @@ class KotHistorySheet : public PageObject
     Q_PROPERTY(bool opened READ opened NOTIFY openedChanged)
     Q_PROPERTY(KotHistoryModel *rows READ rows CONSTANT)
     Q_PROPERTY(bool shortLog READ shortLog NOTIFY openedChanged)
+    /** The table printed on a ticket printed again ("" for none); set before showing. */
+    Q_PROPERTY(QString tableNo READ tableNo WRITE setTableNo NOTIFY tableNoChanged)
 
 public:
     /** Logs shorter than this get a closing space under their rows. */
@@ -78,6 +85,14 @@ public:
     /** The sheet was dismissed. */
     Q_INVOKABLE void close();
 
+    [[nodiscard]] QString tableNo() const { return m_tableNo; }
+    void setTableNo(const QString &tableNo);
+
+    /** "Print again" on the print marker at `row`. */
+    Q_INVOKABLE void printAgain(int row);
+    /** The same, awaitable: true when the ticket was delivered. */
+    QCoro::Task<bool> printAgainTask(int row);
+
     /**
      * The date text of a line: day.month.year | h:mm AM/PM, day and month
      * without leading zeros ("5.3.2024 | 2:07 PM"), in local time.
@@ -88,9 +103,12 @@ public:
 
 Q_SIGNALS:
     void openedChanged();
+    void tableNoChanged();
 
 private:
     ApiV1Service m_api;
     KotHistoryModel m_rows;
+    Kot m_kot;
+    QString m_tableNo;
     bool m_opened = false;
 };
