@@ -123,9 +123,7 @@ Page {
                 padding: 12
                 clip: true
                 onClicked: page.openCheckout(cell.kotId)
-                swipe.onCompleted: {
-                    deleteDialog.ask(cell.kotId, tile)
-                }
+                swipe.onCompleted: deleteDialog.ask(cell.kotId)
 
                 background: Rectangle {
                     color: "white"
@@ -280,19 +278,17 @@ Page {
         id: deleteDialog
         objectName: "deleteBillDialog"
         property string kotId
-        property Item tile
-        function ask(kotId, tile) {
+        function ask(kotId) {
             deleteDialog.kotId = kotId
-            deleteDialog.tile = tile
             open()
         }
+        // "No" draws the tiles afresh: the swiped one is back in its place.
         function answer(yes) {
             close()
             if (yes)
                 page.deleteBill(kotId)
-            else if (tile)
-                tile.swipe.close()
-            tile = null
+            else
+                page.redraw()
         }
 
         parent: Overlay.overlay

@@ -268,6 +268,12 @@ QCoro::Task<bool> BillingListScreen::deleteBillTask(QString kotId)
     co_return false;
 }
 
+void BillingListScreen::redraw()
+{
+    if (m_status == Status::Ready)
+        showLoadedList();
+}
+
 void BillingListScreen::goBack()
 {
     navigator().pushNamedAndRemoveAll(Routes::home);

@@ -134,6 +134,8 @@ public:
     Q_INVOKABLE void deleteBill(const QString &kotId);
     /** The same, awaitable: true when the backend took the delete. */
     QCoro::Task<bool> deleteBillTask(QString kotId);
+    /** The bills as last loaded, drawn afresh (a delete that was not confirmed). */
+    Q_INVOKABLE void redraw();
     /** Back: home, with nothing behind it. */
     Q_INVOKABLE void goBack();
 
