@@ -119,8 +119,11 @@ Page {
                 id: tile
                 objectName: "billSwipe"
                 anchors.fill: parent
-                anchors.margins: 6
-                padding: 12
+                // Phone-sized tiles get a little more room for their amounts.
+                readonly property bool small: grid.cellWidth < 220
+                readonly property int textSize: small ? 13 : 14
+                anchors.margins: small ? 4 : 6
+                padding: small ? 8 : 12
                 clip: true
                 onClicked: page.openCheckout(cell.kotId)
                 swipe.onCompleted: deleteDialog.ask(cell.kotId)
@@ -170,11 +173,15 @@ Page {
                         property bool strong: false
                         width: parent.width
                         height: Math.max(label.implicitHeight, value.implicitHeight)
+                        // The amount keeps its room; a long label gives way with "…".
                         Text {
                             id: label
                             anchors.left: parent.left
+                            anchors.right: value.left
+                            anchors.rightMargin: 6
+                            elide: Text.ElideRight
                             font.family: Theme.fontFamily
-                            font.pixelSize: 14
+                            font.pixelSize: tile.textSize
                             font.bold: parent.strong
                             color: Theme.text
                         }
@@ -182,7 +189,7 @@ Page {
                             id: value
                             anchors.right: parent.right
                             font.family: Theme.fontFamily
-                            font.pixelSize: 14
+                            font.pixelSize: tile.textSize
                             font.bold: parent.strong
                             color: Theme.text
                         }

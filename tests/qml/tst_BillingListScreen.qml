@@ -81,6 +81,17 @@ TestCase {
         verify(second.mapToItem(page, 0, 0).x > first.mapToItem(page, 0, 0).x)
         picture(page, "billing-list")
 
+        // A phone: the two columns still hold every text apart.
+        page.width = 360
+        waitForItemPolished(page.grid)
+        const narrow = tile(page, 0)
+        const label = findChild(narrow, "billGrandTotal")
+        verify(label.children[1].x >= label.children[0].x + label.children[0].width + 6)
+        verify(!label.children[0].truncated)
+        picture(page, "billing-list-narrow")
+        page.width = 800
+        waitForItemPolished(page.grid)
+
         mouseClick(findChild(first, "billSwipe"), 40, 40)
         compare(TestContext.routes()[TestContext.routes().length - 1], "/checkout")
     }
