@@ -158,6 +158,13 @@ TestCase {
         verify(findChild(page.kotDialog.contentItem, "kotSize_80mm") !== null)
         picture(page, "billing-list-kot-dialog")
 
+        // Dismissed with Esc, it opens again from the print icon.
+        keyClick(Qt.Key_Escape)
+        tryVerify(() => !page.kotDialog.visible)
+        verify(!page.logic.kotDialogOpen)
+        mouseClick(findChild(tile(page, 0), "billPrint"))
+        tryVerify(() => page.kotDialog.opened)
+
         // No size stored: Enter only saves the new table.
         field.forceActiveFocus()
         field.selectAll()
