@@ -112,13 +112,15 @@ TestCase {
         tryVerify(() => TestContext.snackMessages().indexOf("Bills Refreshed") >= 0)
     }
 
-    function swipe(page, index) {
+    // Drags the tile most of its width to the left (direction -1) or the right (1).
+    function swipe(page, index, direction) {
         const item = findChild(tile(page, index), "billSwipe")
         const y = item.height / 2
-        mousePress(item, item.width - 10, y)
+        const from = direction < 0 ? item.width - 10 : 10
+        mousePress(item, from, y)
         for (let step = 1; step <= 10; ++step)
-            mouseMove(item, item.width - 10 - step * item.width * 0.09, y)
-        mouseRelease(item, item.width - 10 - item.width * 0.9, y)
+            mouseMove(item, from + direction * step * item.width * 0.09, y)
+        mouseRelease(item, from + direction * item.width * 0.9, y)
         tryVerify(() => page.deleteDialog.opened)
         return item
     }
@@ -126,7 +128,7 @@ TestCase {
     function test_swipe_asks_before_deleting() {
         TestContext.onJson("DELETE", "/api/v1/billingOrder/" + kotId, 200, '{"message": "Deleted"}')
         const page = opened()
-        swipe(page, 0)
+        swipe(page, 0, -1)
         compare(findChild(page.deleteDialog.contentItem, "deleteBillMessage").text, "Are you sure?")
         picture(page, "billing-list-delete")
         // Tapping outside does not close it.
@@ -139,7 +141,7 @@ TestCase {
 
         TestContext.onJson("GET", "/api/v1/billingOrder/all", 200,
                            JSON.stringify({ allBillingOrder: [JSON.parse(bills()).allBillingOrder[1]] }))
-        swipe(page, 0)
+        swipe(page, 0, 1)
         mouseClick(findChild(page.deleteDialog.contentItem, "deleteBillYes"))
         tryVerify(() => TestContext.requestCount("DELETE", "/api/v1/billingOrder/" + kotId) === 1)
         tryCompare(page.logic, "status", Core.BillingListScreen.Ready)
