@@ -46,6 +46,7 @@ private Q_SLOTS:
     void firstSizeIsStoredAndNextDialogShowsOnlyTheField();
     void markerOnlyAfterTicketWritten();
     void secondPrintShowsOnlyWhatWasAdded();
+    void ticketIsMadeWhenTheAccountCannotBeLoaded();
     void printAgainMakesAnEarlierTicket();
     void tapsLeadToCheckoutSaleScreenAndHome();
 };
@@ -446,6 +447,26 @@ void TestBillingListScreen::secondPrintShowsOnlyWhatWasAdded()
     QVERIFY2(!second.contains(QStringLiteral("Masala Chai")), qPrintable(second));
     QVERIFY2(!second.contains(QStringLiteral("Vada")), qPrintable(second));
     QCOMPARE(log.fileAtMarker.size(), size_t(2));
+}
+
+void TestBillingListScreen::ticketIsMadeWhenTheAccountCannotBeLoaded()
+{
+    FakeBackend backend;
+    TestApp app(backend);
+    documentfixtures::TestOutput out;
+    useOutput(out);
+    backend.onJson("GET", "/api/v1/me", 500, Json{{"message", "Server down"}});
+    backend.onJson("GET", "/api/v1/get-token", 500, Json{{"message", "Server down"}});
+    KotLog log;
+    log.add(logLine("Masala Chai", 2));
+    log.serve(backend);
+    BillingListScreen page;
+    const auto result = QCoro::waitFor(page._view57mmPdf(kTableBill, QStringLiteral("4")));
+    QVERIFY(result.delivery.delivered);
+    QVERIFY(result.marked);
+    const QString text = pdfreadback::text(out.file(kKotFileName));
+    QVERIFY2(text.contains(QStringLiteral("Table No: 4")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("Masala Chai 2.0")), qPrintable(text));
 }
 
 void TestBillingListScreen::printAgainMakesAnEarlierTicket()
