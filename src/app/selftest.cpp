@@ -30,7 +30,7 @@ const QSet<QString> &needsRecord()
     static const QSet<QString> names = {
         Routes::createProduct,  Routes::searchProductList, Routes::createParty,
         Routes::createEstimate, Routes::checkout,          Routes::partyCredit,
-        Routes::billingList,    Routes::reportTable,
+        Routes::reportTable,
     };
     return names;
 }
