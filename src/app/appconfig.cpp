@@ -20,6 +20,7 @@ constexpr Setting kProductPage{"--product-page", "TAVLOPOS_PRODUCT_PAGE", "produ
 constexpr Setting kWhatsAppBase{"--whatsapp-base", "TAVLOPOS_WHATSAPP_BASE", "whatsAppBase"};
 constexpr Setting kSupportEmail{"--support-email", "TAVLOPOS_SUPPORT_EMAIL", "supportEmail"};
 constexpr Setting kCompanyName{"--company-name", "TAVLOPOS_COMPANY_NAME", "companyName"};
+constexpr Setting kTimeServer{"--time-server", "TAVLOPOS_TIME_SERVER", "timeServer"};
 
 // "--name value" or "--name=value"; the last one given wins.
 std::optional<QString> optionValue(const QStringList &arguments, const QString &name)
@@ -68,6 +69,7 @@ AppConfig AppConfig::load(const QStringList &arguments, const QProcessEnvironmen
     config.companyName = read(kCompanyName, config.companyName).trimmed();
     if (config.companyName.isEmpty())
         config.companyName = AppConfig().companyName;
+    config.timeServer = read(kTimeServer, config.timeServer).trimmed();
     return config;
 }
 

@@ -19,6 +19,7 @@ class QProcessEnvironment;
  * | WhatsApp base   | --whatsapp-base    | TAVLOPOS_WHATSAPP_BASE    | whatsAppBase   | https://wa.me/          |
  * | support e-mail  | --support-email    | TAVLOPOS_SUPPORT_EMAIL    | supportEmail   | support@tavlopos.com    |
  * | company name    | --company-name     | TAVLOPOS_COMPANY_NAME     | companyName    | TavloPOS                |
+ * | time server     | --time-server      | TAVLOPOS_TIME_SERVER      | timeServer     | pool.ntp.org            |
  *
  * The config file is --config, else TAVLOPOS_CONFIG, else
  * ~/.config/TavloPOS/tavlopos.conf (INI, keys at the top level).
@@ -31,6 +32,8 @@ struct AppConfig
     QString supportEmail = QStringLiteral("support@tavlopos.com");
     /** Who provides the application, as the privacy policy and the terms name it. */
     QString companyName = QStringLiteral("TavloPOS");
+    /** The SNTP server asked for the network time: "host" or "host:port" (port 123 by default). */
+    QString timeServer = QStringLiteral("pool.ntp.org");
 
     /** The application's own version (the project's), compared with the backend's latest. */
     static constexpr const char *appVersion = TAVLOPOS_VERSION;

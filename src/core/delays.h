@@ -22,4 +22,10 @@ struct Delays
     static inline std::chrono::milliseconds paymentReminder{3000};
     /** The online order inbox and the home screen's badge ask for new orders this often. */
     static inline std::chrono::milliseconds onlineOrdersRefresh{30000};
+    /** How long the network time server may take to answer before the device clock is used. */
+    static inline std::chrono::milliseconds networkTime{2000};
+    /** After a save, closing the share modal returns home this long after. */
+    static inline std::chrono::milliseconds shareModalClose{50};
+    /** After a save, a finished A4 invoice returns home this long after. */
+    static inline std::chrono::milliseconds afterInvoicePrint{400};
 };

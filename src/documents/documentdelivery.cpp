@@ -47,13 +47,18 @@ QCoro::Task<DeliveryResult> DocumentDelivery::deliver(LayoutMaker make, RollWidt
     co_return result;
 }
 
+DocumentOutput DocumentDelivery::applicationOutput()
+{
+    Locator &registry = locator();
+    return registry.isRegistered<DocumentOutput>()
+               ? registry.get<DocumentOutput>()
+               : DocumentOutput{applicationDocumentsDirectory(), std::make_shared<FileOpener>()};
+}
+
 DocumentDelivery DocumentDelivery::fromApplication()
 {
     Locator &registry = locator();
-    DocumentOutput output =
-        registry.isRegistered<DocumentOutput>()
-            ? registry.get<DocumentOutput>()
-            : DocumentOutput{applicationDocumentsDirectory(), std::make_shared<FileOpener>()};
+    DocumentOutput output = applicationOutput();
     PrinterOptions options =
         registry.isRegistered<PrinterOptions>() ? registry.get<PrinterOptions>() : PrinterOptions{};
     return DocumentDelivery(registry.get<Preferences>().printer(), std::move(output),

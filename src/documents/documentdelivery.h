@@ -61,6 +61,11 @@ public:
      * the defaults (tests register their own).
      */
     [[nodiscard]] static DocumentDelivery fromApplication();
+    /**
+     * The application's document output: the documents directory and the
+     * platform's viewer, or the `DocumentOutput` in the locator (tests).
+     */
+    [[nodiscard]] static DocumentOutput applicationOutput();
 
     /** Failures as a red snackbar with "Open PDF", through `globals`. */
     [[nodiscard]] static FailureReport snackBarReport(GlobalServices &globals);

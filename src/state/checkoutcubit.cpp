@@ -113,8 +113,10 @@ QCoro::Task<> CheckoutCubit::convertEstimateToSales(Order order, QString invoice
         finishSave(converted, "salesOrder", "invoiceNum", invoiceNum);
 }
 
-std::optional<qint64> CheckoutCubit::countRead(std::optional<qint64> count)
+std::optional<qint64> CheckoutCubit::countRead(const ApiResponse &response, const char *key)
 {
+    m_lastCountResponse = response;
+    const auto count = tavlo::countFrom(response, key);
     if (!count)
         emitState(CheckoutError{});
     return count;
@@ -123,23 +125,22 @@ std::optional<qint64> CheckoutCubit::countRead(std::optional<qint64> count)
 QCoro::Task<std::optional<qint64>> CheckoutCubit::getSalesNum()
 {
     QPointer<CheckoutCubit> self(this);
-    const auto count =
-        tavlo::countFrom(co_await SalesService(m_api).getNumberOfSales(), "numSales");
-    co_return self ? countRead(count) : count;
+    const ApiResponse response = co_await SalesService(m_api).getNumberOfSales();
+    co_return self ? countRead(response, "numSales") : tavlo::countFrom(response, "numSales");
 }
 
 QCoro::Task<std::optional<qint64>> CheckoutCubit::getPurchasesNum()
 {
     QPointer<CheckoutCubit> self(this);
-    const auto count =
-        tavlo::countFrom(co_await PurchaseService(m_api).getNumberOfPurchases(), "numPurchases");
-    co_return self ? countRead(count) : count;
+    const ApiResponse response = co_await PurchaseService(m_api).getNumberOfPurchases();
+    co_return self ? countRead(response, "numPurchases")
+                   : tavlo::countFrom(response, "numPurchases");
 }
 
 QCoro::Task<std::optional<qint64>> CheckoutCubit::getEstimateNum()
 {
     QPointer<CheckoutCubit> self(this);
-    const auto count =
-        tavlo::countFrom(co_await EstimateService(m_api).getNumberOfEstimates(), "numEstimates");
-    co_return self ? countRead(count) : count;
+    const ApiResponse response = co_await EstimateService(m_api).getNumberOfEstimates();
+    co_return self ? countRead(response, "numEstimates")
+                   : tavlo::countFrom(response, "numEstimates");
 }

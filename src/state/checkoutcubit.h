@@ -109,6 +109,11 @@ public:
      * the backend recognised answers with the first number, not the new one.
      */
     [[nodiscard]] std::optional<QString> savedNumber() const { return m_savedNumber; }
+    /**
+     * The answer of the last count request: when a count gave nothing although
+     * this succeeded, the answer lacked its number.
+     */
+    [[nodiscard]] const ApiResponse &lastCountResponse() const { return m_lastCountResponse; }
     /** The answer of the last save request (also of a failed one). */
     [[nodiscard]] const ApiResponse &lastResponse() const { return m_lastResponse; }
     /** The keys of this screen's saves. */
@@ -123,11 +128,12 @@ private:
     void finishSave(const ApiResponse &response, const char *recordKey, const char *numberKey,
                     const QString &numberSent);
     /** Emits CheckoutError when a count could not be read; passes the count on. */
-    std::optional<qint64> countRead(std::optional<qint64> count);
+    std::optional<qint64> countRead(const ApiResponse &response, const char *key);
 
     ApiV1Service m_api;
     std::shared_ptr<SaveKeys> m_keys = std::make_shared<SaveKeys>();
     CheckoutState m_state = CheckoutInitial{};
     std::optional<QString> m_savedNumber;
     ApiResponse m_lastResponse;
+    ApiResponse m_lastCountResponse;
 };
