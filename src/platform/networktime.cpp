@@ -3,8 +3,10 @@
 #include "core/logging.h"
 
 #include <QCoroAbstractSocket>
+#include <QCoroSignal>
 #include <QDeadlineTimer>
 #include <QNetworkDatagram>
+#include <QTimer>
 #include <QUdpSocket>
 #include <QtEndian>
 
@@ -109,10 +111,14 @@ QCoro::Task<std::optional<QDateTime>> NetworkTime::query(QString server,
     const QByteArray sent = request(QDateTime::currentDateTimeUtc());
     if (socket.write(sent) != sent.size())
         co_return std::nullopt;
+    // Woken by an answer, by an error (a refused port reports itself as one), or at the deadline.
+    QTimer wake;
+    wake.setSingleShot(true);
+    QObject::connect(&socket, &QUdpSocket::readyRead, &wake, [&wake] { wake.start(0); });
+    QObject::connect(&socket, &QUdpSocket::errorOccurred, &wake, [&wake] { wake.start(0); });
     while (!deadline.hasExpired()) {
-        const bool ready = co_await qCoro(socket).waitForReadyRead(left(deadline));
-        if (!ready)
-            break;
+        wake.start(left(deadline));
+        co_await qCoro(&wake, &QTimer::timeout);
         while (socket.hasPendingDatagrams()) {
             const QNetworkDatagram datagram = socket.receiveDatagram();
             if (auto time = readReply(datagram.data(), sent))
