@@ -30,6 +30,8 @@ void QmlTestContext::reset()
     m_app->clearSnacks();
     m_app->urlLauncher().launched.clear();
     locator().get<Preferences>().clear();
+    // Nothing answers there: screens asking the network time use the device clock at once.
+    m_app->config().timeServer = QStringLiteral("127.0.0.1:9");
 }
 
 void QmlTestContext::onJson(const QString &method, const QString &path, int status,
@@ -121,6 +123,31 @@ QVariant QmlTestContext::screenArguments(const QString &partyId, const QString &
                                          const QString &phoneNumber, int kindIndex) const
 {
     return QVariant::fromValue(ScreenArguments{partyId, name, phoneNumber, kindIndex});
+}
+
+QVariant QmlTestContext::checkoutArgs(const QString &orderType, const QString &orderJson,
+                                      int editable) const
+{
+    CheckoutPageArgs args;
+    args.orderType =
+        orderTypeFromText(QStringLiteral("OrderType.") + orderType).value_or(OrderType::sale);
+    QString error;
+    const auto order = Order::fromMap(FakeBackend::Json::parse(orderJson.toStdString()), &error);
+    if (!order)
+        qWarning() << "checkoutArgs: the order does not decode:" << error;
+    args.order = std::make_shared<Order>(order.value_or(Order()));
+    if (editable >= 0)
+        args.editable = editable == 1;
+    return QVariant::fromValue(args);
+}
+
+void QmlTestContext::setPreference(const QString &key, const QVariant &value) const
+{
+    Preferences &preferences = locator().get<Preferences>();
+    if (key == QLatin1String("defaultBill"))
+        preferences.setDefaultBill(value.toString());
+    else if (key == QLatin1String("share-button-preference"))
+        preferences.setShareButton(value.toBool());
 }
 
 QVariant QmlTestContext::createPartyArguments(const QString &id, const QString &name,

@@ -61,6 +61,16 @@ public:
                                               const QString &phoneNumber, const QString &address,
                                               const QString &type) const;
 
+    /**
+     * A `CheckoutPageArgs` for an order decoded from `orderJson` (its wire
+     * form); `orderType` "sale", "purchase", "estimate" or "saleReturn";
+     * `editable` -1 (unset), 0 or 1.
+     */
+    Q_INVOKABLE QVariant checkoutArgs(const QString &orderType, const QString &orderJson,
+                                      int editable) const;
+    /** Sets a preference of the test's store ("defaultBill", "share-button-preference"). */
+    Q_INVOKABLE void setPreference(const QString &key, const QVariant &value) const;
+
     /** Runs the camera scanner as a screen would and records what it gives. */
     Q_INVOKABLE void startCameraScan();
     [[nodiscard]] QString lastScan() const { return m_lastScan; }
