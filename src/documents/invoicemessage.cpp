@@ -9,7 +9,8 @@ namespace tavlo::documents {
 
 namespace {
 
-const QString kEquals = QStringLiteral("%0A%3D%3D%3D%3D%3D%3D%3D%3D%3D%3D%3D%3D%3D%3D%3D%3D%3D%3D%3D%3D%3D%3D%3D%3D%0A");
+const QString kEquals = QStringLiteral(
+    "%0A%3D%3D%3D%3D%3D%3D%3D%3D%3D%3D%3D%3D%3D%3D%3D%3D%3D%3D%3D%3D%3D%3D%3D%3D%0A");
 const QString kHyphens = QStringLiteral("%0A------------------------------------");
 /** A line break and three tabs: where every item line, and the rest of a long name, starts. */
 const QString kItemStart = QStringLiteral("%0A%09%09%09");
@@ -65,9 +66,9 @@ QString itemLines(const OrderItemList &lines)
         const QString name = line->product->name.value_or(QString());
         const double price = line->product->sellingPrice;
         const bool split = name.size() > 9;
-        text += kItemStart + value(split ? name.left(4) : name) + QStringLiteral("%09%09%20%09%09%09") +
-                shortForm(line->quantity) + tabs(6) + shortForm(price) + tabs(7) +
-                shortForm(price * line->quantity);
+        text += kItemStart + value(split ? name.left(4) : name) +
+                QStringLiteral("%09%09%20%09%09%09") + shortForm(line->quantity) + tabs(6) +
+                shortForm(price) + tabs(7) + shortForm(price * line->quantity);
         if (split)
             text += kItemStart + value(name.mid(4));
     }
@@ -82,26 +83,32 @@ QString invoiceMessageText(const InvoiceMessage &message)
     double grand = 0;
     if (!parseNumber(message.grandTotal, grand))
         grand = 0;
-    const QString date = QLocale(QLocale::English).toString(message.today, QStringLiteral("dd MMMM yyyy"));
-    const QString phone =
-        account.phoneNumber ? QString::number(*account.phoneNumber) : QString();
+    const QString date =
+        QLocale(QLocale::English).toString(message.today, QStringLiteral("dd MMMM yyyy"));
+    const QString phone = account.phoneNumber ? QString::number(*account.phoneNumber) : QString();
 
     QString text;
     text += kEquals;
     text += QStringLiteral("%20").repeated(23) + QStringLiteral("INVOICE");
     text += kEquals;
     text += QStringLiteral("Date%3A%20") + value(date);
-    text += QStringLiteral("%0ACustomer%20Name%3A%20") + value(account.businessName.value_or(QString()));
+    text += QStringLiteral("%0ACustomer%20Name%3A%20") +
+            value(account.businessName.value_or(QString()));
     text += QStringLiteral("%0AEmail%3A%20") + value(account.email.value_or(QString()));
     text += QStringLiteral("%0AMobile%20Number%3A%20") + value(phone);
     text += kHyphens;
-    text += QStringLiteral("%0A%20%20%20%20%20ITEM%20%20%20%20%20QTY%20%20%20%20%20PRICE%20%20%20%20%20TOTAL");
+    text += QStringLiteral(
+        "%0A%20%20%20%20%20ITEM%20%20%20%20%20QTY%20%20%20%20%20PRICE%20%20%20%20%20TOTAL");
     text += kHyphens + itemLines(message.lines);
     text += kHyphens;
-    text += QStringLiteral("%0ASubtotal%3A%20") + kRupee + QStringLiteral("%20") + value(message.subTotal);
-    text += QStringLiteral("%0AGST%20Charges%3A%20") + kRupee + QStringLiteral("%20") + value(message.gstTotal);
-    text += QStringLiteral("%0ADiscount%3A%20") + kRupee + QStringLiteral("%20") + value(message.discount);
-    text += QStringLiteral("%0AGrand%20Total%3A%20") + kRupee + QStringLiteral("%20") + value(shortForm(grand));
+    text += QStringLiteral("%0ASubtotal%3A%20") + kRupee + QStringLiteral("%20") +
+            value(message.subTotal);
+    text += QStringLiteral("%0AGST%20Charges%3A%20") + kRupee + QStringLiteral("%20") +
+            value(message.gstTotal);
+    text += QStringLiteral("%0ADiscount%3A%20") + kRupee + QStringLiteral("%20") +
+            value(message.discount);
+    text += QStringLiteral("%0AGrand%20Total%3A%20") + kRupee + QStringLiteral("%20") +
+            value(shortForm(grand));
     text += kHyphens;
     text += QStringLiteral("%0A%20%20%20%20%20%20%20%20%20%20%20%20%20%20PAYMENT%20DETAILS");
     text += kHyphens;
@@ -114,7 +121,8 @@ QString invoiceMessageText(const InvoiceMessage &message)
 QUrl invoiceMessageLink(const QUrl &base, const QString &phoneNumber, const InvoiceMessage &message)
 {
     const QString link = base.toString(QUrl::FullyEncoded) + QStringLiteral("91") +
-                         value(phoneNumber) + QStringLiteral("?text=") + invoiceMessageText(message);
+                         value(phoneNumber) + QStringLiteral("?text=") +
+                         invoiceMessageText(message);
     return QUrl::fromEncoded(link.toLatin1(), QUrl::StrictMode);
 }
 

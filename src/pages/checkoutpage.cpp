@@ -72,7 +72,8 @@ bool isTenDigits(const QString &text)
  * A count for the documents: the number the order was stored under for the
  * kind it was stored as, every other count from the backend.
  */
-QCoro::Task<std::optional<qint64>> countOrSaved(CountReader read, std::optional<CountKind> savedKind,
+QCoro::Task<std::optional<qint64>> countOrSaved(CountReader read,
+                                                std::optional<CountKind> savedKind,
                                                 std::optional<qint64> savedNumber, CountKind kind)
 {
     if (savedKind && savedNumber && *savedKind == kind)
@@ -177,8 +178,7 @@ void CheckoutPage::opened()
         m_billTo = true;
         m_receiverName = order.reciverName.value_or(QString());
         m_businessName = hasText(order.businessName) ? *order.businessName : QString();
-        m_businessAddress =
-            hasText(order.businessAddress) ? *order.businessAddress : QString();
+        m_businessAddress = hasText(order.businessAddress) ? *order.businessAddress : QString();
         m_gstin = hasText(order.gst) ? *order.gst : QString();
         Q_EMIT billToChanged();
         Q_EMIT receiverChanged();
@@ -605,14 +605,12 @@ QCoro::Task<> CheckoutPage::saveByKind(qint64 sales, qint64 purchases, qint64 es
     case OrderType::estimate:
         if (!existingEstimate()) {
             m_savedKind = CountKind::estimates;
-            co_await guarded(
-                m_cubit->createEstimateOrder(order, QString::number(estimates + 1)));
+            co_await guarded(m_cubit->createEstimateOrder(order, QString::number(estimates + 1)));
         } else if (m_convertToSale) {
             if (!checkAmounts())
                 co_return;
             m_savedKind = CountKind::sales;
-            co_await guarded(
-                m_cubit->convertEstimateToSales(order, QString::number(sales + 1)));
+            co_await guarded(m_cubit->convertEstimateToSales(order, QString::number(sales + 1)));
         } else {
             m_savedKind = CountKind::estimates;
             co_await guarded(m_cubit->updateEstimateOrder(order));
@@ -780,9 +778,9 @@ QCoro::Task<> CheckoutPage::printTask()
 {
     if (m_printing)
         co_return;
-    const std::optional<QString> size =
-        m_args.orderType == OrderType::estimate ? std::optional<QString>(QStringLiteral("A4"))
-                                                : locator().get<Preferences>().defaultBill();
+    const std::optional<QString> size = m_args.orderType == OrderType::estimate
+                                            ? std::optional<QString>(QStringLiteral("A4"))
+                                            : locator().get<Preferences>().defaultBill();
     if (!size) {
         Q_EMIT sizeDialogRequested();
         co_return;

@@ -35,7 +35,8 @@ QDateTime readTimestamp(const QByteArray &packet, int offset)
     qint64 unixSeconds = static_cast<qint64>(seconds) - kEraOffset;
     if (seconds < 0x80000000U)
         unixSeconds += 0x100000000LL;
-    const qint64 ms = unixSeconds * 1000 + static_cast<qint64>((static_cast<quint64>(fraction) * 1000) >> 32);
+    const qint64 ms =
+        unixSeconds * 1000 + static_cast<qint64>((static_cast<quint64>(fraction) * 1000) >> 32);
     return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC);
 }
 

@@ -214,18 +214,19 @@ void TestCheckoutPage::totals_data()
 
     QTest::newRow("GST rounded after each line")
         << int(OrderType::sale)
-        << QList<LineSpec>{{"Tea", 2, 59, 40, "50", "9.00"}, {"Bun", 1.5, 31.2, 20, "26.44", "4.76"}}
+        << QList<LineSpec>{{"Tea", 2, 59, 40, "50", "9.00"},
+                           {"Bun", 1.5, 31.2, 20, "26.44", "4.76"}}
         << QStringList{"139.66", "25.14", "0.00", "164.80"};
     QTest::newRow("no base price: the selling price counts")
         << int(OrderType::sale) << QList<LineSpec>{{"Rusk", 3, 12.5, 9}}
         << QStringList{"37.50", "0.00", "0.00", "37.50"};
     QTest::newRow("discounts summed, not multiplied")
         << int(OrderType::estimate)
-        << QList<LineSpec>{{"Tea", 2, 90, 40, "76.27", "13.73", "20"}, {"Bun", 3, 10, 5, "null", "null", "1.5"}}
+        << QList<LineSpec>{{"Tea", 2, 90, 40, "76.27", "13.73", "20"},
+                           {"Bun", 3, 10, 5, "null", "null", "1.5"}}
         << QStringList{"182.54", "27.46", "21.50", "210.00"};
     QTest::newRow("purchase prices for a purchase")
-        << int(OrderType::purchase)
-        << QList<LineSpec>{{"Sugar", 4, 60, 47.2, "40", "7.2"}}
+        << int(OrderType::purchase) << QList<LineSpec>{{"Sugar", 4, 60, 47.2, "40", "7.2"}}
         << QStringList{"160.00", "28.80", "0.00", "188.80"};
     QTest::newRow("halves away from zero")
         << int(OrderType::sale) << QList<LineSpec>{{"Salt", 1, 0.125, 0, "0.125", "0.005"}}
@@ -316,8 +317,8 @@ void TestCheckoutPage::amountCheck()
     page->setAmount(1, "40.50");
     QCoro::waitFor(page->_onTapSubmit());
     QCOMPARE(m_backend->requests("POST", "/api/v1/salesOrder/new").size(), passes ? 1u : 0u);
-    QCOMPARE(m_app->snackMessages(GlobalServices::SnackKind::Error).contains(
-                 "Payment amount mismatch. Check grand total."),
+    QCOMPARE(m_app->snackMessages(GlobalServices::SnackKind::Error)
+                 .contains("Payment amount mismatch. Check grand total."),
              !passes);
     if (passes) {
         const Json sent = m_backend->requests("POST", "/api/v1/salesOrder/new").front().json();
@@ -367,9 +368,9 @@ void TestCheckoutPage::submitChecks_data()
     QTest::newRow("second above 99999")
         << 100018.0 << QStringList{"Cash", "UPI"} << QStringList{"18", "100000"}
         << QStringList{"", ""} << QStringList{"", "Amount not correct"} << false;
-    QTest::newRow("not a number")
-        << 118.0 << QStringList{"Cash", "UPI"} << QStringList{"100", "1.2.3"}
-        << QStringList{"", ""} << QStringList{"", "Enter a valid amount"} << false;
+    QTest::newRow("not a number") << 118.0 << QStringList{"Cash", "UPI"}
+                                  << QStringList{"100", "1.2.3"} << QStringList{"", ""}
+                                  << QStringList{"", "Enter a valid amount"} << false;
     QTest::newRow("an empty split amount counts 0")
         << 118.0 << QStringList{"Cash", "UPI"} << QStringList{"118", ""} << QStringList{"", ""}
         << QStringList{"", ""} << true;
@@ -456,8 +457,8 @@ void TestCheckoutPage::typeAhead()
     const auto page = open(OrderType::purchase, teaOrder());
     page->partyEdited("Agro");
     QTRY_COMPARE(m_backend->requests("GET", "/api/v1/party/search").size(), 1u);
-    const QUrlQuery query(QString::fromStdString(
-        m_backend->requests("GET", "/api/v1/party/search").back().query));
+    const QUrlQuery query(
+        QString::fromStdString(m_backend->requests("GET", "/api/v1/party/search").back().query));
     QCOMPARE(query.queryItemValue("type"), QStringLiteral("supplier"));
 }
 
@@ -479,9 +480,9 @@ void TestCheckoutPage::saveSequence_data()
     QTest::newRow("new estimate") << int(OrderType::estimate) << "" << false
                                   << QStringList{"POST /api/v1/estimate/new"} << "4"
                                   << "Estimate Created Successfully";
-    QTest::newRow("estimate updated") << int(OrderType::estimate) << "3" << false
-                                      << QStringList{"PUT /api/v1/estimate/e9"} << ""
-                                      << "Estimate Updated successfully";
+    QTest::newRow("estimate updated")
+        << int(OrderType::estimate) << "3" << false << QStringList{"PUT /api/v1/estimate/e9"} << ""
+        << "Estimate Updated successfully";
     QTest::newRow("estimate converted")
         << int(OrderType::estimate) << "3" << true
         << QStringList{"PUT /api/v1/estimate/e9", "POST /api/v1/estimate/e9"} << "42"
@@ -524,10 +525,11 @@ void TestCheckoutPage::saveSequence()
                                 "GET /api/v1/estimatesNum"}) +
                        saves);
     const QStringList last = saves.last().split(' ');
-    const Json body = m_backend->requests(last[0].toStdString(), last[1].toStdString()).back().json();
+    const Json body =
+        m_backend->requests(last[0].toStdString(), last[1].toStdString()).back().json();
     if (!number.isEmpty()) {
-        const char *key = OrderType(type) == OrderType::estimate && !convert ? "estimateNum"
-                                                                             : "invoiceNum";
+        const char *key =
+            OrderType(type) == OrderType::estimate && !convert ? "estimateNum" : "invoiceNum";
         QCOMPARE(QString::fromStdString(body[key].get<std::string>()), number);
     }
     QVERIFY(page->saved());
@@ -593,9 +595,10 @@ void TestCheckoutPage::pendingBill()
     HeldAnswer held;
     m_backend->onHandler("POST", "/api/v1/salesOrder/new", [&held, saleStatus](const auto &) {
         held.waitIfFirst();
-        return Reply::json(saleStatus, {{"message", saleStatus == 409
-                                                        ? "Invoice number already used, please save again"
-                                                        : "done"}});
+        return Reply::json(
+            saleStatus,
+            {{"message",
+              saleStatus == 409 ? "Invoice number already used, please save again" : "done"}});
     });
     m_backend->onJson("DELETE", "/api/v1/billingOrder/*", 200, {{"success", true}});
     auto order = teaOrder();
@@ -710,8 +713,8 @@ void TestCheckoutPage::printsTheStoredNumber()
 {
     QTemporaryDir dir;
     auto opener = std::make_shared<RecordingFileOpener>();
-    locator().registerInstance(
-        std::make_shared<tavlo::documents::DocumentOutput>(tavlo::documents::DocumentOutput{dir.path(), opener}));
+    locator().registerInstance(std::make_shared<tavlo::documents::DocumentOutput>(
+        tavlo::documents::DocumentOutput{dir.path(), opener}));
     locator().get<Preferences>().setDefaultBill("A4");
     scriptCounts(41);
     // Another terminal took 42 meanwhile: the backend stored the sale as 57.
@@ -735,7 +738,8 @@ void TestCheckoutPage::whatsAppMessage()
     InvoiceMessage message;
     message.account = *User::fromMap(kUser["user"]);
     message.account.businessName = QStringLiteral("Sharma & Sons #1");
-    message.payments = {Json{{"mode", "Cash"}, {"amount", 60}}, Json{{"mode", "UPI"}, {"amount", 40.0}}};
+    message.payments = {Json{{"mode", "Cash"}, {"amount", 60}},
+                        Json{{"mode", "UPI"}, {"amount", 40.0}}};
     message.subTotal = QStringLiteral("100.00");
     message.gstTotal = QStringLiteral("18.00");
     message.discount = QStringLiteral("0.00");

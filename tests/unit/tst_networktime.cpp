@@ -75,7 +75,8 @@ void TestNetworkTime::stamp_data()
 {
     QTest::addColumn<QDateTime>("moment");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("leading zeros") << QDateTime(QDate(2024, 3, 5), QTime(4, 7, 9)) << "05032024040709";
+    QTest::newRow("leading zeros")
+        << QDateTime(QDate(2024, 3, 5), QTime(4, 7, 9)) << "05032024040709";
     QTest::newRow("afternoon") << QDateTime(QDate(2025, 12, 31), QTime(23, 59, 58))
                                << "31122025235958";
 }
