@@ -58,6 +58,8 @@ private Q_SLOTS:
     void retryAfterALostAnswerKeepsTheKey();
     void savedOrderIsNeverOfferedAgain();
     void printsTheStoredNumber();
+    void printBySize_data();
+    void printBySize();
     void whatsAppMessage();
     void whatsAppNumber_data();
     void whatsAppNumber();
@@ -74,6 +76,7 @@ private:
     std::chrono::milliseconds m_typeAhead{};
     std::chrono::milliseconds m_networkTime{};
     std::chrono::milliseconds m_shareClose{};
+    std::chrono::milliseconds m_afterPrint{};
 };
 
 namespace {
@@ -147,9 +150,11 @@ void TestCheckoutPage::init()
     m_typeAhead = Delays::typeAhead;
     m_networkTime = Delays::networkTime;
     m_shareClose = Delays::shareModalClose;
+    m_afterPrint = Delays::afterInvoicePrint;
     Delays::typeAhead = std::chrono::milliseconds(10);
     Delays::networkTime = std::chrono::milliseconds(100);
     Delays::shareModalClose = std::chrono::milliseconds(5);
+    Delays::afterInvoicePrint = std::chrono::milliseconds(5);
     m_backend = std::make_unique<FakeBackend>();
     m_app = std::make_unique<TestApp>(*m_backend);
     // Nothing answers there: the device clock is used at once.
@@ -166,6 +171,7 @@ void TestCheckoutPage::cleanup()
     Delays::typeAhead = m_typeAhead;
     Delays::networkTime = m_networkTime;
     Delays::shareModalClose = m_shareClose;
+    Delays::afterInvoicePrint = m_afterPrint;
 }
 
 std::unique_ptr<CheckoutPage> TestCheckoutPage::open(OrderType type, std::shared_ptr<Order> order,
@@ -729,6 +735,68 @@ void TestCheckoutPage::printsTheStoredNumber()
     const QString text = pdfreadback::text(opener->opened.front());
     QVERIFY2(text.contains("Invoice No: 57"), qPrintable(text));
     QTRY_COMPARE(m_app->navigator().currentRoute(), Routes::home);
+    locator().unregister<tavlo::documents::DocumentOutput>();
+}
+
+void TestCheckoutPage::printBySize_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("preference");   // "" for none
+    QTest::addColumn<QString>("dialogChoice"); // "" when no size dialog opens
+    QTest::addColumn<int>("width");            // page width in points of the document made
+    QTest::addColumn<bool>("home");            // back on the home screen afterwards
+
+    QTest::newRow("no preference, 58mm chosen") << int(OrderType::sale) << ""
+                                                << "58mm" << 162 << true;
+    QTest::newRow("no preference, A4 chosen") << int(OrderType::sale) << ""
+                                              << "A4" << 595 << true;
+    QTest::newRow("80mm: the modal stays") << int(OrderType::sale) << "80mm"
+                                           << "" << 227 << false;
+    QTest::newRow("57mm: the modal stays") << int(OrderType::purchase) << "57mm"
+                                           << "" << 162 << false;
+    QTest::newRow("A4 goes home once made") << int(OrderType::sale) << "A4"
+                                            << "" << 595 << true;
+    QTest::newRow("an estimate is always A4") << int(OrderType::estimate) << "80mm"
+                                              << "" << 595 << true;
+}
+
+void TestCheckoutPage::printBySize()
+{
+    QFETCH(int, type);
+    QFETCH(QString, preference);
+    QFETCH(QString, dialogChoice);
+    QFETCH(int, width);
+    QFETCH(bool, home);
+    QTemporaryDir dir;
+    auto opener = std::make_shared<RecordingFileOpener>();
+    locator().registerInstance(std::make_shared<tavlo::documents::DocumentOutput>(
+        tavlo::documents::DocumentOutput{dir.path(), opener}));
+    if (!preference.isEmpty())
+        locator().get<Preferences>().setDefaultBill(preference);
+    scriptCounts();
+    for (const char *path :
+         {"/api/v1/salesOrder/new", "/api/v1/purchaseOrder/new", "/api/v1/estimate/new"})
+        m_backend->onJson("POST", path, 201, Json::object());
+    const auto page = open(OrderType(type), teaOrder());
+    int sizeDialogs = 0;
+    connect(page.get(), &CheckoutPage::sizeDialogRequested, this,
+            [&sizeDialogs] { ++sizeDialogs; });
+    page->setMode(0, "Cash");
+    QCoro::waitFor(page->_onTapSubmit());
+    QVERIFY(page->saved());
+    m_app->navigator().pushNamed(Routes::checkout); // the screen the modal sits on
+    QCoro::waitFor(page->printTask());
+    QCOMPARE(sizeDialogs, dialogChoice.isEmpty() ? 0 : 1);
+    if (!dialogChoice.isEmpty())
+        QCoro::waitFor(page->chooseSizeTask(dialogChoice));
+    QCOMPARE(opener->opened.size(), 1);
+    const auto sizes = pdfreadback::pageSizes(opener->opened.front());
+    QVERIFY(!sizes.isEmpty());
+    QCOMPARE(qRound(sizes.front().width()), width);
+    if (home)
+        QTRY_COMPARE(m_app->navigator().routeNames(), QStringList{Routes::home});
+    else
+        QCOMPARE(m_app->navigator().currentRoute(), Routes::checkout);
     locator().unregister<tavlo::documents::DocumentOutput>();
 }
 
