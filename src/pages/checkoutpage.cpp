@@ -657,7 +657,7 @@ QCoro::Task<> CheckoutPage::afterSaved()
 
     // The bill of the table is closed once its sale is stored (never before).
     if (m_args.orderType == OrderType::sale && hasText(m_args.order->kotId))
-        launch(deletePendingBill(*m_args.order->kotId));
+        launch(deletePendingBill(this, *m_args.order->kotId));
 
     const ApiResponse response = co_await guarded(UserService().me());
     if (auto account = accountFrom(response)) {
@@ -670,16 +670,20 @@ QCoro::Task<> CheckoutPage::afterSaved()
     }
 }
 
-QCoro::Task<> CheckoutPage::deletePendingBill(QString kotId)
+QCoro::Task<> CheckoutPage::deletePendingBill(QPointer<CheckoutPage> page, QString kotId)
 {
+    // Runs to its end when the screen closed meanwhile: the bill must not stay open unsaid.
     BillingCubit cubit;
     co_await cubit.deleteBillingOrder(kotId);
-    if (cubit.kind() != BillingCubit::Kind::Success) {
+    const bool deleted = cubit.kind() == BillingCubit::Kind::Success;
+    if (!deleted) {
         qCWarning(lcPages) << "the pending bill of a stored sale was not deleted";
         globals().errorSnackBar(
             QStringLiteral("The sale is saved, but its pending bill could not be closed. "
                            "Delete it from the pending bills."));
     }
+    if (page)
+        Q_EMIT page->pendingBillDeleted(deleted);
 }
 
 void CheckoutPage::goHome()

@@ -9,6 +9,7 @@
 #include "state/checkoutcubit.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
@@ -245,6 +246,8 @@ Q_SIGNALS:
     void sizeDialogDone();
     /** The WhatsApp number dialog is to open. */
     void numberDialogRequested();
+    /** The pending bill of the stored sale was deleted, or could not be (`deleted` false). */
+    void pendingBillDeleted(bool deleted);
 
 protected:
     void opened() override;
@@ -268,7 +271,7 @@ private:
     [[nodiscard]] tavlo::documents::CheckoutDocuments documents() const;
     QCoro::Task<bool> printA4();
     QCoro::Task<bool> printReceipt(tavlo::documents::RollWidth width);
-    static QCoro::Task<> deletePendingBill(QString kotId);
+    static QCoro::Task<> deletePendingBill(QPointer<CheckoutPage> page, QString kotId);
 
     CheckoutPageArgs m_args;
     CheckoutCubit *m_cubit = nullptr;

@@ -14,6 +14,7 @@
 #include "testapp.h"
 
 #include <QCoroTask>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -114,6 +115,7 @@ void TestE2eCheckout::tableBillSavedOnceAfterALostAnswer()
     args.orderType = OrderType::sale;
     args.order = order;
     CheckoutPage page;
+    QSignalSpy billDeleted(&page, &CheckoutPage::pendingBillDeleted);
     page.setArguments(QVariant::fromValue(args));
     page.open();
     QTRY_VERIFY(page.currentUser()._id.has_value());
@@ -136,7 +138,10 @@ void TestE2eCheckout::tableBillSavedOnceAfterALostAnswer()
     QCoro::waitFor(page._onTapSubmit());
     QVERIFY(page.saved());
     QCOMPARE(get(QStringLiteral("/salesNum")).value("numSales", qint64(-1)), before + 1);
-    QTRY_COMPARE(get(QStringLiteral("/billingOrder/all"))["allBillingOrder"].size(), 0u);
+    // The sale closed the bill on the server; deleting it afterwards is no failure.
+    QTRY_COMPARE(billDeleted.count(), 1);
+    QCOMPARE(billDeleted.front().front().toBool(), true);
+    QCOMPARE(get(QStringLiteral("/billingOrder/all"))["allBillingOrder"].size(), 0u);
     const tavlo::Json stored = get(QStringLiteral("/salesOrder/%1").arg(before + 1));
     QCOMPARE(QString::fromStdString(stored["salesOrder"]["kotId"].get<std::string>()), kKotId);
     QCOMPARE(stored["salesOrder"]["modeOfPayment"].size(), 2u);

@@ -16,6 +16,7 @@
 #include "testapp.h"
 
 #include <QCoroTask>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrlQuery>
@@ -610,6 +611,7 @@ void TestCheckoutPage::pendingBill()
     auto order = teaOrder();
     order->kotId = QStringLiteral("2024-03-05 14:07:09.123");
     const auto page = open(OrderType::sale, order);
+    QSignalSpy billDeleted(page.get(), &CheckoutPage::pendingBillDeleted);
     page->_addPaymentMethodField();
     page->setMode(0, "Cash");
     page->setAmount(0, QString::number(cashAmount));
@@ -625,7 +627,9 @@ void TestCheckoutPage::pendingBill()
     settle(*page);
     QCOMPARE(page->saved(), deleted);
     if (deleted) {
-        QTRY_COMPARE(m_backend->requests("DELETE", kBillPath).size(), 1u);
+        QTRY_COMPARE(billDeleted.count(), 1);
+        QCOMPARE(billDeleted.front().front().toBool(), true);
+        QCOMPARE(m_backend->requests("DELETE", kBillPath).size(), 1u);
         QCOMPARE(m_backend->requests("DELETE", kBillPath).front().target,
                  std::string("/api/v1/billingOrder/2024-03-05%2014%3A07%3A09.123"));
     } else {
@@ -641,12 +645,15 @@ void TestCheckoutPage::failedBillDeleteIsShown()
     auto order = teaOrder();
     order->kotId = QStringLiteral("2024-03-05 14:07:09.123");
     const auto page = open(OrderType::sale, order);
+    QSignalSpy billDeleted(page.get(), &CheckoutPage::pendingBillDeleted);
     page->setMode(0, "UPI");
     QCoro::waitFor(page->_onTapSubmit());
     QVERIFY(page->saved());
-    QTRY_VERIFY(m_app->snackMessages(GlobalServices::SnackKind::Error)
-                    .contains("The sale is saved, but its pending bill could not be closed. "
-                              "Delete it from the pending bills."));
+    QTRY_COMPARE(billDeleted.count(), 1);
+    QCOMPARE(billDeleted.front().front().toBool(), false);
+    QVERIFY(m_app->snackMessages(GlobalServices::SnackKind::Error)
+                .contains("The sale is saved, but its pending bill could not be closed. "
+                          "Delete it from the pending bills."));
 }
 
 void TestCheckoutPage::doubleTapSavesOnce()
