@@ -140,6 +140,18 @@ TestCase {
         compare(TestContext.requestCount("POST", "/api/v1/salesOrder/new"), 0)
     }
 
+    function test_phone_width() {
+        const page = createTemporaryObject(pageComponent, testCase, { width: 400, height: 720,
+            routeArgument: TestContext.checkoutArgs("sale", twoLineSale(), -1) })
+        page.logic.billTo = true
+        page.logic._addPaymentMethodField()
+        const card = findChild(page, "summaryCard")
+        const column = findChild(page, "partyColumn")
+        tryVerify(function() { return column.y > card.y + card.height }, 2000, "one column on a phone")
+        verify(card.width <= 400 - 32)
+        shot("checkout-phone")
+    }
+
     function test_whatsapp_number() {
         TestContext.setPreference("share-button-preference", true)
         const page = openCheckout("sale", twoLineSale(), -1)
