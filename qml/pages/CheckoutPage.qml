@@ -443,15 +443,21 @@ Page {
             focus: true
             Keys.onEscapePressed: page.closeShareModal()
             Keys.onBackPressed: page.closeShareModal()
-            LottieAnimation {
+            // Made afresh each time the modal opens after a save, so the check mark plays then.
+            Loader {
                 objectName: "successAnimation"
                 Layout.alignment: Qt.AlignHCenter
                 Layout.preferredWidth: 150
                 Layout.preferredHeight: 150
                 visible: page.shareAfterSubmit
-                source: "qrc:/assets/anims/check3.json"
-                autoPlay: true
-                loops: 1
+                active: shareModal.visible && page.shareAfterSubmit
+                sourceComponent: LottieAnimation {
+                    width: 150
+                    height: 150
+                    source: "qrc:/assets/anims/check3.json"
+                    autoPlay: true
+                    loops: 1
+                }
             }
             Text {
                 objectName: "shareConfirmation"

@@ -112,8 +112,8 @@ TestCase {
         verify(!findChild(page, "saveButton").visible, "a stored order is not offered again")
         const animation = findChild(page.shareModal.contentItem, "successAnimation")
         verify(animation.visible)
-        animationDone.target = animation
-        compare(animation.status, 2) // loaded
+        animationDone.target = animation.item
+        tryCompare(animation.item, "status", 2) // loaded
         tryCompare(animationDone, "count", 1, 5000)
         shot("checkout-share-modal-after-save")
 
