@@ -88,7 +88,7 @@ const Json kUser = Json::parse(R"({"user": {"_id": "u1", "email": "chai@example.
 
 } // namespace
 
-struct LineSpec
+struct LineSample
 {
     QString name;
     double quantity = 1;
@@ -100,33 +100,33 @@ struct LineSpec
     QString gstRate = QStringLiteral("null");
 };
 
-Q_DECLARE_METATYPE(LineSpec)
+Q_DECLARE_METATYPE(LineSample)
 
 namespace {
 
 const std::string kBillPath = "/api/v1/billingOrder/2024-03-05 14:07:09.123";
 
-std::shared_ptr<Order> orderOf(const QList<LineSpec> &specs)
+std::shared_ptr<Order> orderOf(const QList<LineSample> &samples)
 {
     auto order = std::make_shared<Order>();
     order->kotId = QString();
     int n = 0;
-    for (const LineSpec &spec : specs) {
+    for (const LineSample &sample : samples) {
         auto product = std::make_shared<Product>();
         product->_id = QStringLiteral("p%1").arg(++n);
-        product->name = spec.name;
-        product->sellingPrice = spec.sellingPrice;
-        product->purchasePrice = spec.purchasePrice;
-        product->baseSellingPrice = spec.base;
-        product->basePurchasePrice = spec.base;
-        product->saleIGST = spec.igst;
-        product->purchaseIGST = spec.igst;
-        product->GSTRate = spec.gstRate;
+        product->name = sample.name;
+        product->sellingPrice = sample.sellingPrice;
+        product->purchasePrice = sample.purchasePrice;
+        product->baseSellingPrice = sample.base;
+        product->basePurchasePrice = sample.base;
+        product->saleIGST = sample.igst;
+        product->purchaseIGST = sample.igst;
+        product->GSTRate = sample.gstRate;
         auto line = std::make_shared<OrderItemInput>();
         line->product = product;
-        line->quantity = spec.quantity;
-        line->price = spec.sellingPrice;
-        line->discountAmt = spec.discount;
+        line->quantity = sample.quantity;
+        line->price = sample.sellingPrice;
+        line->discountAmt = sample.discount;
         order->orderItems.push_back(line);
     }
     return order;
@@ -216,34 +216,34 @@ std::vector<std::string> TestCheckoutPage::savesAndCounts() const
 void TestCheckoutPage::totals_data()
 {
     QTest::addColumn<int>("type");
-    QTest::addColumn<QList<LineSpec>>("lines");
+    QTest::addColumn<QList<LineSample>>("lines");
     QTest::addColumn<QStringList>("expected"); // sub total, GST, discount, grand total
 
     QTest::newRow("GST rounded after each line")
         << int(OrderType::sale)
-        << QList<LineSpec>{{"Tea", 2, 59, 40, "50", "9.00"},
+        << QList<LineSample>{{"Tea", 2, 59, 40, "50", "9.00"},
                            {"Bun", 1.5, 31.2, 20, "26.44", "4.76"}}
         << QStringList{"139.66", "25.14", "0.00", "164.80"};
     QTest::newRow("no base price: the selling price counts")
-        << int(OrderType::sale) << QList<LineSpec>{{"Rusk", 3, 12.5, 9}}
+        << int(OrderType::sale) << QList<LineSample>{{"Rusk", 3, 12.5, 9}}
         << QStringList{"37.50", "0.00", "0.00", "37.50"};
     QTest::newRow("discounts summed, not multiplied")
         << int(OrderType::estimate)
-        << QList<LineSpec>{{"Tea", 2, 90, 40, "76.27", "13.73", "20"},
+        << QList<LineSample>{{"Tea", 2, 90, 40, "76.27", "13.73", "20"},
                            {"Bun", 3, 10, 5, "null", "null", "1.5"}}
         << QStringList{"182.54", "27.46", "21.50", "210.00"};
     QTest::newRow("purchase prices for a purchase")
-        << int(OrderType::purchase) << QList<LineSpec>{{"Sugar", 4, 60, 47.2, "40", "7.2"}}
+        << int(OrderType::purchase) << QList<LineSample>{{"Sugar", 4, 60, 47.2, "40", "7.2"}}
         << QStringList{"160.00", "28.80", "0.00", "188.80"};
     QTest::newRow("halves away from zero")
-        << int(OrderType::sale) << QList<LineSpec>{{"Salt", 1, 0.125, 0, "0.125", "0.005"}}
+        << int(OrderType::sale) << QList<LineSample>{{"Salt", 1, 0.125, 0, "0.125", "0.005"}}
         << QStringList{"0.13", "0.01", "0.00", "0.13"};
 }
 
 void TestCheckoutPage::totals()
 {
     QFETCH(int, type);
-    QFETCH(QList<LineSpec>, lines);
+    QFETCH(QList<LineSample>, lines);
     QFETCH(QStringList, expected);
     const auto page = open(OrderType(type), orderOf(lines));
     QCOMPARE(QStringList({page->totalbasePrice(), page->totalgstPrice(), page->totalDiscount(),
