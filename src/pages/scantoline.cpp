@@ -120,7 +120,7 @@ QCoro::Task<ScanResult> addCode(QString code, DraftOrder *draftOrder, Rules rule
     co_return ScanResult{existing >= 0 ? Kind::Raised : Kind::Added, row};
 }
 
-QCoro::Task<ScanResult> scanWithCamera(DraftOrder *draftOrder, const QObject *owner)
+QCoro::Task<ScanResult> scanWithCamera(DraftOrder *draftOrder, const QObject *owner, Rules rules)
 {
     const QPointer<DraftOrder> draft(draftOrder);
     const QPointer<const QObject> screen(owner);
@@ -150,7 +150,7 @@ QCoro::Task<ScanResult> scanWithCamera(DraftOrder *draftOrder, const QObject *ow
         co_return ScanResult{Kind::Empty};
 
     locator().get<Haptics>().success();
-    const ScanResult result = co_await addCode(code, draft, cameraRules, owner);
+    const ScanResult result = co_await addCode(code, draft, rules, owner);
     co_return result;
 }
 

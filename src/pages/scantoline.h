@@ -105,8 +105,10 @@ QCoro::Task<ScanResult> addCode(QString code, DraftOrder *draft, Rules rules, co
  * The camera scan: shows the blocking loader, asks the camera scanner for one
  * code, vibrates when one was read, adds it by `cameraRules`, and closes the
  * loader, whatever happened (a cancel, a refused camera, a failed scanner, a
- * failed lookup).
+ * failed lookup). The sale screen passes its own rule for a product already
+ * billed (`OnExisting::Refuse`).
  */
-QCoro::Task<ScanResult> scanWithCamera(DraftOrder *draft, const QObject *owner);
+QCoro::Task<ScanResult> scanWithCamera(DraftOrder *draft, const QObject *owner,
+                                       Rules rules = cameraRules);
 
 } // namespace ScanToLine

@@ -262,7 +262,9 @@ int DraftOrder::addProduct(const Product &product, double quantity)
     if (product._id) {
         if (const int row = rowOfProduct(*product._id); row >= 0) {
             OrderItemInput &line = *m_lines[row];
-            line.quantity = tavlo::roundToDecimalPlaces(line.quantity + quantity);
+            const double merged = tavlo::roundToDecimalPlaces(line.quantity + quantity);
+            line.discountAmt = discountFor(line.discountAmt, line.quantity, merged);
+            line.quantity = merged;
             syncQuantityToBeSold(line);
             lineChanged(row);
             return row;
@@ -286,6 +288,22 @@ int DraftOrder::addProduct(const Product &product, double quantity)
 bool DraftOrder::setQuantity(int row, double quantity)
 {
     return editLine(row, [quantity](OrderItemInput &line) { line.quantity = quantity; });
+}
+
+bool DraftOrder::changeQuantity(int row, double quantity)
+{
+    return editLine(row, [quantity](OrderItemInput &line) {
+        line.discountAmt = discountFor(line.discountAmt, line.quantity, quantity);
+        line.quantity = quantity;
+    });
+}
+
+QString DraftOrder::discountFor(const QString &discountAmt, double from, double to)
+{
+    double discount = 0;
+    if (!tavlo::parseNumber(discountAmt, discount) || discount == 0 || from <= 0)
+        return discountAmt;
+    return tavlo::fixed2(discount / from * to);
 }
 
 bool DraftOrder::setDiscount(int row, const QString &discountAmt)

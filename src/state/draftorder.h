@@ -24,9 +24,13 @@
  * What the draft keeps true:
  * - a product id occurs on at most one line; `addProduct` merges into it;
  * - lines keep the order in which they were added;
- * - each line's product `quantityToBeSold` equals the line's quantity.
+ * - each line's product `quantityToBeSold` equals the line's quantity;
+ * - a line's discount is the discount of the whole line: when its quantity
+ *   changes through `addProduct` or `changeQuantity`, the discount per unit
+ *   stays the same (2 units with 20.00 off become 3 units with 30.00 off).
  * Stock limits, discount arithmetic and KOT differences are the screens' rules;
- * they change lines through `setQuantity`, `setDiscount` and `editLine`.
+ * they change lines through `changeQuantity`, `setQuantity`, `setDiscount` and
+ * `editLine`.
  */
 class DraftOrder final : public QAbstractListModel
 {
@@ -132,7 +136,7 @@ public:
     /**
      * Adds `quantity` of a copy of `product`. When a line already holds a product
      * with the same id, its quantity becomes the sum (rounded to four decimals)
-     * and its discount stays; otherwise a line is appended with discount "0" and
+     * and its discount grows with it (same discount per unit); otherwise a line is appended with discount "0" and
      * price 0. A product without an id always gets a line of its own. Returns the
      * row of the line.
      */
@@ -140,6 +144,14 @@ public:
 
     /** Sets the quantity of a line (and its product's `quantityToBeSold`); false for a bad row. */
     Q_INVOKABLE bool setQuantity(int row, double quantity);
+    /**
+     * A new quantity for a line whose discount keeps its share per unit (the
+     * discount becomes discount / old quantity * new quantity, two decimals;
+     * a zero discount stays as it is). False for a bad row.
+     */
+    Q_INVOKABLE bool changeQuantity(int row, double quantity);
+    /** The discount text of `discountAmt` spread over `from` units, for `to` units. */
+    [[nodiscard]] static QString discountFor(const QString &discountAmt, double from, double to);
     /** Sets the discount text of a line; false for a bad row. */
     Q_INVOKABLE bool setDiscount(int row, const QString &discountAmt);
     /**

@@ -122,7 +122,7 @@ void TestDraftOrder::addMergesByProductId()
     QCOMPARE(role(f.draft, 1, DraftOrder::ProductIdRole).toString(), QStringLiteral("b"));
     QCOMPARE(f.draft.line(0).quantity, 4.0);
     QCOMPARE(f.draft.line(0).product->quantityToBeSold, 4.0);
-    QCOMPARE(f.draft.line(0).discountAmt, QStringLiteral("5.00")); // a merge keeps the discount
+    QCOMPARE(f.draft.line(0).discountAmt, QStringLiteral("10.00")); // the same discount per unit
     QCOMPARE(f.draft.line(1).discountAmt, QStringLiteral("0"));
     QCOMPARE(f.draft.line(1).price, 0.0);
     QCOMPARE(f.draft.rowOfProduct(QStringLiteral("b")), 1);

@@ -1,5 +1,6 @@
 #include "app/navigator.h"
 #include "core/locator.h"
+#include "core/textforms.h"
 #include "fakebackend.h"
 #include "models/ordertype.h"
 #include "net/apiv1service.h"
@@ -174,8 +175,9 @@ void TestScanToLine::cameraScan()
     QCOMPARE(result.row, row);
     QCOMPARE(m_draft->count(), 1);
     QCOMPARE(m_draft->line(row).quantity, quantity);
+    // The discount is the whole line's: 30.00 on two units is 15.00 a unit.
     QCOMPARE(m_draft->line(row).discountAmt,
-             alreadyInEstimate ? QStringLiteral("30.00") : QStringLiteral("0"));
+             alreadyInEstimate ? tavlo::fixed2(15 * quantity) : QStringLiteral("0"));
     QCOMPARE(m_draft->line(row).price, 0.0);
 }
 
