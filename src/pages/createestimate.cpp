@@ -23,6 +23,10 @@ void CreateEstimate::startOrder(const QVariant &argument)
     Order fresh;
     fresh.tableNo = QStringLiteral("-1");
     const Order &order = args.estimateOrder ? *args.estimateOrder : fresh;
+    // The unit prices stored with the lines (the draft's copies take the products' prices).
+    QList<double> storedPrices;
+    for (const auto &line : order.orderItems)
+        storedPrices.append(line ? line->price : 0);
     QString error;
     if (!draft()->load(order, &error)) {
         qCWarning(lcPages) << "the estimate could not be opened:" << error;
@@ -30,15 +34,16 @@ void CreateEstimate::startOrder(const QVariant &argument)
         return;
     }
     if (args.isEdit)
-        calculate();
+        calculate(storedPrices);
 }
 
-void CreateEstimate::calculate()
+void CreateEstimate::calculate(const QList<double> &storedPrices)
 {
-    for (int row = 0; row < draft()->count(); ++row) {
-        draft()->editLine(row, [](OrderItemInput &line) {
+    for (int row = 0; row < draft()->count() && row < storedPrices.size(); ++row) {
+        const QString price = tavlo::fixed2(storedPrices.at(row));
+        draft()->editLine(row, [&price](OrderItemInput &line) {
             if (line.product)
-                _onTotalChange(*line.product, tavlo::fixed2(line.price));
+                _onTotalChange(*line.product, price);
         });
     }
 }

@@ -22,10 +22,11 @@ public:
     ~CreateEstimate() override;
 
     /**
-     * Each line's product gets its prices from the line's stored unit price
-     * (GST included, two decimals), as a total typed into the discount dialog.
+     * Each line's product gets its prices from the unit price stored with the
+     * line in the estimate (GST included, two decimals), as a total typed into
+     * the discount dialog; `storedPrices` are those prices in line order.
      */
-    void calculate();
+    void calculate(const QList<double> &storedPrices);
 
 protected:
     void startOrder(const QVariant &argument) override;

@@ -27,7 +27,10 @@ public:
             loaderWasOpen = loaderWasOpen || entry.routeName == QLatin1String("loader");
         if (fails)
             throw std::runtime_error("camera permission refused");
-        co_return code;
+        // A copy: GCC 12 moves a member named in co_return, which would empty
+        // `code` for the next scan.
+        QString scanned = code;
+        co_return scanned;
     }
 };
 
