@@ -100,7 +100,7 @@ Item {
             onClicked: content.page._onAddManually()
         }
         CustomContinueButton {
-            objectName: "continueButton"
+            objectName: content.greenContinue ? "continueButton" : "unusedContinueButton"
             visible: content.greenContinue
             Layout.fillWidth: true
             Layout.preferredWidth: 1
@@ -108,7 +108,7 @@ Item {
             onClicked: content.page._onContinue()
         }
         CustomButton {
-            objectName: "continueButton"
+            objectName: content.greenContinue ? "unusedContinueButton" : "continueButton"
             visible: !content.greenContinue
             Layout.fillWidth: true
             Layout.preferredWidth: 1
@@ -138,7 +138,6 @@ Item {
         width: Math.min(420, content.width - 32)
         modal: true
         padding: 20
-        visible: content.page.discountDialogOpen
         closePolicy: Popup.CloseOnPressOutside | Popup.CloseOnEscape
         onClosed: content.page.closeDiscountDialog()
         onAboutToShow: {
@@ -146,6 +145,16 @@ Item {
             totalField.text = ""
         }
         background: Rectangle { radius: 14; color: "white" }
+        // The page object opens it once the product came back; a tap outside closes it.
+        Connections {
+            target: content.page
+            function onDiscountDialogChanged() {
+                if (content.page.discountDialogOpen)
+                    discountDialog.open()
+                else
+                    discountDialog.close()
+            }
+        }
 
         contentItem: Column {
             spacing: 12

@@ -105,6 +105,66 @@ QVariant QmlTestContext::productListArgs(bool isSelecting, const QString &orderT
     return QVariant::fromValue(args);
 }
 
+namespace {
+
+OrderItemList linesFrom(const QString &linesJson)
+{
+    OrderItemList lines;
+    for (const auto &entry : FakeBackend::Json::parse(linesJson.toStdString())) {
+        auto line = std::make_shared<OrderItemInput>();
+        line->product = std::make_shared<Product>(*Product::fromMap(entry.at("item")));
+        line->quantity = entry.at("quantity").get<double>();
+        line->discountAmt = QString::fromStdString(entry.value("discount", std::string("0")));
+        line->price = entry.value("price", 0.0);
+        line->product->quantityToBeSold = line->quantity;
+        lines.append(line);
+    }
+    return lines;
+}
+
+} // namespace
+
+QVariant QmlTestContext::billingPageArgs(const QString &linesJson, const QString &kotId,
+                                         const QString &tableNo) const
+{
+    BillingPageArgs args;
+    args.orderItems = linesFrom(linesJson);
+    if (!kotId.isEmpty())
+        args.kotId = kotId;
+    if (!tableNo.isEmpty())
+        args.tableNo = tableNo;
+    return QVariant::fromValue(args);
+}
+
+QVariant QmlTestContext::estimateArgs(const QString &linesJson, bool isEdit) const
+{
+    EstimateBillingPageArgs args;
+    args.estimateOrder = std::make_shared<Order>();
+    args.estimateOrder->tableNo = QStringLiteral("-1");
+    args.estimateOrder->orderItems = linesFrom(linesJson);
+    args.isEdit = isEdit;
+    return QVariant::fromValue(args);
+}
+
+void QmlTestContext::popWithPicked(const QString &pickedJson)
+{
+    ProductList picked;
+    for (const auto &line : linesFrom(pickedJson))
+        picked.append(line->product);
+    m_app->navigator().pop(QVariant::fromValue(picked));
+}
+
+void QmlTestContext::setFlagPreference(const QString &key, bool on)
+{
+    auto &preferences = locator().get<Preferences>();
+    if (key == QLatin1String(Preferences::barcodeButtonKey.key))
+        preferences.setBarcodeButton(on);
+    else if (key == QLatin1String(Preferences::pendingOrdersKey.key))
+        preferences.setPendingOrders(on);
+    else if (key == QLatin1String(Preferences::shareButtonKey.key))
+        preferences.setShareButton(on);
+}
+
 QVariant QmlTestContext::createProductArgs(const QString &id, bool isCopy) const
 {
     CreateProductArgs args;

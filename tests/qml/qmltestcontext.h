@@ -52,6 +52,21 @@ public:
      * $TAVLOPOS_SCREENSHOT_DIR, or "" (no pictures) when it is not set.
      */
     Q_INVOKABLE QString screenshotDir() const;
+    /**
+     * A `BillingPageArgs` with lines from JSON text: a list of {"item": an
+     * inventory item, "quantity", "discount" (text, default "0"), "price"
+     * (default 0)}; an empty kotId or tableNo is left out. */
+    Q_INVOKABLE QVariant billingPageArgs(const QString &linesJson, const QString &kotId,
+                                         const QString &tableNo) const;
+    /** An `EstimateBillingPageArgs` of an estimate with those lines. */
+    Q_INVOKABLE QVariant estimateArgs(const QString &linesJson, bool isEdit) const;
+    /**
+     * Closes the product list as its "Continue" does: pops the navigator with
+     * the picked products, JSON text [{"item", "quantity"}].
+     */
+    Q_INVOKABLE void popWithPicked(const QString &pickedJson);
+    /** Sets a flag preference by its key ("barcode-button-preference", ...). */
+    Q_INVOKABLE void setFlagPreference(const QString &key, bool on);
     /** A `CreateProductArgs`; an empty id opens a new product. */
     Q_INVOKABLE QVariant createProductArgs(const QString &id, bool isCopy) const;
     /** Route arguments a view is opened with: the credit ledger's and the party editor's. */
