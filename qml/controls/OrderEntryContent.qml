@@ -94,6 +94,7 @@ Item {
             objectName: "addManuallyButton"
             Layout.fillWidth: true
             Layout.preferredWidth: 1
+            Layout.preferredHeight: 60
             implicitWidth: 100
             text: content.addText
             textStyle: buttons.labelFont
@@ -104,6 +105,7 @@ Item {
             visible: content.greenContinue
             Layout.fillWidth: true
             Layout.preferredWidth: 1
+            Layout.preferredHeight: 60
             implicitWidth: 100
             onClicked: content.page._onContinue()
         }
@@ -112,6 +114,7 @@ Item {
             visible: !content.greenContinue
             Layout.fillWidth: true
             Layout.preferredWidth: 1
+            Layout.preferredHeight: 60
             implicitWidth: 100
             text: "Continue"
             textStyle: buttons.labelFont
@@ -122,6 +125,7 @@ Item {
             objectName: "thirdButton"
             Layout.fillWidth: true
             Layout.preferredWidth: 1
+            Layout.preferredHeight: 60
             implicitWidth: 100
             buttonType: CustomButton.Outlined
             text: content.thirdText
