@@ -3,13 +3,11 @@
 #include "app/globalservices.h"
 #include "app/navigator.h"
 #include "app/routes.h"
-#include "core/locator.h"
 #include "core/logging.h"
 #include "core/textforms.h"
 #include "models/routeargs.h"
 #include "scantoline.h"
 #include "services/productservice.h"
-#include "state/billing.h"
 #include "state/draftorder.h"
 #include "state/productselection.h"
 
@@ -75,7 +73,7 @@ void setGstTexts(Product &product, double gst)
 
 OrderEntryPage::OrderEntryPage(OrderType type, Rules rules, QObject *parent)
     : PageObject(parent), m_type(type), m_rules(std::move(rules)),
-      m_draft(locator().get<Billing>().draft(type))
+      m_draft(new DraftOrder(type, this))
 {}
 
 OrderEntryPage::~OrderEntryPage() = default;

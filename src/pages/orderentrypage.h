@@ -16,9 +16,12 @@
 
 /**
  * What the four order entry screens (sale, purchase, estimate, sales return)
- * share: the lines of the bill being made, kept in the `Billing` store's draft
- * of the screen's kind and shown as a grid of cart cards, and the gestures on
- * them.
+ * share: the lines of the bill being made, kept in a draft order of the
+ * screen's own and shown as a grid of cart cards, and the gestures on them.
+ *
+ * The draft is the screen's own, not the `Billing` store's of its kind: the
+ * pending bills open a second sale screen ("Edit") above the one that stored
+ * the bill, and the two must not show, and store, each other's lines.
  *
  * - "Add manually" ("Add Product" on the purchase screen) opens the product
  *   list to pick products with quantities; each picked product is merged into
@@ -46,7 +49,7 @@ class OrderEntryPage : public PageObject
 
     Q_PROPERTY(QVariant routeArgument READ routeArgument WRITE setRouteArgument NOTIFY
                    routeArgumentChanged)
-    /** The lines: the `Billing` store's draft of this screen's kind. */
+    /** The lines being entered. */
     Q_PROPERTY(DraftOrder *draft READ draft CONSTANT)
     /** The cart cards' kind: "sale", "purchase" or "estimate". */
     Q_PROPERTY(QString cardKind READ cardKind CONSTANT)

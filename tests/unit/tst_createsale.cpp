@@ -91,6 +91,7 @@ private Q_SLOTS:
     void cleanup();
 
     void openingCopiesTheBill();
+    void stackedSaleScreensKeepTheirOwnLines();
     void productListOpensAtOnce_data();
     void productListOpensAtOnce();
     void pickedProductsMerge();
@@ -172,6 +173,22 @@ void TestCreateSale::openingCopiesTheBill()
     QCOMPARE(args.orderItems.at(0)->quantity, 2.0);
     QCOMPARE(sale->prevOrder().orderItems.at(0)->quantity, 2.0);
     QVERIFY(draft.line(0).product != args.orderItems.at(0)->product);
+}
+
+void TestCreateSale::stackedSaleScreensKeepTheirOwnLines()
+{
+    // The sale that stored a bill stays beneath the pending bills, whose "Edit"
+    // opens another sale screen with another bill.
+    BillingPageArgs first;
+    first.orderItems = {line(kTea, 2)};
+    auto below = openSale(first);
+    BillingPageArgs second;
+    second.orderItems = {line(kBun, 1), line(kCake, 1)};
+    second.kotId = QStringLiteral("k2");
+    auto above = openSale(second);
+    QCOMPARE(below->draft()->count(), 1);
+    QCOMPARE(below->draft()->kotId(), QString());
+    QCOMPARE(above->draft()->count(), 2);
 }
 
 void TestCreateSale::productListOpensAtOnce_data()
