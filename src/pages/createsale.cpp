@@ -145,19 +145,8 @@ CreateSale::kitchenChanges(const tavlo::DateTime &now) const
             removed.append(item(*line->product, -line->quantity));
     }
     QList<Item> increases;
-    QSet<QString> seen;
-    for (const auto &product : std::as_const(toKitchen)) {
-        const QString id = idOf(*product);
-        if (!id.isEmpty()) {
-            if (seen.contains(id))
-                continue;
-            seen.insert(id);
-        }
-        const double quantity = tavlo::roundToDecimalPlaces(product->quantityToBeSold.value_or(0));
-        product->quantityToBeSold = quantity;
-        if (quantity > 0)
-            increases.append(item(*product, quantity));
-    }
+    for (const auto &[product, quantity] : CountNoOfitemIsList(toKitchen))
+        increases.append(item(*product, quantity));
     return {decreases + removed + increases, bill};
 }
 

@@ -19,6 +19,9 @@ public:
     explicit CreateSaleReturn(QObject *parent = nullptr);
     ~CreateSaleReturn() override;
 
+    /** A long press on a line: the short discount dialog. */
+    Q_INVOKABLE void showAddDiscountDialog(int row) { showaddDiscountDialouge(row); }
+
 protected:
     void startOrder(const QVariant &argument) override;
 };

@@ -11,7 +11,7 @@
 #include "state/draftorder.h"
 #include "state/productselection.h"
 
-#include <QHash>
+#include <QSet>
 
 #include <cmath>
 
@@ -121,10 +121,11 @@ QCoro::Task<> OrderEntryPage::addManually()
     addPicked(result.value<ProductList>());
 }
 
-void OrderEntryPage::addPicked(const ProductList &picked)
+QList<std::pair<std::shared_ptr<Product>, double>>
+OrderEntryPage::CountNoOfitemIsList(const ProductList &picked)
 {
-    // One entry per product id, the first one's quantity (rounded) counting.
-    QHash<QString, bool> seen;
+    QList<std::pair<std::shared_ptr<Product>, double>> counted;
+    QSet<QString> seen;
     for (const auto &product : picked) {
         if (!product)
             continue;
@@ -132,13 +133,21 @@ void OrderEntryPage::addPicked(const ProductList &picked)
         if (!id.isEmpty()) {
             if (seen.contains(id))
                 continue;
-            seen.insert(id, true);
+            seen.insert(id);
         }
         const double quantity = tavlo::roundToDecimalPlaces(product->quantityToBeSold.value_or(0));
-        if (quantity <= 0)
-            continue;
-        m_draft->addProduct(*product, quantity);
+        product->quantityToBeSold = quantity;
+        if (quantity > 0)
+            counted.append({product, quantity});
     }
+    return counted;
+}
+
+void OrderEntryPage::addPicked(const ProductList &picked)
+{
+    // Lines keep the order they were added in; a product already billed gets the quantity added.
+    for (const auto &[product, quantity] : CountNoOfitemIsList(picked))
+        m_draft->addProduct(*product, quantity);
 }
 
 void OrderEntryPage::_searchProductByBarcode()

@@ -121,6 +121,14 @@ public:
     QCoro::Task<> scanWithCamera();
     virtual QCoro::Task<> continueOrder();
 
+    /**
+     * The products the product list gave back, one per product id (the first
+     * one counts), each with its chosen quantity rounded to four decimals;
+     * products picked with no quantity are left out.
+     */
+    [[nodiscard]] static QList<std::pair<std::shared_ptr<Product>, double>>
+    CountNoOfitemIsList(const ProductList &picked);
+
     /** `_onSubtotalChange`: a taxable value per unit becomes the product's prices. */
     static void _onSubtotalChange(Product &product, const QString &text);
     /** `_onTotalChange`: a total per unit (GST included) becomes the product's prices. */
