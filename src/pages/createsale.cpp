@@ -79,9 +79,8 @@ void CreateSale::startOrder(const QVariant &argument)
     m_skipPendingOrders = preferences.pendingOrders();
     m_barcodeButton = preferences.barcodeButton();
 
-    m_listener = new BarcodeKeyboardListener(this, [this](const QString &code) {
-        launch(searchProductByBarcode(code));
-    });
+    m_listener = new BarcodeKeyboardListener(
+        this, [this](const QString &code) { launch(searchProductByBarcode(code)); });
 
     if (!m_barcodeButton && args.orderItems.isEmpty()) {
         // After the view is shown: the product list opens over the empty sale.

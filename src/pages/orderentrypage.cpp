@@ -18,8 +18,7 @@
 const QString OrderEntryPage::noProductsText = QStringLiteral("No Products added");
 const QString OrderEntryPage::quantityNotAvailableText = QStringLiteral("Quantity not available");
 const QString OrderEntryPage::bothFieldsText = QStringLiteral("Do not fill both fields");
-const QString OrderEntryPage::badPriceText =
-    QStringLiteral("Enter a price from 0 to 9,99,99,999");
+const QString OrderEntryPage::badPriceText = QStringLiteral("Enter a price from 0 to 9,99,99,999");
 
 namespace {
 
@@ -258,8 +257,8 @@ QString OrderEntryPage::taxableHint() const
 {
     if (!m_dialog)
         return {};
-    const QString price = m_dialog->hasGst ? m_dialog->fetchedBase
-                                           : tavlo::shortForm(m_dialog->fetchedSellingPrice);
+    const QString price =
+        m_dialog->hasGst ? m_dialog->fetchedBase : tavlo::shortForm(m_dialog->fetchedSellingPrice);
     return QStringLiteral("Enter Taxable Value   (%1)").arg(price);
 }
 

@@ -134,7 +134,8 @@ void TestE2eEntry::tableSaleEditedSendsTheKitchenTheChange()
     const auto stored = bills.bills().at(0);
     QCOMPARE(stored->orderItems.size(), 2);
     QCOMPARE(stored->orderItems.at(0)->quantity, 3.0);
-    QCOMPARE(stored->orderItems.at(1)->product->name, std::optional<QString>(QStringLiteral("Plum Cake")));
+    QCOMPARE(stored->orderItems.at(1)->product->name,
+             std::optional<QString>(QStringLiteral("Plum Cake")));
 }
 
 QTEST_MAIN(TestE2eEntry)

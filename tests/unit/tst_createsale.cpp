@@ -65,9 +65,9 @@ QStringList ticketLines(const FakeBackend::Request &request)
     QStringList lines;
     const Json body = Json::parse(request.body);
     for (const auto &item : body.at("item"))
-        lines.append(QStringLiteral("%1 %2").arg(
-            QString::fromStdString(item.at("name").get<std::string>()),
-            QString::number(item.at("quantity").get<double>())));
+        lines.append(
+            QStringLiteral("%1 %2").arg(QString::fromStdString(item.at("name").get<std::string>()),
+                                        QString::number(item.at("quantity").get<double>())));
     return lines;
 }
 
@@ -214,7 +214,8 @@ void TestCreateSale::productListOpensAtOnce()
     QVERIFY(!sale->barcodeButton() == !barcodeButton);
     if (opens) {
         QTRY_COMPARE(m_app->navigator().currentRoute(), Routes::searchProductList);
-        const auto listArgs = m_app->navigator().entries().back().argument.value<ProductListPageArgs>();
+        const auto listArgs =
+            m_app->navigator().entries().back().argument.value<ProductListPageArgs>();
         QVERIFY(listArgs.isSelecting);
         QCOMPARE(listArgs.orderType, OrderType::sale);
     } else {
@@ -233,7 +234,8 @@ void TestCreateSale::pickedProductsMerge()
     auto pick = [&](ProductList products) {
         auto task = sale->addManually();
         QCOMPARE(m_app->navigator().currentRoute(), Routes::searchProductList);
-        const auto listArgs = m_app->navigator().entries().back().argument.value<ProductListPageArgs>();
+        const auto listArgs =
+            m_app->navigator().entries().back().argument.value<ProductListPageArgs>();
         QCOMPARE(listArgs.orderItems.size(), draft.count());
         m_app->navigator().pop(QVariant::fromValue(products));
         QCoro::waitFor(std::move(task));
@@ -259,22 +261,33 @@ void TestCreateSale::plusMinusAndTyped_data()
     QTest::addColumn<double>("stock");
     QTest::addColumn<double>("quantity");
     QTest::addColumn<QString>("discount");
-    QTest::addColumn<QString>("gesture"); // "+", "-" or a typed number
+    QTest::addColumn<QString>("gesture");         // "+", "-" or a typed number
     QTest::addColumn<double>("expectedQuantity"); // 0: the line is gone
     QTest::addColumn<QString>("expectedDiscount");
     QTest::addColumn<bool>("refused");
 
-    QTest::newRow("+ at stock") << 3.0 << 3.0 << "30.00" << "+" << 3.0 << "30.00" << true;
-    QTest::newRow("+ follows the discount") << 10.0 << 3.0 << "30.00" << "+" << 4.0 << "40.00" << false;
-    QTest::newRow("+ no product in stock") << 0.0 << 1.0 << "0" << "+" << 1.0 << "0" << true;
-    QTest::newRow("- follows the discount") << 10.0 << 3.0 << "30.00" << "-" << 2.0 << "20.00" << false;
-    QTest::newRow("- at 1 removes") << 10.0 << 1.0 << "5.00" << "-" << 0.0 << "" << false;
-    QTest::newRow("- of a fraction") << 10.0 << 1.5 << "3.00" << "-" << 0.5 << "1.00" << false;
-    QTest::newRow("typed follows") << 10.0 << 2.0 << "20.00" << "5" << 5.0 << "50.00" << false;
-    QTest::newRow("typed fraction") << 10.0 << 2.0 << "0" << "2.5" << 2.5 << "0" << false;
-    QTest::newRow("typed above stock") << 10.0 << 2.0 << "20.00" << "11" << 2.0 << "20.00" << true;
-    QTest::newRow("typed 0 removes") << 10.0 << 2.0 << "0" << "0" << 0.0 << "" << false;
-    QTest::newRow("typed -1 removes") << 10.0 << 2.0 << "0" << "-1" << 0.0 << "" << false;
+    QTest::newRow("+ at stock") << 3.0 << 3.0 << "30.00"
+                                << "+" << 3.0 << "30.00" << true;
+    QTest::newRow("+ follows the discount") << 10.0 << 3.0 << "30.00"
+                                            << "+" << 4.0 << "40.00" << false;
+    QTest::newRow("+ no product in stock") << 0.0 << 1.0 << "0"
+                                           << "+" << 1.0 << "0" << true;
+    QTest::newRow("- follows the discount") << 10.0 << 3.0 << "30.00"
+                                            << "-" << 2.0 << "20.00" << false;
+    QTest::newRow("- at 1 removes") << 10.0 << 1.0 << "5.00"
+                                    << "-" << 0.0 << "" << false;
+    QTest::newRow("- of a fraction") << 10.0 << 1.5 << "3.00"
+                                     << "-" << 0.5 << "1.00" << false;
+    QTest::newRow("typed follows") << 10.0 << 2.0 << "20.00"
+                                   << "5" << 5.0 << "50.00" << false;
+    QTest::newRow("typed fraction") << 10.0 << 2.0 << "0"
+                                    << "2.5" << 2.5 << "0" << false;
+    QTest::newRow("typed above stock") << 10.0 << 2.0 << "20.00"
+                                       << "11" << 2.0 << "20.00" << true;
+    QTest::newRow("typed 0 removes") << 10.0 << 2.0 << "0"
+                                     << "0" << 0.0 << "" << false;
+    QTest::newRow("typed -1 removes") << 10.0 << 2.0 << "0"
+                                      << "-1" << 0.0 << "" << false;
 }
 
 void TestCreateSale::plusMinusAndTyped()
@@ -321,17 +334,27 @@ void TestCreateSale::discountDialog_data()
     QTest::addColumn<QString>("cgst");
     QTest::addColumn<QString>("itemTotal");
 
-    QTest::newRow("taxable value") << QStringList{"90", ""} << "20.00" << "90" << 106.2 << "16.20"
-                                   << "8.10" << "212.40";
-    QTest::newRow("total value") << QStringList{"", "106.2"} << "20.00" << "90.0" << 106.2
-                                 << "16.20" << "8.10" << "212.40";
-    QTest::newRow("A wins over B") << QStringList{"90", "50"} << "20.00" << "90" << 106.2 << "16.20"
-                                   << "8.10" << "212.40";
+    QTest::newRow("taxable value") << QStringList{"90", ""} << "20.00"
+                                   << "90" << 106.2 << "16.20"
+                                   << "8.10"
+                                   << "212.40";
+    QTest::newRow("total value") << QStringList{"", "106.2"} << "20.00"
+                                 << "90.0" << 106.2 << "16.20"
+                                 << "8.10"
+                                 << "212.40";
+    QTest::newRow("A wins over B") << QStringList{"90", "50"} << "20.00"
+                                   << "90" << 106.2 << "16.20"
+                                   << "8.10"
+                                   << "212.40";
     // The discount per unit carries over: 10.00 a unit, then 10 more off each.
-    QTest::newRow("again") << QStringList{"90", "", "80", ""} << "40.00" << "80" << 94.4 << "14.40"
-                           << "7.20" << "188.80";
-    QTest::newRow("nothing typed") << QStringList{"", ""} << "0" << "100.00" << 118.0 << "18.00"
-                                   << "9.00" << "236.00";
+    QTest::newRow("again") << QStringList{"90", "", "80", ""} << "40.00"
+                           << "80" << 94.4 << "14.40"
+                           << "7.20"
+                           << "188.80";
+    QTest::newRow("nothing typed") << QStringList{"", ""} << "0"
+                                   << "100.00" << 118.0 << "18.00"
+                                   << "9.00"
+                                   << "236.00";
 }
 
 void TestCreateSale::discountDialog()
@@ -378,11 +401,16 @@ void TestCreateSale::discountDialogRefuses_data()
 {
     QTest::addColumn<QString>("taxable");
     QTest::addColumn<QString>("total");
-    QTest::newRow("not a number") << "abc" << "";
-    QTest::newRow("negative") << "-5" << "";
-    QTest::newRow("too large to hold") << "1e400" << "";
-    QTest::newRow("infinity") << "" << "inf";
-    QTest::newRow("above 9,99,99,999") << "100000000" << "";
+    QTest::newRow("not a number") << "abc"
+                                  << "";
+    QTest::newRow("negative") << "-5"
+                              << "";
+    QTest::newRow("too large to hold") << "1e400"
+                                       << "";
+    QTest::newRow("infinity") << ""
+                              << "inf";
+    QTest::newRow("above 9,99,99,999") << "100000000"
+                                       << "";
 }
 
 void TestCreateSale::discountDialogRefuses()
@@ -414,10 +442,11 @@ void TestCreateSale::discountDialogRefuses()
 void TestCreateSale::twoQuickScansAddOnce()
 {
     HeldAnswer held;
-    m_backend->onHandler("GET", "/api/v1/inventory/barcode/*", [&held](const FakeBackend::Request &) {
-        held.waitIfFirst();
-        return Reply::json(200, {{"inventory", kTea}});
-    });
+    m_backend->onHandler("GET", "/api/v1/inventory/barcode/*",
+                         [&held](const FakeBackend::Request &) {
+                             held.waitIfFirst();
+                             return Reply::json(200, {{"inventory", kTea}});
+                         });
     auto sale = openSale();
     auto first = sale->searchProductByBarcode(QStringLiteral("89 01"));
     auto second = sale->searchProductByBarcode(QStringLiteral("8901"));
@@ -459,7 +488,8 @@ void TestCreateSale::continueWithoutLines()
     locator().get<Preferences>().setBarcodeButton(true);
     auto sale = openSale();
     QCoro::waitFor(sale->continueOrder());
-    QCOMPARE(m_app->snackMessages(SnackKind::Error), QStringList{QStringLiteral("No products added !")});
+    QCOMPARE(m_app->snackMessages(SnackKind::Error),
+             QStringList{QStringLiteral("No products added !")});
     QCOMPARE(m_app->navigator().currentRoute(), Routes::createSale);
     QCOMPARE(storeRequests(*m_backend), QStringList{});
 }
@@ -499,7 +529,8 @@ void TestCreateSale::newBillStoresTicketThenBill()
     const QString kotId = sale->draft()->kotId();
     QVERIFY(tavlo::DateTime::parse(kotId).has_value());
     QCOMPARE(QString::fromStdString(Json::parse(kot.body).at("kotId").get<std::string>()), kotId);
-    const Json bill = Json::parse(m_backend->requests("POST", "/api/v1/billingorder/new").at(0).body);
+    const Json bill =
+        Json::parse(m_backend->requests("POST", "/api/v1/billingorder/new").at(0).body);
     QCOMPARE(QString::fromStdString(bill.at("kotId").get<std::string>()), kotId);
     QCOMPARE(bill.at("orderItems").size(), 2u);
 }

@@ -22,7 +22,8 @@ using SnackKind = GlobalServices::SnackKind;
 namespace {
 
 std::shared_ptr<OrderItemInput> line(const Json &item, double quantity,
-                                     const QString &discount = QStringLiteral("0"), double price = 0)
+                                     const QString &discount = QStringLiteral("0"),
+                                     double price = 0)
 {
     auto l = std::make_shared<OrderItemInput>();
     l->quantity = quantity;
@@ -77,7 +78,8 @@ private Q_SLOTS:
     void returnHasTheShortDialog();
 
 private:
-    template <class Page> std::unique_ptr<Page> openPage(const QString &route, const QVariant &argument);
+    template <class Page>
+    std::unique_ptr<Page> openPage(const QString &route, const QVariant &argument);
     void pick(OrderEntryPage &page, ProductList products);
 
     std::unique_ptr<FakeBackend> m_backend;
@@ -208,7 +210,8 @@ void TestOrderEntry::continueGoesToCheckout()
     const QString route = m_app->navigator().currentRoute();
 
     QCoro::waitFor(page->continueOrder());
-    QCOMPARE(m_app->snackMessages(SnackKind::Error), QStringList{QStringLiteral("No Products added")});
+    QCOMPARE(m_app->snackMessages(SnackKind::Error),
+             QStringList{QStringLiteral("No Products added")});
     QCOMPARE(m_app->navigator().currentRoute(), route);
 
     page->draft()->addProduct(*Product::fromMap(kTea), 1);
