@@ -1,0 +1,230 @@
+#include "reportline.h"
+
+#include <array>
+#include <charconv>
+#include <cmath>
+
+namespace reportlines {
+
+namespace {
+
+const QString kNA = QStringLiteral("N/A");
+
+/** A decoded text that holds a value: not absent and not the text "null". */
+bool present(const QString &text)
+{
+    return !text.isEmpty() && !tavlo::isNullText(text);
+}
+
+bool present(const std::optional<QString> &text)
+{
+    return text && present(*text);
+}
+
+/** The number in a decoded text; nothing when absent or not a number. */
+std::optional<double> numberIn(const QString &text)
+{
+    double value = 0;
+    if (!present(text) || !tavlo::parseNumber(text, value))
+        return std::nullopt;
+    return value;
+}
+
+/** A per-unit amount of the line times its quantity, as money; nothing when absent. */
+std::optional<QString> timesQuantity(const QString &perUnit, double quantity)
+{
+    if (const auto value = numberIn(perUnit))
+        return money(*value * quantity);
+    return std::nullopt;
+}
+
+QString paymentTexts(const std::vector<tavlo::Json> &payments, QLatin1String separator,
+                     bool modeMayBeAbsent)
+{
+    QStringList texts;
+    texts.reserve(static_cast<qsizetype>(payments.size()));
+    for (const tavlo::Json &payment : payments) {
+        QString mode = tavlo::textFormOf(payment, "mode");
+        if (modeMayBeAbsent && tavlo::isNullText(mode))
+            mode = kNA;
+        const QString amount = payment.is_object() && payment.contains("amount")
+                                   ? tavlo::textForm(payment["amount"])
+                                   : QString();
+        texts.append(mode + separator + amount);
+    }
+    return texts.join(QStringLiteral(", "));
+}
+
+const std::vector<tavlo::Json> kNoPayments;
+
+} // namespace
+
+QString money(double value)
+{
+    if (!std::isfinite(value))
+        return tavlo::fixed2(value);
+    // Exact halves (x.125, x.375, ...) round away from zero, which to_chars does
+    // not do; they are exactly the values whose eighths are whole.
+    const double eighths = std::fabs(value) * 8;
+    if (eighths == std::floor(eighths) || std::fabs(value) >= 1e15)
+        return tavlo::fixed2(value);
+    // Otherwise the shortest correctly rounded two-decimal text of the exact value.
+    std::array<char, 64> buffer{};
+    const auto [end, error] =
+        std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed, 2);
+    if (error != std::errc())
+        return tavlo::fixed2(value);
+    QString text = QString::fromLatin1(buffer.data(), static_cast<qsizetype>(end - buffer.data()));
+    if (text == QLatin1String("-0.00"))
+        text = QStringLiteral("0.00");
+    return text;
+}
+
+void MoneySum::add(const QString &text)
+{
+    if (const auto value = numberIn(text))
+        addValue(*value);
+}
+
+void MoneySum::addValue(double value)
+{
+    if (std::isfinite(value))
+        m_paise += std::llround(value * 100);
+}
+
+QString MoneySum::text() const
+{
+    const qint64 whole = m_paise / 100;
+    const qint64 cents = std::abs(m_paise % 100);
+    const QString sign = m_paise < 0 && whole == 0 ? QStringLiteral("-") : QString();
+    return sign + QString::number(whole) + QLatin1Char('.') +
+           QStringLiteral("%1").arg(cents, 2, 10, QLatin1Char('0'));
+}
+
+QString dateText(const tavlo::DateTime &time)
+{
+    if (!time.isValid())
+        return {};
+    return time.toLocal().qDateTime().toString(QStringLiteral("dd MMM, yyyy"));
+}
+
+QString timeText(const tavlo::DateTime &time)
+{
+    if (!time.isValid())
+        return {};
+    return time.toLocal().qDateTime().toString(QStringLiteral("hh:mm AP"));
+}
+
+ReportLine orderTexts(const std::shared_ptr<const Order> &order)
+{
+    ReportLine line;
+    line.order = order;
+    line.date = dateText(order->createdAt);
+    line.time = timeText(order->createdAt);
+    line.party = order->party && present(order->party->name) ? *order->party->name : kNA;
+    line.invoiceNo = present(order->invoiceNum) ? *order->invoiceNum : kNA;
+    line.estimateNo = present(order->estimateNum) ? *order->estimateNum : kNA;
+    return line;
+}
+
+ReportLine lineOf(const ReportLine &shared, const OrderItemInput &item, ReportSide side)
+{
+    ReportLine line = shared;
+    const double quantity = item.quantity;
+    const Product *product = item.product.get();
+
+    line.product = tavlo::shortForm(quantity) + QStringLiteral(" x ") +
+                   (product && present(product->name) ? *product->name : QString());
+    line.hsn = product && present(product->hsn) ? *product->hsn : kNA;
+    line.rate = product ? money(product->sellingPrice) : kNA;
+    if (const auto discount = numberIn(item.discountAmt))
+        line.discount = money(*discount);
+    else
+        line.discount = present(item.discountAmt) ? item.discountAmt : kNA;
+    line.gstRate = (product && present(product->GSTRate) ? product->GSTRate : kNA) +
+                   QLatin1Char('%');
+
+    // Taxes are per unit on the wire: a line shows them for all its units.
+    const auto taxOf = [&](const QString &fromLine, const QString Product::*fromProduct) {
+        if (const auto value = timesQuantity(fromLine, quantity))
+            return *value;
+        if (product != nullptr) {
+            if (const auto value = timesQuantity(product->*fromProduct, quantity))
+                return *value;
+        }
+        return kNA;
+    };
+    const QString none = QStringLiteral("null");
+    if (side == ReportSide::selling) {
+        line.taxableValue = taxOf(item.baseSellingPrice, &Product::baseSellingPrice);
+        line.cgst = taxOf(item.saleCGST, &Product::saleCGST);
+        line.sgst = taxOf(item.saleSGST, &Product::saleSGST);
+        line.igst = taxOf(item.saleIGST, &Product::saleIGST);
+    } else {
+        line.taxableValue = taxOf(none, &Product::basePurchasePrice);
+        line.cgst = taxOf(none, &Product::purchaseCGST);
+        line.sgst = taxOf(none, &Product::purchaseSGST);
+        line.igst = taxOf(none, &Product::purchaseIGST);
+    }
+    // The price saved on the line: what was sold, bought or returned at the
+    // time, whatever the product record says today (or whether it still exists).
+    line.unitPrice = money(item.price);
+    line.lineTotal = money(quantity * item.price);
+    return line;
+}
+
+PreparedReport prepare(const QList<std::shared_ptr<Order>> &orders, ReportSide side)
+{
+    PreparedReport report;
+    qsizetype lineCount = 0;
+    for (const auto &order : orders)
+        lineCount += order ? order->orderItems.size() : 0;
+    report.lines.reserve(static_cast<std::size_t>(lineCount + orders.size()));
+
+    QString previousTime;
+    bool first = true;
+    for (const auto &order : orders) {
+        if (!order || order->orderItems.isEmpty())
+            continue;
+        const ReportLine shared = orderTexts(order);
+        const QString taxFiling = order->user && present(order->user->taxFile)
+                                      ? *order->user->taxFile
+                                      : QStringLiteral("notdone");
+        for (const auto &item : order->orderItems) {
+            report.taxFiling = taxFiling;
+            if (first || shared.time != previousTime)
+                report.lines.emplace_back();
+            first = false;
+            previousTime = shared.time;
+            report.lines.push_back(item ? lineOf(shared, *item, side) : shared);
+        }
+    }
+    return report;
+}
+
+} // namespace reportlines
+
+const std::vector<tavlo::Json> &ReportLine::payments() const
+{
+    return order ? order->modeOfPayment : reportlines::kNoPayments;
+}
+
+QString ReportLine::paymentText() const
+{
+    return reportlines::paymentTexts(payments(), QLatin1String(" : "), true);
+}
+
+QString ReportLine::purchasePaymentText() const
+{
+    return reportlines::paymentTexts(payments(), QLatin1String(": "), false);
+}
+
+bool ReportLine::paidBy(const QString &mode) const
+{
+    for (const tavlo::Json &payment : payments()) {
+        if (payment.is_object() && payment.contains("mode") && payment["mode"].is_string() &&
+            tavlo::textForm(payment["mode"]) == mode)
+            return true;
+    }
+    return false;
+}

@@ -1,0 +1,447 @@
+#include "models/reportline.h"
+#include "models/routeargs.h"
+#include "productfixtures.h"
+#include "state/reportrows.h"
+
+#include <QTest>
+
+#include <ctime>
+
+using Json = nlohmann::ordered_json;
+
+Q_DECLARE_METATYPE(ReportType)
+
+namespace {
+
+/** A line of `quantity` × `price` of an item without GST details. */
+Json line(double quantity, double price, const std::string &name = "Tea")
+{
+    return {{"price", price}, {"quantity", quantity},
+            {"product", productfixtures::item("p-" + name, name)}};
+}
+
+Json payment(const std::string &id, const std::string &mode, double amount)
+{
+    return {{"mode", mode}, {"amount", amount}, {"_id", id}};
+}
+
+/** A stored order: its lines, payments, party and creation time (UTC). */
+Json order(Json lines, const std::string &createdAt, Json payments = Json::array(),
+           const std::string &party = "Asha", const std::string &taxFile = "monthly")
+{
+    Json o = {{"_id", "o-" + createdAt},
+              {"orderItems", std::move(lines)},
+              {"modeOfPayment", std::move(payments)},
+              {"invoiceNum", "7"},
+              {"user", {{"_id", "shop1"}, {"taxFile", taxFile}}},
+              {"createdAt", createdAt}};
+    if (!party.empty())
+        o["party"] = {{"_id", "party-" + party}, {"name", party}, {"createdAt", createdAt}};
+    return o;
+}
+
+QList<std::shared_ptr<Order>> orders(const Json &list)
+{
+    QList<std::shared_ptr<Order>> decoded;
+    for (const Json &entry : list) {
+        QString error;
+        auto o = Order::fromMap(entry, &error);
+        if (!o)
+            qFatal("fixture order does not decode: %s", qPrintable(error));
+        decoded.append(std::make_shared<Order>(std::move(*o)));
+    }
+    return decoded;
+}
+
+/** The grid as text: rows of cells joined by "|", rows by newlines. */
+QString textOf(const ReportGrid &grid)
+{
+    QStringList rows;
+    for (int r = 0; r < grid.rowCount(); ++r)
+        rows.append(grid.row(r).join(QLatin1Char('|')));
+    return rows.join(QLatin1Char('\n'));
+}
+
+/** One column of the grid, by title. */
+QStringList columnOf(const ReportGrid &grid, const QString &title)
+{
+    const auto column = grid.titles.indexOf(title);
+    QStringList cells;
+    for (int r = 0; r < grid.rowCount(); ++r)
+        cells.append(grid.cell(r, static_cast<int>(column)));
+    return cells;
+}
+
+} // namespace
+
+/** Report rows: lines of orders, totals, filters and the layouts of every kind. */
+class TestReportRows : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+
+    void money_data();
+    void money();
+    void blankRowsByTime_data();
+    void blankRowsByTime();
+    void sellingFields_data();
+    void sellingFields();
+    void buyingFields_data();
+    void buyingFields();
+    void totals_data();
+    void totals();
+    void filters_data();
+    void filters();
+    void quarterlyLayout();
+    void expenses();
+    void stock();
+    void fileLayouts_data();
+    void fileLayouts();
+};
+
+void TestReportRows::initTestCase()
+{
+    // Dates and times show in the device's zone: India, UTC+5:30.
+    qputenv("TZ", "Asia/Kolkata");
+    tzset();
+}
+
+void TestReportRows::money_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("a sum of tenths") << 0.1 + 0.2 << "0.30";
+    QTest::newRow("an exact half goes up") << 0.125 << "0.13";
+    QTest::newRow("below the half") << 2.675 << "2.67";
+    QTest::newRow("negative half") << -0.125 << "-0.13";
+    QTest::newRow("whole") << 1050.0 << "1050.00";
+    QTest::newRow("tiny negative") << -0.001 << "0.00";
+    QTest::newRow("large") << 123456789.125 << "123456789.13";
+}
+
+void TestReportRows::money()
+{
+    QFETCH(double, value);
+    QFETCH(QString, text);
+    QCOMPARE(reportlines::money(value), text);
+    QCOMPARE(reportlines::money(value), tavlo::fixed2(value));
+}
+
+void TestReportRows::blankRowsByTime_data()
+{
+    QTest::addColumn<QString>("orders");
+    QTest::addColumn<QStringList>("times");
+
+    // 04:45Z is 10:15 AM in India.
+    const Json two = Json::array({line(1, 10), line(2, 5, "Soap")});
+    QTest::newRow("two orders in one minute: one blank row")
+        << QString::fromStdString(Json::array({order(two, "2024-03-05T04:45:00.000Z"),
+                                               order(Json::array({line(1, 3)}),
+                                                     "2024-03-05T04:45:40.000Z")})
+                                      .dump())
+        << QStringList{"", "10:15 AM", "10:15 AM", "10:15 AM"};
+    QTest::newRow("another minute: a blank row between")
+        << QString::fromStdString(Json::array({order(two, "2024-03-05T04:45:00.000Z"),
+                                               order(Json::array({line(1, 3)}),
+                                                     "2024-03-05T04:46:00.000Z")})
+                                      .dump())
+        << QStringList{"", "10:15 AM", "10:15 AM", "", "10:16 AM"};
+    QTest::newRow("an order without lines adds nothing")
+        << QString::fromStdString(
+               Json::array({order(Json::array(), "2024-03-05T04:45:00.000Z")}).dump())
+        << QStringList{};
+}
+
+void TestReportRows::blankRowsByTime()
+{
+    QFETCH(QString, orders);
+    QFETCH(QStringList, times);
+    const auto prepared =
+        reportlines::prepare(::orders(Json::parse(orders.toStdString())), ReportSide::selling);
+    QStringList shown;
+    for (const ReportLine &l : prepared.lines)
+        shown.append(l.time);
+    QCOMPARE(shown, times);
+    for (const ReportLine &l : prepared.lines) {
+        if (l.time.isEmpty()) {
+            QVERIFY(l.payments().empty());
+            QCOMPARE(l.lineTotal, QString());
+        }
+    }
+}
+
+void TestReportRows::sellingFields_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QStringList>("fields"); // product, hsn, rate, discount, taxable, gst rate,
+                                             // cgst, sgst, igst, unit price, total
+
+    Json gst = {{"price", 118}, {"quantity", 3}, {"product", productfixtures::gstItem("g", "Oil")},
+                {"saleCGST", "9"}, {"saleSGST", "9"}, {"saleIGST", "18"},
+                {"baseSellingPrice", "100"}, {"discountAmt", "0"}};
+    QTest::newRow("taxes of the line, for all its units")
+        << QString::fromStdString(gst.dump())
+        << QStringList{"3.0 x Oil", "N/A", "118.00", "0.00", "300.00", "18%",
+                       "27.00", "27.00", "54.00", "118.00", "354.00"};
+
+    Json fallback = gst;
+    for (const char *key : {"saleCGST", "saleSGST", "saleIGST", "baseSellingPrice"})
+        fallback.erase(key);
+    fallback["quantity"] = 2;
+    QTest::newRow("the product's per-unit figures when the line has none")
+        << QString::fromStdString(fallback.dump())
+        << QStringList{"2.0 x Oil", "N/A", "118.00", "0.00", "200.00", "18%",
+                       "18.00", "18.00", "36.00", "118.00", "236.00"};
+
+    Json bare = line(2, 10.5);
+    bare["product"]["hsn"] = "0902";
+    QTest::newRow("no GST details anywhere")
+        << QString::fromStdString(bare.dump())
+        << QStringList{"2.0 x Tea", "0902", "100.00", "N/A", "N/A", "N/A%",
+                       "N/A", "N/A", "N/A", "10.50", "21.00"};
+
+    QTest::newRow("a line whose product is gone")
+        << QString::fromStdString(Json({{"price", 12.5}, {"quantity", 4}}).dump())
+        << QStringList{"4.0 x ", "N/A", "N/A", "N/A", "N/A", "N/A%",
+                       "N/A", "N/A", "N/A", "12.50", "50.00"};
+}
+
+void TestReportRows::sellingFields()
+{
+    QFETCH(QString, line);
+    QFETCH(QStringList, fields);
+    const auto item = OrderItemInput::fromMap(Json::parse(line.toStdString()));
+    QVERIFY(item);
+    const ReportLine l = reportlines::lineOf({}, *item, ReportSide::selling);
+    QCOMPARE((QStringList{l.product, l.hsn, l.rate, l.discount, l.taxableValue, l.gstRate, l.cgst,
+                          l.sgst, l.igst, l.unitPrice, l.lineTotal}),
+             fields);
+}
+
+void TestReportRows::buyingFields_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QStringList>("fields"); // taxable, cgst, sgst, igst, unit price, total
+
+    // Ten units bought at 59 each; the product now sells and is bought for more.
+    Json product = productfixtures::gstItem("g", "Oil");
+    product["purchasePrice"] = 80;
+    QTest::newRow("the line's price and the taxes of all units")
+        << QString::fromStdString(
+               Json({{"price", 59}, {"quantity", 10}, {"product", product}}).dump())
+        << QStringList{"500.00", "45.00", "45.00", "90.00", "59.00", "590.00"};
+    QTest::newRow("a deleted product keeps the price paid")
+        << QString::fromStdString(Json({{"price", 59}, {"quantity", 2}}).dump())
+        << QStringList{"N/A", "N/A", "N/A", "N/A", "59.00", "118.00"};
+}
+
+void TestReportRows::buyingFields()
+{
+    QFETCH(QString, line);
+    QFETCH(QStringList, fields);
+    const auto item = OrderItemInput::fromMap(Json::parse(line.toStdString()));
+    QVERIFY(item);
+    const ReportLine l = reportlines::lineOf({}, *item, ReportSide::buying);
+    QCOMPARE((QStringList{l.taxableValue, l.cgst, l.sgst, l.igst, l.unitPrice, l.lineTotal}),
+             fields);
+}
+
+void TestReportRows::totals_data()
+{
+    QTest::addColumn<ReportType>("kind");
+    QTest::addColumn<QString>("orders");
+    QTest::addColumn<QString>("lastRow");
+
+    const Json paid = Json::array({payment("pay1", "Cash", 300), payment("pay2", "UPI", 200)});
+    const Json twoLines = Json::array(
+        {order(Json::array({line(1, 10.5), line(1, 10.5, "Soap")}), "2024-03-05T04:45:00.000Z",
+               paid)});
+    QTest::newRow("sales: summary counts each payment once, totals keep paise")
+        << ReportType::sale << QString::fromStdString(twoLines.dump())
+        << "||||Cash: 300.00, UPI: 200.00, Bank: 0.00, Credit: 0.00|||||0.00||0.00|0.00|0.00|21.00";
+    QTest::newRow("empty sales report")
+        << ReportType::sale << "[]"
+        << "||||Cash: 0.00, UPI: 0.00, Bank: 0.00, Credit: 0.00|||||0.00||0.00|0.00|0.00|0.00";
+
+    Json gst = {{"price", 118}, {"quantity", 1}, {"product", productfixtures::gstItem("g", "Oil")}};
+    const Json taxed = Json::array({order(Json::array({gst, gst}), "2024-03-05T04:45:00.000Z",
+                                          Json::array({payment("b", "Bank Transfer", 236),
+                                                       payment("c", "Credit", 0.1),
+                                                       payment("d", "Cheque", 5)}))});
+    QTest::newRow("tax sums; other modes ignored")
+        << ReportType::sale << QString::fromStdString(taxed.dump())
+        << "||||Cash: 0.00, UPI: 0.00, Bank: 236.00, Credit: 0.10|||||200.00||18.00|18.00|36.00|"
+           "236.00";
+
+    Json hundred = Json::array();
+    for (int i = 0; i < 100; ++i)
+        hundred.push_back(line(1, 10.5));
+    QTest::newRow("estimates: 100 lines of 10.50")
+        << ReportType::estimate
+        << QString::fromStdString(
+               Json::array({order(hundred, "2024-03-05T04:45:00.000Z")}).dump())
+        << "|||||||0.00||0.00|0.00|0.00|1050.00";
+    QTest::newRow("returns: no payment column")
+        << ReportType::saleReturn << QString::fromStdString(twoLines.dump())
+        << "||||||||0.00||0.00|0.00|0.00|21.00";
+}
+
+void TestReportRows::totals()
+{
+    QFETCH(ReportType, kind);
+    QFETCH(QString, orders);
+    QFETCH(QString, lastRow);
+    const auto rows = ReportRows::ofOrders(kind, ::orders(Json::parse(orders.toStdString())));
+    const ReportGrid grid = rows.grid({}, ReportTarget::screen);
+    QVERIFY(grid.rowCount() >= 1);
+    QCOMPARE(grid.row(grid.rowCount() - 1).join(QLatin1Char('|')), lastRow);
+}
+
+void TestReportRows::filters_data()
+{
+    QTest::addColumn<ReportType>("kind");
+    QTest::addColumn<QString>("party");
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<QStringList>("totals");
+
+    QTest::newRow("party Asha") << ReportType::sale << "Asha" << ""
+                                << QStringList{"21.00", "5.25", "26.25"};
+    QTest::newRow("paid by UPI") << ReportType::sale << "" << "UPI"
+                                 << QStringList{"100.00", "100.00"};
+    QTest::newRow("purchases paid in cash") << ReportType::purchase << "" << "Cash"
+                                            << QStringList{"21.00", "5.25", "26.25"};
+    QTest::newRow("a party with no lines") << ReportType::sale << "Nobody" << ""
+                                           << QStringList{"0.00"};
+    // Returns carry payments with the mode "": a party filter must not match them.
+    QTest::newRow("returns by party") << ReportType::saleReturn << "Ravi" << ""
+                                      << QStringList{"100.00", "100.00"};
+}
+
+void TestReportRows::filters()
+{
+    QFETCH(ReportType, kind);
+    QFETCH(QString, party);
+    QFETCH(QString, mode);
+    QFETCH(QStringList, totals);
+
+    const Json list = Json::array(
+        {order(Json::array({line(2, 10.5), line(1, 5.25)}), "2024-03-05T04:45:00.000Z",
+               Json::array({payment("a", "Cash", 26.25), payment("r", "", 0)}), "Asha"),
+         order(Json::array({line(1, 100)}), "2024-03-05T05:45:00.000Z",
+               Json::array({payment("b", "UPI", 100), payment("s", "", 0)}), "Ravi")});
+    const auto rows = ReportRows::ofOrders(kind, orders(list));
+    const ReportGrid grid = rows.grid({party, mode}, ReportTarget::screen);
+    QCOMPARE(columnOf(grid, QStringLiteral("Total")), totals);
+    // No blank rows and no summary: every row but the last is a line of the party or mode.
+    for (int r = 0; r + 1 < grid.rowCount(); ++r)
+        QVERIFY(!grid.cell(r, 0).isEmpty());
+    const QStringList last = grid.row(grid.rowCount() - 1);
+    QCOMPARE(last.join(QString()), totals.last());
+}
+
+void TestReportRows::quarterlyLayout()
+{
+    const Json list = Json::array(
+        {order(Json::array({line(2, 10.5)}), "2024-03-05T04:45:00.000Z",
+               Json::array({payment("a", "Cash", 21)}), "Asha", "quarterly"),
+         order(Json::array({line(1, 3.25)}), "2024-03-05T05:45:00.000Z",
+               Json::array({payment("b", "UPI", 3.25)}), "Ravi", "quarterly")});
+    const auto rows = ReportRows::ofOrders(ReportType::sale, orders(list));
+    QCOMPARE(rows.taxFiling(), QStringLiteral("quarterly"));
+    QVERIFY(rows.quarterly());
+
+    const ReportGrid all = rows.grid({}, ReportTarget::screen);
+    QCOMPARE(all.titles, (QStringList{"Date", "Time", "Party", "M.O.P.", "Product", "MRP/Unit",
+                                      "Total"}));
+    QCOMPARE(textOf(all), QStringLiteral("||||||\n"
+                                         "05 Mar, 2024|10:15 AM|Asha|Cash : 21.0|2.0 x Tea|10.50|21.00\n"
+                                         "||||||\n"
+                                         "05 Mar, 2024|11:15 AM|Ravi|UPI : 3.25|1.0 x Tea|3.25|3.25\n"
+                                         "|||||Total|24.25"));
+    // The payment mode does not filter this layout; the party does.
+    QCOMPARE(rows.grid({{}, QStringLiteral("UPI")}, ReportTarget::screen).rowCount(), 5);
+    QCOMPARE(textOf(rows.grid({QStringLiteral("Ravi"), {}}, ReportTarget::screen)),
+             QStringLiteral("05 Mar, 2024|11:15 AM|Ravi|UPI : 3.25|1.0 x Tea|3.25|3.25\n"
+                            "|||||Total|3.25"));
+    const ReportGrid file = rows.grid({}, ReportTarget::file);
+    QCOMPARE(file.titles, (QStringList{"Date", "Time", "invoice No", "Party", "M.O.P.", "Product",
+                                       "MRP/Unit", "Total"}));
+}
+
+void TestReportRows::expenses()
+{
+    QList<Expense> list;
+    for (const auto &[header, amount, date] :
+         {std::tuple{"Rent", 1500.0, "2024-03-04T20:00:00.000Z"},
+          std::tuple{"Tea", 0.1, "2024-03-05T04:45:00.000Z"},
+          std::tuple{"Milk", 0.2, "2024-03-05T04:45:00.000Z"}}) {
+        auto e = Expense::fromMap(
+            Json{{"_id", header}, {"header", header}, {"amount", amount}, {"date", date}});
+        QVERIFY(e);
+        list.append(*e);
+    }
+    const auto rows = ReportRows::ofExpenses(list);
+    // 20:00 UTC is 01:30 the next morning in India: the expense belongs to that day.
+    QCOMPARE(textOf(rows.grid({}, ReportTarget::screen)),
+             QStringLiteral("05 Mar, 2024|01:30 AM|Rent||null|1500.00\n"
+                            "05 Mar, 2024|10:15 AM|Tea||null|0.10\n"
+                            "05 Mar, 2024|10:15 AM|Milk||null|0.20\n"
+                            "|||||1500.30"));
+    QCOMPARE(rows.grid({}, ReportTarget::file).rowCount(), 3);
+}
+
+void TestReportRows::stock()
+{
+    auto item = Product::fromMap(productfixtures::item("p1", "Rice", 3, 10.5));
+    QVERIFY(item);
+    item->purchasePrice = 7;
+    const auto rows = ReportRows::ofProducts({std::make_shared<Product>(*item)});
+    QCOMPARE(textOf(rows.grid({}, ReportTarget::screen)),
+             QStringLiteral("Rice|3.00|31.50|21.00|10.50\n|3.0|31.50|21.00|10.50"));
+    QCOMPARE(textOf(rows.grid({}, ReportTarget::file)), QStringLiteral("Rice|3.0|31.50|21.00|10.50"));
+}
+
+void TestReportRows::fileLayouts_data()
+{
+    QTest::addColumn<ReportType>("kind");
+    QTest::addColumn<QStringList>("titles");
+    QTest::addColumn<QString>("firstLine");
+
+    const QStringList items = {"Product", "Hsn", "Rate", "Discount", "Taxable value", "GST Rate",
+                               "CGST", "SGST", "GST", "Amount", "Total"};
+    const QString itemCells = "2.0 x Tea|N/A|100.00|N/A|N/A|N/A%|N/A|N/A|N/A|10.50|21.00";
+    QTest::newRow("sale") << ReportType::sale
+                          << QStringList{"Date", "Time", "invoice No", "Party", "M.O.P."} + items
+                          << "05 Mar, 2024|10:15 AM|7|Asha|Cash : 150.5|" + itemCells;
+    QTest::newRow("purchase") << ReportType::purchase
+                              << QStringList{"Date", "Time", "Party", "M.O.P."} + items
+                              << "05 Mar, 2024|10:15 AM|Asha|Cash: 150.5|" + itemCells;
+    QTest::newRow("saleReturn") << ReportType::saleReturn
+                                << QStringList{"Date", "Time", "Invoice No", "Party"} + items
+                                << "05 Mar, 2024|10:15 AM|7|Asha|" + itemCells;
+    QTest::newRow("estimate") << ReportType::estimate
+                              << QStringList{"Date", "Time", "Estimate No"} + items
+                              << "05 Mar, 2024|10:15 AM|N/A|" + itemCells;
+}
+
+void TestReportRows::fileLayouts()
+{
+    QFETCH(ReportType, kind);
+    QFETCH(QStringList, titles);
+    QFETCH(QString, firstLine);
+    const Json list = Json::array({order(Json::array({line(2, 10.5)}), "2024-03-05T04:45:00.000Z",
+                                         Json::array({payment("a", "Cash", 150.5)}))});
+    const ReportGrid grid = ReportRows::ofOrders(kind, orders(list)).grid({}, ReportTarget::file);
+    QCOMPARE(grid.titles, titles);
+    QCOMPARE(grid.rowCount(), 3);
+    QCOMPARE(grid.row(0).join(QString()), QString());
+    QCOMPARE(grid.row(1).join(QLatin1Char('|')), firstLine);
+    // The totals row: "Total" under "Amount", the sum under "Total".
+    QCOMPARE(grid.row(2).join(QLatin1Char('|')),
+             QString(titles.size() - 2, QLatin1Char('|')) + QStringLiteral("Total|21.00"));
+}
+
+QTEST_GUILESS_MAIN(TestReportRows)
+#include "tst_reportrows.moc"
