@@ -165,6 +165,29 @@ void QmlTestContext::setFlagPreference(const QString &key, bool on)
         preferences.setShareButton(on);
 }
 
+QVariant QmlTestContext::reportTableArgs(const QString &kind, const QString &ordersJson,
+                                         int copies) const
+{
+    tableArg args;
+    args.reportKind = QStringLiteral("ReportType.") + kind;
+    if (kind == QLatin1String("expense")) {
+        args.expenses = QList<Expense>();
+    } else if (kind == QLatin1String("stock")) {
+        args.products = ProductList();
+    } else {
+        const auto list = tavlo::Json::parse(ordersJson.toStdString(), nullptr, false);
+        QList<std::shared_ptr<Order>> orders;
+        for (int copy = 0; copy < copies && list.is_array(); ++copy) {
+            for (const auto &entry : list) {
+                if (auto order = Order::fromMap(entry))
+                    orders.append(std::make_shared<Order>(std::move(*order)));
+            }
+        }
+        args.orders = orders;
+    }
+    return QVariant::fromValue(args);
+}
+
 QVariant QmlTestContext::createProductArgs(const QString &id, bool isCopy) const
 {
     CreateProductArgs args;

@@ -85,6 +85,12 @@ public:
                                       int editable) const;
     /** Sets a preference of the test's store ("defaultBill", "share-button-preference"). */
     Q_INVOKABLE void setPreference(const QString &key, const QVariant &value) const;
+    /**
+     * A report table's `tableArg`: `kind` ("sale", "expense", ...) and its
+     * orders from a JSON list, the list repeated `copies` times (large reports).
+     */
+    Q_INVOKABLE QVariant reportTableArgs(const QString &kind, const QString &ordersJson,
+                                         int copies = 1) const;
 
     /** Runs the camera scanner as a screen would and records what it gives. */
     Q_INVOKABLE void startCameraScan();

@@ -1,57 +1,17 @@
 #include "models/reportline.h"
 #include "models/routeargs.h"
-#include "productfixtures.h"
+#include "reportfixtures.h"
 #include "state/reportrows.h"
 
 #include <QTest>
 
 #include <ctime>
 
-using Json = nlohmann::ordered_json;
-
 Q_DECLARE_METATYPE(ReportType)
 
+using namespace reportfixtures;
+
 namespace {
-
-/** A line of `quantity` × `price` of an item without GST details. */
-Json line(double quantity, double price, const std::string &name = "Tea")
-{
-    return {{"price", price}, {"quantity", quantity},
-            {"product", productfixtures::item("p-" + name, name)}};
-}
-
-Json payment(const std::string &id, const std::string &mode, double amount)
-{
-    return {{"mode", mode}, {"amount", amount}, {"_id", id}};
-}
-
-/** A stored order: its lines, payments, party and creation time (UTC). */
-Json order(Json lines, const std::string &createdAt, Json payments = Json::array(),
-           const std::string &party = "Asha", const std::string &taxFile = "monthly")
-{
-    Json o = {{"_id", "o-" + createdAt},
-              {"orderItems", std::move(lines)},
-              {"modeOfPayment", std::move(payments)},
-              {"invoiceNum", "7"},
-              {"user", {{"_id", "shop1"}, {"taxFile", taxFile}}},
-              {"createdAt", createdAt}};
-    if (!party.empty())
-        o["party"] = {{"_id", "party-" + party}, {"name", party}, {"createdAt", createdAt}};
-    return o;
-}
-
-QList<std::shared_ptr<Order>> orders(const Json &list)
-{
-    QList<std::shared_ptr<Order>> decoded;
-    for (const Json &entry : list) {
-        QString error;
-        auto o = Order::fromMap(entry, &error);
-        if (!o)
-            qFatal("fixture order does not decode: %s", qPrintable(error));
-        decoded.append(std::make_shared<Order>(std::move(*o)));
-    }
-    return decoded;
-}
 
 /** The grid as text: rows of cells joined by "|", rows by newlines. */
 QString textOf(const ReportGrid &grid)
@@ -159,7 +119,7 @@ void TestReportRows::blankRowsByTime()
     QFETCH(QString, orders);
     QFETCH(QStringList, times);
     const auto prepared =
-        reportlines::prepare(::orders(Json::parse(orders.toStdString())), ReportSide::selling);
+        reportlines::prepare(reportfixtures::orders(Json::parse(orders.toStdString())), ReportSide::selling);
     QStringList shown;
     for (const ReportLine &l : prepared.lines)
         shown.append(l.time);
@@ -293,7 +253,7 @@ void TestReportRows::totals()
     QFETCH(ReportType, kind);
     QFETCH(QString, orders);
     QFETCH(QString, lastRow);
-    const auto rows = ReportRows::ofOrders(kind, ::orders(Json::parse(orders.toStdString())));
+    const auto rows = ReportRows::ofOrders(kind, reportfixtures::orders(Json::parse(orders.toStdString())));
     const ReportGrid grid = rows.grid({}, ReportTarget::screen);
     QVERIFY(grid.rowCount() >= 1);
     QCOMPARE(grid.row(grid.rowCount() - 1).join(QLatin1Char('|')), lastRow);
