@@ -237,12 +237,20 @@ Page {
         onClosed: if (root.onTop && page.dialog === kind) page.closeDialog()
     }
 
+    // A blue text button of a dialog.
     component DialogAction: Button {
+        id: action
         flat: true
         font.family: Theme.fontFamily
         font.pixelSize: 16
         font.bold: true
-        palette.buttonText: Theme.accent
+        contentItem: Text {
+            text: action.text
+            font: action.font
+            color: action.enabled ? Theme.accent : Theme.mutedText
+            horizontalAlignment: Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
+        }
     }
 
     ReportDialog {
@@ -269,6 +277,7 @@ Page {
                 onClicked: page.chooseFilterType("Payment Mode")
             }
             Row {
+                objectName: "filterTypeActions"
                 anchors.right: parent.right
                 spacing: 4
                 DialogAction {

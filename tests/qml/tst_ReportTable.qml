@@ -58,6 +58,12 @@ TestCase {
         return page
     }
 
+    // A cell's text as the model gives it (also outside the view).
+    function modelText(page, row, column) {
+        const model = page.logic.model
+        return model.data(model.index(row, column), Qt.DisplayRole)
+    }
+
     // The delegate showing a cell, once it is in view.
     function cellText(page, row, column) {
         const item = page.table.itemAtCell(Qt.point(column, row))
@@ -71,9 +77,15 @@ TestCase {
         compare(cellText(page, 0, 4), "Mode of Payment")
         compare(page.table.itemAtCell(Qt.point(0, 0)).title, true)
         compare(cellText(page, 2, 0), "05 Mar, 2024")
-        compare(cellText(page, 2, 1), "10:15 AM")
-        compare(cellText(page, 6, 14), "126.25")
+        // In the device's time zone.
+        compare(cellText(page, 2, 1), Qt.formatTime(new Date("2024-03-05T04:45:00.000Z"), "hh:mm AP"))
+        compare(modelText(page, 6, 14), "126.25")
         compare(cellText(page, 6, 4), "Cash: 26.25, UPI: 100.00, Bank: 0.00, Credit: 0.00")
+        // Only the columns in view have cells; the model has them all.
+        compare(page.table.itemAtCell(Qt.point(14, 6)), null)
+        page.table.contentX = page.table.contentWidth - page.table.width
+        tryVerify(function() { return cellText(page, 6, 14) === "126.25" })
+        page.table.contentX = 0
         // Borders on every cell.
         compare(page.table.itemAtCell(Qt.point(3, 2)).border.width, 0.5)
         picture(page, "report-table-sale")
@@ -108,7 +120,7 @@ TestCase {
         // UPI: Ravi's line and the sum, at once.
         page.logic.chooseMode("UPI")
         tryVerify(function() { return cellText(page, 1, 3) === "Ravi" })
-        compare(cellText(page, 2, 14), "100.00")
+        compare(modelText(page, 2, 14), "100.00")
         compare(page.table.rows, 3)
         mouseClick(findChild(modeDialog.contentItem, "paymentModeCancel"))
         tryCompare(modeDialog, "visible", false)
@@ -118,8 +130,10 @@ TestCase {
         page.logic.chooseMenuEntry("Filter")
         tryCompare(filterType, "opened", true)
         verify(findChild(filterType.contentItem, "removeFilter").visible)
+        waitForItemPolished(findChild(filterType.contentItem, "filterTypeActions"))
         mouseClick(findChild(filterType.contentItem, "removeFilter"))
         tryCompare(filterType, "visible", false)
+        compare(page.logic.modeFilter, "")
         tryCompare(page.table, "rows", 7)
 
         // The go-to dialog for a sale; Esc closes it.
@@ -138,14 +152,15 @@ TestCase {
         verify(page.table.rows > 100000)
         tryVerify(function() { return cellText(page, 0, 0) === "Date" })
         let made = 0
-        for (const child of page.table.contentItem.children)
-            if (child.hasOwnProperty("display")) ++made
+        const children = page.table.contentItem.children
+        for (let i = 0; i < children.length; ++i)
+            if (children[i].title !== undefined) ++made
         verify(made < 600, "cells made: " + made)
         // Panned far down: the cells there appear.
         page.table.contentY = page.table.contentHeight / 2
         tryVerify(function() { return page.table.topRow > 1000 })
         const row = page.table.topRow + 1
-        tryVerify(function() { return cellText(page, row, 14) !== undefined })
+        tryVerify(function() { return cellText(page, row, 0) !== undefined })
         picture(page, "report-table-large")
     }
 }
