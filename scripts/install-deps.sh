@@ -10,7 +10,7 @@ PACKAGES=(
     qml6-module-qtquick-layouts qml6-module-qtquick-window qml6-module-qtqml-workerscript
     qml6-module-qtqml-models qml6-module-qtquick-dialogs
     qml6-module-qttest qml6-module-qt-labs-lottieqt qml6-module-qtmultimedia gstreamer1.0-plugins-base
-    qcoro-qt6-dev nlohmann-json3-dev libxlsxwriter-dev qtkeychain-qt6-dev libsecret-1-0 libzxing-dev libqrencode-dev
+    qcoro-qt6-dev nlohmann-json3-dev libxlsxwriter-dev libsimdjson-dev qtkeychain-qt6-dev libsecret-1-0 libzxing-dev libqrencode-dev
     libcpp-httplib-dev libssl-dev libsodium-dev libsqlite3-dev libpq-dev postgresql libgtest-dev
     libhowardhinnant-date-dev tzdata
     fontconfig fonts-dejavu-core fonts-noto-core fonts-open-sans

@@ -14,6 +14,8 @@
 #include <memory>
 #include <optional>
 
+class ReportRows;
+
 /**
  * The argument records that screens hand each other through the navigator (as
  * a QVariant holding the record). They are plain values; what they carry is
@@ -97,6 +99,8 @@ public:
     std::optional<QList<Expense>> expenses;
     std::optional<ProductList> products;
     QString reportKind;
+    /** The table's rows when they were prepared with the lists (a large report); else none. */
+    std::shared_ptr<const ReportRows> prepared;
 };
 
 Q_DECLARE_METATYPE(ProductListPageArgs)

@@ -36,6 +36,17 @@ public:
         return quiet;
     }
 
+    /**
+     * The same client keeping successful answers as bytes only (`rawBody`; `body`
+     * stays null), for a caller that parses them itself.
+     */
+    [[nodiscard]] ApiV1Service rawBodies() const
+    {
+        ApiV1Service raw = *this;
+        raw.m_bodyMode = HttpClient::BodyMode::Raw;
+        return raw;
+    }
+
     QCoro::Task<ApiResponse> getRequest(QString path, QueryParams query = {});
     QCoro::Task<ApiResponse> postRequest(QString path,
                                          std::optional<tavlo::Json> data = std::nullopt,
@@ -61,4 +72,5 @@ public:
 private:
     HttpClient *m_client;
     HttpClient::Reporting m_reporting = HttpClient::Reporting::UserStarted;
+    HttpClient::BodyMode m_bodyMode = HttpClient::BodyMode::Json;
 };

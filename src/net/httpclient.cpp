@@ -131,7 +131,7 @@ HttpClient::Reporting HttpClient::reportingOf(const QNetworkReply *reply)
 QCoro::Task<ApiResponse> HttpClient::send(QByteArray method, QString path, QueryParams query,
                                           std::optional<tavlo::Json> json,
                                           std::optional<FormData> form, RequestHeaders headers,
-                                          Reporting reporting)
+                                          Reporting reporting, BodyMode bodyMode)
 {
     const QUrl url = urlFor(path, query);
     // QUrl decodes "%2E" back to ".", and a "." or ".." segment would then walk the
@@ -194,10 +194,15 @@ QCoro::Task<ApiResponse> HttpClient::send(QByteArray method, QString path, Query
     // A large body is parsed on a worker thread while the event loop goes on;
     // the reply goes away meanwhile only with the client.
     const QPointer<QNetworkReply> replyAlive(reply);
-    auto decoded =
-        co_await BodyDecoder::decodeAsync(response.rawBody, m_options.largeBodyThreshold);
-    response.body = std::move(decoded.body);
-    response.bodyIsJson = decoded.isJson;
+    const bool keepRaw = bodyMode == BodyMode::Raw && reply->error() == QNetworkReply::NoError &&
+                         response.statusCode && *response.statusCode >= 200 &&
+                         *response.statusCode <= 299;
+    if (!keepRaw) {
+        auto decoded =
+            co_await BodyDecoder::decodeAsync(response.rawBody, m_options.largeBodyThreshold);
+        response.body = std::move(decoded.body);
+        response.bodyIsJson = decoded.isJson;
+    }
     if (!replyAlive) {
         response.failure = ApiResponse::Failure::Network;
         response.errorText = QStringLiteral("The client was closed");

@@ -82,6 +82,14 @@ public:
      */
     enum class Reporting { UserStarted, Background, Silent };
 
+    /**
+     * What becomes of a successful answer's body: decoded into `ApiResponse::body`
+     * (Json), or only kept as bytes in `rawBody` for a caller with its own fast
+     * parser (Raw; very large answers such as reports). Failed answers are
+     * always decoded: the error interceptor reads their "message".
+     */
+    enum class BodyMode { Json, Raw };
+
     /** Set on every request; the error interceptor reads it back from the reply. */
     static constexpr auto reportingAttribute =
         QNetworkRequest::Attribute(QNetworkRequest::User + 1);
@@ -97,7 +105,8 @@ public:
                                   std::optional<tavlo::Json> json,
                                   std::optional<FormData> form = std::nullopt,
                                   RequestHeaders headers = {},
-                                  Reporting reporting = Reporting::UserStarted);
+                                  Reporting reporting = Reporting::UserStarted,
+                                  BodyMode bodyMode = BodyMode::Json);
 
     [[nodiscard]] QUrl urlFor(const QString &path, const QueryParams &query) const;
 

@@ -172,6 +172,7 @@ QCoro::Task<bool> ReportsPage::view()
     argument.expenses = rows.expenses;
     argument.products = rows.products;
     argument.reportKind = reporttype::qualifiedName(rows.type);
+    argument.prepared = rows.rows;
     navigator().pushNamed(Routes::reportTable, QVariant::fromValue(argument));
     co_return true;
 }

@@ -134,8 +134,11 @@ ReportTable::~ReportTable() = default;
 void ReportTable::setArguments(const QVariant &arguments)
 {
     m_arguments = arguments;
-    m_rows = arguments.canConvert<tableArg>() ? ReportRows::fromArgument(arguments.value<tableArg>())
-                                              : ReportRows();
+    m_rows = ReportRows();
+    if (arguments.canConvert<tableArg>()) {
+        const auto argument = arguments.value<tableArg>();
+        m_rows = argument.prepared ? *argument.prepared : ReportRows::fromArgument(argument);
+    }
     m_filters = {};
     redraw();
     Q_EMIT reportChanged();

@@ -1,6 +1,7 @@
 #include "reportcubit.h"
 
 #include "core/logging.h"
+#include "reportdecoder.h"
 #include "services/reportservice.h"
 
 #include <QCoroFuture>
@@ -9,112 +10,12 @@
 
 namespace {
 
-/** The key under which the answer to a kind holds its rows. */
-const char *keyOf(ReportType type)
-{
-    switch (type) {
-    case ReportType::sale:
-    case ReportType::saleReturn:
-        return "sales";
-    case ReportType::purchase:
-        return "purchase";
-    case ReportType::expense:
-        return "expense";
-    case ReportType::stock:
-        return "inventories";
-    case ReportType::estimate:
-        return "estimates";
-    }
-    return "";
-}
-
-/** The rows of an answer, or why there are none. */
-struct Rows
-{
-    std::optional<ReportsView> view;
-    QString problem;
-};
-
-template <class Record, class Decode>
-std::optional<QList<Record>> decodeAll(const tavlo::Json &list, Decode decode, QString *problem)
-{
-    QList<Record> records;
-    records.reserve(static_cast<qsizetype>(list.size()));
-    for (std::size_t i = 0; i < list.size(); ++i) {
-        QString error;
-        auto record = decode(list[i], &error);
-        if (!record) {
-            *problem = QStringLiteral("Entry %1 of the report could not be read: %2")
-                           .arg(i + 1)
-                           .arg(error);
-            return std::nullopt;
-        }
-        records.append(std::move(*record));
-    }
-    return records;
-}
-
-Rows readRows(ReportType type, const tavlo::Json &body)
-{
-    Rows rows;
-    const char *key = keyOf(type);
-    if (!body.is_object() || !body.contains(key) || !body[key].is_array()) {
-        rows.problem = QStringLiteral("The report holds no \"%1\" list").arg(QLatin1String(key));
-        return rows;
-    }
-    const tavlo::Json &list = body[key];
-    ReportsView view;
-    view.type = type;
-    switch (type) {
-    case ReportType::expense:
-        view.expenses = decodeAll<Expense>(
-            list, [](const tavlo::Json &j, QString *e) { return Expense::fromMap(j, e); },
-            &rows.problem);
-        if (!view.expenses)
-            return rows;
-        break;
-    case ReportType::stock:
-        view.products = decodeAll<std::shared_ptr<Product>>(
-            list,
-            [](const tavlo::Json &j, QString *e) -> std::optional<std::shared_ptr<Product>> {
-                auto product = Product::fromMap(j, e);
-                if (!product)
-                    return std::nullopt;
-                return std::make_shared<Product>(std::move(*product));
-            },
-            &rows.problem);
-        if (!view.products)
-            return rows;
-        break;
-    default:
-        view.orders = decodeAll<std::shared_ptr<Order>>(
-            list,
-            [](const tavlo::Json &j, QString *e) -> std::optional<std::shared_ptr<Order>> {
-                auto order = Order::fromMap(j, e);
-                if (!order)
-                    return std::nullopt;
-                return std::make_shared<Order>(std::move(*order));
-            },
-            &rows.problem);
-        if (!view.orders)
-            return rows;
-        break;
-    }
-    rows.view = std::move(view);
-    return rows;
-}
-
 // Not a coroutine: the lambda's captures are made here, outside any coroutine frame.
-QFuture<std::shared_ptr<Rows>> readOnWorker(ReportType type, std::shared_ptr<const tavlo::Json> body)
+QFuture<std::shared_ptr<reportdecoder::Decoded>> readOnWorker(ReportType type, QByteArray bytes)
 {
-    return QtConcurrent::run(
-        [type, body] { return std::make_shared<Rows>(readRows(type, *body)); });
-}
-
-std::size_t entriesOf(ReportType type, const tavlo::Json &body)
-{
-    const char *key = keyOf(type);
-    return body.is_object() && body.contains(key) && body[key].is_array() ? body[key].size() : 0;
+    return QtConcurrent::run([type, bytes = std::move(bytes)] {
+        return std::make_shared<reportdecoder::Decoded>(reportdecoder::decode(type, bytes));
+    });
 }
 
 } // namespace
@@ -142,7 +43,8 @@ QCoro::Task<bool> ReportCubit::getReport(ReportInput input)
 
     // The cubit lives as long as its page; a closed page drops the answer.
     const QPointer<ReportCubit> self(this);
-    ReportService service(m_api);
+    // The answer stays bytes: the report reader parses them much faster than the tree library.
+    ReportService service(m_api.rawBodies());
     ApiResponse response;
     if (type == ReportType::stock)
         response = co_await service.getStockReport();
@@ -151,21 +53,25 @@ QCoro::Task<bool> ReportCubit::getReport(ReportInput input)
     if (!self || generation != m_generation || !response.isSuccess())
         co_return false;
 
-    Rows rows;
-    if (entriesOf(type, response.body) >= static_cast<std::size_t>(workerThreshold)) {
-        auto body = std::make_shared<const tavlo::Json>(std::move(response.body));
-        const std::shared_ptr<Rows> read = co_await readOnWorker(type, std::move(body));
-        rows = std::move(*read);
+    std::shared_ptr<reportdecoder::Decoded> read;
+    if (response.rawBody.size() >= workerThreshold) {
+        read = co_await readOnWorker(type, std::move(response.rawBody));
     } else {
-        rows = readRows(type, response.body);
+        read = std::make_shared<reportdecoder::Decoded>(reportdecoder::decode(type, response.rawBody));
     }
     if (!self || generation != m_generation)
         co_return false;
-    if (!rows.view) {
-        qCWarning(lcState) << "report not shown:" << rows.problem;
-        m_unreadable = rows.problem;
+    if (!read->ok()) {
+        qCWarning(lcState) << "report not shown:" << read->problem;
+        m_unreadable = read->problem;
         co_return false;
     }
-    emitState(std::move(*rows.view));
+    ReportsView view;
+    view.type = type;
+    view.orders = std::move(read->orders);
+    view.expenses = std::move(read->expenses);
+    view.products = std::move(read->products);
+    view.rows = std::move(read->rows);
+    emitState(std::move(view));
     co_return true;
 }

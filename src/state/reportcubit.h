@@ -15,6 +15,8 @@
 #include <optional>
 #include <variant>
 
+class ReportRows;
+
 /** Created. */
 struct ReportInitial
 {};
@@ -32,6 +34,8 @@ struct ReportsView
     std::optional<QList<std::shared_ptr<Order>>> orders;
     std::optional<QList<Expense>> expenses;
     std::optional<ProductList> products;
+    /** The report table's rows, prepared with the lists (on the worker for a large answer). */
+    std::shared_ptr<const ReportRows> rows;
 };
 
 using ReportState = std::variant<ReportInitial, ReportLoading, ReportsView>;
@@ -42,7 +46,8 @@ using ReportState = std::variant<ReportInitial, ReportLoading, ReportsView>;
  * `getReport` emits ReportLoading, asks for the input's kind and emits
  * ReportsView with the rows under the kind's key ("sales" for sales and for
  * returns, "purchase", "expense", "estimates"; "inventories" of the stock
- * request). A failed request, or an answer without its list, leaves
+ * request), read from the answer's bytes with the fast report reader, and the
+ * table's rows prepared from them. A failed request, or an answer without its list, leaves
  * ReportLoading. Only the latest request counts: an earlier one answering
  * late is dropped, so rows never show under another kind than the one last
  * asked for. Large lists are read on a worker thread.
@@ -63,8 +68,8 @@ public:
     };
     Q_ENUM(Kind)
 
-    /** Lists of at least this many entries are read on a worker thread. */
-    static inline int workerThreshold = 200;
+    /** Answers of at least this many bytes are read on a worker thread. */
+    static inline qsizetype workerThreshold = 64 * 1024;
 
     explicit ReportCubit(QObject *parent = nullptr);
     explicit ReportCubit(ApiV1Service api, QObject *parent = nullptr);

@@ -5,7 +5,12 @@
 #include "models/routeargs.h"
 #include "net/apiv1service.h"
 #include "models/orderiteminput.h"
+#include "core/locator.h"
+#include "documents/reportexport.h"
 #include "pages/reportspage.h"
+#include "pages/reporttable.h"
+#include "recordingsharesheet.h"
+#include "xlsxreadback.h"
 #include "serverprocess.h"
 #include "services/authservice.h"
 #include "services/expenseservice.h"
@@ -13,6 +18,7 @@
 #include "testapp.h"
 
 #include <QCoroTask>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -37,6 +43,8 @@ private Q_SLOTS:
 private:
     /** "View" on a fresh reports page with `kind` and today; the table's argument. */
     [[nodiscard]] std::optional<tableArg> view(int kind, bool withDates);
+    /** The table of `argument` shared as a spreadsheet, read back with openpyxl: its rows. */
+    [[nodiscard]] QList<QStringList> exported(const tableArg &argument);
 
     ServerProcess m_server;
     FakeBackend m_unused; // TestApp wants a backend; its origin is replaced by the server's
@@ -75,6 +83,23 @@ std::optional<tableArg> TestE2eReports::view(int kind, bool withDates)
     return argument;
 }
 
+QList<QStringList> TestE2eReports::exported(const tableArg &argument)
+{
+    QTemporaryDir dir;
+    auto share = std::make_shared<RecordingShareSheet>();
+    locator().registerInstance(std::make_shared<tavlo::documents::ReportExportOutput>(
+        tavlo::documents::ReportExportOutput{dir.filePath(QStringLiteral("documents")),
+                                             dir.filePath(QStringLiteral("external")), share}));
+    ReportTable page;
+    page.setArguments(QVariant::fromValue(argument));
+    if (!QCoro::waitFor(page.exportFlow()) || share->shared.size() != 1)
+        return {};
+    const auto sheet = xlsxreadback::read(share->shared.first());
+    if (!sheet.ok || sheet.cellTypes != QStringList{QStringLiteral("s")})
+        return {};
+    return sheet.rows;
+}
+
 void TestE2eReports::todaysExpenses()
 {
     for (const char *amount : {"250", "99.50"}) {
@@ -95,6 +120,12 @@ void TestE2eReports::todaysExpenses()
     QCOMPARE(table->expenses->size(), 2);
     QCOMPARE(table->expenses->at(1).amount, 99.5);
     QVERIFY(!table->orders && !table->products);
+
+    const auto file = exported(*table);
+    QCOMPARE(file.size(), 3);
+    QCOMPARE(file[0], (QStringList{"Date", "Time", "Header", "Description", "M.O.P", "Amount"}));
+    QCOMPARE(file[2].at(2), QStringLiteral("Tea for staff"));
+    QCOMPARE(file[2].at(5), QStringLiteral("99.50"));
 }
 
 void TestE2eReports::stock()
@@ -114,6 +145,10 @@ void TestE2eReports::stock()
     QVERIFY(table->products.has_value());
     QCOMPARE(table->products->size(), 1);
     QCOMPARE(table->products->first()->name.value_or(QString()), QStringLiteral("Basmati Rice 5kg"));
+
+    const auto file = exported(*table);
+    QCOMPARE(file.size(), 2); // no totals row in the file
+    QCOMPARE(file[1], (QStringList{"Basmati Rice 5kg", "12.0", "7320.00", "6240.00", "1080.00"}));
 }
 
 void TestE2eReports::todaysSales()
@@ -155,11 +190,30 @@ void TestE2eReports::todaysSales()
     QVERIFY(stored.modeOfPayment[0].contains("_id"));
     QVERIFY(stored.modeOfPayment[0]["_id"] != stored.modeOfPayment[1]["_id"]);
 
+    // The screen's totals: each payment once; the file: the line and the totals row.
+    ReportTable page;
+    page.setArguments(QVariant::fromValue(*table));
+    const auto *model = page.model();
+    const int last = model->rowCount() - 1;
+    QCOMPARE(model->data(model->index(last, 4), Qt::DisplayRole).toString(),
+             QStringLiteral("Cash: 610.00, UPI: 610.00, Bank: 0.00, Credit: 0.00"));
+    const auto file = exported(*table);
+    QCOMPARE(file.size(), 4); // titles, blank row, the line, totals
+    QCOMPARE(file[2].at(2), QString::number(*count + 1));
+    // The amounts as the server sent them back (610 or 610.0).
+    QVERIFY2(file[2].at(4).startsWith(QStringLiteral("Cash : 610")) &&
+                 file[2].at(4).contains(QStringLiteral(", UPI : 610")),
+             qPrintable(file[2].at(4)));
+    QCOMPARE(file[3].mid(14), (QStringList{"Total", "1220.00"}));
+
     // Nothing in the returns or purchases of the day.
     const int returns = static_cast<int>(reporttype::all().indexOf(ReportType::saleReturn));
     const auto noReturns = view(returns, true);
     QVERIFY(noReturns.has_value());
     QCOMPARE(noReturns->orders->size(), 0);
+    const auto returnsFile = exported(*noReturns);
+    QCOMPARE(returnsFile.size(), 2); // titles and the totals row
+    QCOMPARE(returnsFile[1].mid(13), (QStringList{"Total", "0.00"}));
 }
 
 QTEST_MAIN(TestE2eReports)

@@ -1,6 +1,7 @@
 #include "models/reportline.h"
 #include "models/routeargs.h"
 #include "reportfixtures.h"
+#include "state/reportdecoder.h"
 #include "state/reportrows.h"
 
 #include <QTest>
@@ -59,6 +60,8 @@ private Q_SLOTS:
     void stock();
     void fileLayouts_data();
     void fileLayouts();
+    void fastReaderMatchesTheRecords_data();
+    void fastReaderMatchesTheRecords();
 };
 
 void TestReportRows::initTestCase()
@@ -401,6 +404,95 @@ void TestReportRows::fileLayouts()
     // The totals row: "Total" under "Amount", the sum under "Total".
     QCOMPARE(grid.row(2).join(QLatin1Char('|')),
              QString(titles.size() - 2, QLatin1Char('|')) + QStringLiteral("Total|21.00"));
+}
+
+void TestReportRows::fastReaderMatchesTheRecords_data()
+{
+    QTest::addColumn<ReportType>("kind");
+    QTest::addColumn<QString>("answer");
+    QTest::addColumn<QString>("problem"); // "" when the rows are read
+
+    Json gst = {{"price", "118"}, {"quantity", 3}, {"product", productfixtures::gstItem("g", "Oil")},
+                {"saleCGST", 9}, {"saleSGST", "9.00"}, {"saleIGST", 18.0},
+                {"baseSellingPrice", "100"}, {"discountAmt", 0}};
+    gst["product"]["__v"] = 3;
+    gst["product"]["mrp"] = 120;
+    Json sales = Json::array({order(Json::array({gst, line(2, 10.5)}), "2024-03-05T04:45:00.000Z",
+                                    Json::array({payment("a", "Cash", 150.5)})),
+                              order(Json::array({line(1, 3)}), "2024-03-05T20:00:00.000Z",
+                                    Json::array(), "", "quarterly")});
+    sales[1]["kotId"] = "2024-03-05 14:07:09.123";
+    sales[1]["estimateNum"] = 12;
+    QTest::newRow("sales, every kind of value") << ReportType::sale
+                                                << QString::fromStdString(Json({{"sales", sales}}).dump())
+                                                << "";
+    Json expiring = sales;
+    expiring[0]["orderItems"][1]["product"]["expiryDate"] = "2025-01-31";
+    expiring[0]["party"]["balance"] = "12.5";
+    QTest::newRow("values left to the records' decoders")
+        << ReportType::purchase << QString::fromStdString(Json({{"purchase", expiring}}).dump()) << "";
+    Json broken = sales;
+    broken[1]["orderItems"][0]["quantity"] = "2";
+    QTest::newRow("a bad entry") << ReportType::sale
+                                 << QString::fromStdString(Json({{"sales", broken}}).dump())
+                                 << "Entry 2 of the report could not be read";
+    QTest::newRow("no list") << ReportType::estimate << R"({"sales": []})"
+                             << "The report holds no \"estimates\" list";
+    Json stock = Json::array({productfixtures::gstItem("g", "Oil", 3), productfixtures::item("t", "Tea")});
+    QTest::newRow("stock") << ReportType::stock
+                           << QString::fromStdString(Json({{"inventories", stock}}).dump()) << "";
+}
+
+void TestReportRows::fastReaderMatchesTheRecords()
+{
+    QFETCH(ReportType, kind);
+    QFETCH(QString, answer);
+    QFETCH(QString, problem);
+    const auto decoded = reportdecoder::decode(kind, answer.toUtf8());
+    if (!problem.isEmpty()) {
+        QVERIFY2(decoded.problem.startsWith(problem), qPrintable(decoded.problem));
+        return;
+    }
+    QVERIFY2(decoded.ok(), qPrintable(decoded.problem));
+    QVERIFY(decoded.rows);
+
+    // The same answer through the records' own decoders.
+    const Json list = Json::parse(answer.toStdString())[reportdecoder::keyOf(kind)];
+    ReportRows expected;
+    if (kind == ReportType::stock) {
+        ProductList products;
+        for (const Json &entry : list)
+            products.append(std::make_shared<Product>(*Product::fromMap(entry)));
+        QCOMPARE(decoded.products->size(), products.size());
+        for (qsizetype i = 0; i < products.size(); ++i)
+            QCOMPARE(*decoded.products->at(i), *products.at(i));
+        expected = ReportRows::ofProducts(products);
+    } else {
+        const auto records = reportfixtures::orders(list);
+        QCOMPARE(decoded.orders->size(), records.size());
+        for (qsizetype i = 0; i < records.size(); ++i) {
+            const Order &fast = *decoded.orders->at(i);
+            const Order &exact = *records.at(i);
+            QCOMPARE(fast.toMapForCopy(), exact.toMapForCopy());
+            QCOMPARE(fast.invoiceNum, exact.invoiceNum);
+            QCOMPARE(fast.estimateNum, exact.estimateNum);
+            QCOMPARE(fast.createdAt, exact.createdAt);
+            QCOMPARE(fast.user, exact.user);
+            QCOMPARE(fast.party, exact.party);
+            for (qsizetype l = 0; l < exact.orderItems.size(); ++l) {
+                const auto &a = *fast.orderItems.at(l);
+                const auto &b = *exact.orderItems.at(l);
+                QCOMPARE((QStringList{a.saleCGST, a.saleSGST, a.saleIGST, a.baseSellingPrice, a.discountAmt}),
+                         (QStringList{b.saleCGST, b.saleSGST, b.saleIGST, b.baseSellingPrice, b.discountAmt}));
+                QCOMPARE(a.price, b.price);
+                QCOMPARE(*a.product, *b.product);
+            }
+        }
+        expected = ReportRows::ofOrders(kind, records);
+    }
+    QCOMPARE(decoded.rows->taxFiling(), expected.taxFiling());
+    QCOMPARE(textOf(decoded.rows->grid({}, ReportTarget::screen)),
+             textOf(expected.grid({}, ReportTarget::screen)));
 }
 
 QTEST_GUILESS_MAIN(TestReportRows)

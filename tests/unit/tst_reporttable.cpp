@@ -9,7 +9,7 @@
 #include "models/routeargs.h"
 #include "pages/kothistorysheet.h"
 #include "pages/reporttable.h"
-#include "platform/sharesheet.h"
+#include "recordingsharesheet.h"
 #include "reportfixtures.h"
 #include "scopedvalue.h"
 #include "testapp.h"
@@ -27,20 +27,6 @@ using tavlo::documents::ReportExportOutput;
 Q_DECLARE_METATYPE(ReportType)
 
 namespace {
-
-/** A share sheet that records what it was given. */
-class RecordingShareSheet final : public ShareSheet
-{
-public:
-    QStringList shared;
-    QStringList types;
-    bool shareFile(const QString &path, const QString &mimeType) override
-    {
-        shared.append(path);
-        types.append(mimeType);
-        return true;
-    }
-};
 
 /** Asha's sale of two lines paid in cash, then Ravi's paid by UPI, an hour later. */
 Json twoSales()

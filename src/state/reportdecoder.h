@@ -1,0 +1,52 @@
+#pragma once
+
+#include "models/expense.h"
+#include "models/order.h"
+#include "models/product.h"
+#include "models/reporttype.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+class ReportRows;
+
+/**
+ * Reads a report answer's bytes straight into records with simdjson, a parser
+ * some fifty times faster than the tree library used for the small wire forms
+ * (a busy shop's year is an answer of about 95 MB).
+ *
+ * Orders, lines and products are read field by field into the same records
+ * `Order::fromMap` makes. An entry holding something the fast reader does not
+ * expect (a value of an unusual kind, a malformed date) is read by the records'
+ * own decoders instead, so the result and the error of a bad entry are theirs.
+ */
+namespace reportdecoder {
+
+/** A report's rows, or why there are none. */
+struct Decoded
+{
+    std::optional<QList<std::shared_ptr<Order>>> orders;
+    std::optional<QList<Expense>> expenses;
+    std::optional<ProductList> products;
+    /** The table's rows prepared from them (order and stock kinds; expenses too). */
+    std::shared_ptr<const ReportRows> rows;
+    /** Empty when the rows were read. */
+    QString problem;
+
+    [[nodiscard]] bool ok() const { return problem.isEmpty(); }
+};
+
+/** The key under which the answer to a kind holds its rows ("sales" for sales and returns). */
+[[nodiscard]] const char *keyOf(ReportType type);
+
+/**
+ * Reads the list of `type` from an answer's bytes and prepares the table's
+ * rows. Thread-safe: meant for a worker thread.
+ */
+[[nodiscard]] Decoded decode(ReportType type, const QByteArray &bytes);
+
+} // namespace reportdecoder
