@@ -10,6 +10,7 @@
 #include "state/reportrows.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTextStream>
@@ -18,6 +19,7 @@
 #include <simdjson.h>
 #include <xlsxwriter.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -67,7 +69,8 @@ Json product(int i)
 /** A year of sales: `orders` sales of two lines each, about 1.9 KB per line. */
 QByteArray salesAnswer(int orders)
 {
-    Json list = Json::array();
+    // Written order by order: no tree of the whole answer is ever held.
+    QByteArray answer = "{\"sales\":[";
     for (int i = 0; i < orders; ++i) {
         Json lines = Json::array();
         for (int l = 0; l < 2; ++l) {
@@ -87,7 +90,7 @@ QByteArray salesAnswer(int orders)
         char created[40];
         std::snprintf(created, sizeof created, "2024-%02d-%02dT%02d:%02d:00.000Z", 1 + i % 12,
                       1 + i % 28, 3 + minute / 60, minute % 60);
-        list.push_back({{"_id", "o" + std::to_string(i)},
+        const Json order = {{"_id", "o" + std::to_string(i)},
                         {"orderItems", lines},
                         {"modeOfPayment", Json::array({{{"mode", "Cash"}, {"amount", 50}, {"_id", "c" + std::to_string(i)}},
                                                        {{"mode", "UPI"}, {"amount", 31.5}, {"_id", "u" + std::to_string(i)}}})},
@@ -99,9 +102,13 @@ QByteArray salesAnswer(int orders)
                         {"user", {{"_id", "shop1"}, {"taxFile", "monthly"}}},
                         {"invoiceNum", std::to_string(i + 1)},
                         {"total", 81.5},
-                        {"createdAt", created}});
+                        {"createdAt", created}};
+        if (i > 0)
+            answer += ',';
+        answer += QByteArray::fromStdString(order.dump());
     }
-    return QByteArray::fromStdString(Json({{"sales", list}}).dump());
+    answer += "]}";
+    return answer;
 }
 
 void row(QTextStream &out, const char *what, const tavlo::bench::Figures &f,
@@ -139,19 +146,39 @@ int main(int argc, char **argv)
         return qint64(bytes.size());
     });
 
-    // The table ready: records and rows on the worker's side, then the model's grid.
+    // The table ready: records and rows (what the worker does), then the model's
+    // grid (the page opening). The previous run's report is dropped before the clock starts.
     std::shared_ptr<const ReportRows> rows;
     ReportTableModel model;
-    const auto tableReady = tavlo::bench::measure(runs, 300, [&] {
+    std::vector<double> decodeMs, gridMs, readyMs;
+    for (int run = 0; run < runs; ++run) {
         model.setGrid({});
         rows.reset();
+        QElapsedTimer timer;
+        timer.start();
         const auto decoded = reportdecoder::decode(ReportType::sale, bytes);
         if (!decoded.ok())
             std::abort();
+        const double decodedAt = double(timer.nsecsElapsed()) / 1e6;
         rows = decoded.rows;
         model.setGrid(rows->grid({}, ReportTarget::screen));
-        return qint64(model.rowCount());
-    });
+        const double readyAt = double(timer.nsecsElapsed()) / 1e6;
+        decodeMs.push_back(decodedAt);
+        gridMs.push_back(readyAt - decodedAt);
+        readyMs.push_back(readyAt);
+    }
+    const auto figures = [](std::vector<double> ms) {
+        std::sort(ms.begin(), ms.end());
+        tavlo::bench::Figures f;
+        f.runs = int(ms.size());
+        f.median = ms[ms.size() / 2];
+        f.p90 = ms[std::min(ms.size() - 1, ms.size() * 9 / 10)];
+        f.min = ms.front();
+        return f;
+    };
+    const auto tableReady = figures(readyMs);
+    const auto decodeOnly = figures(decodeMs);
+    const auto gridOnly = figures(gridMs);
     const double peakWithTable = memoryMb("VmHWM:");
     const double residentWithTable = memoryMb("VmRSS:");
 
@@ -200,6 +227,8 @@ int main(int argc, char **argv)
     out << "\n| Step | median ms | p90 ms | baseline median ms | ratio |\n|---|---|---|---|---|\n";
     row(out, "answer bytes → table ready (baseline: simdjson parse only)", tableReady, rawParse);
     row(out, "export, file of every row (baseline: raw libxlsxwriter, same cells)", exportWrite, rawWrite);
+    out << "of which: records and rows " << QString::number(decodeOnly.median, 'f', 1)
+        << " ms, the screen's grid " << QString::number(gridOnly.median, 'f', 1) << " ms\n";
     out << "\ntree library (nlohmann) parsing the same bytes, one run: "
         << QString::number(treeParse.median, 'f', 0) << " ms\n";
     out << "table rows: " << model.rowCount() - 1 << "; file: "

@@ -63,11 +63,16 @@ QString money(double value)
 {
     if (!std::isfinite(value))
         return tavlo::fixed2(value);
-    // Exact halves (x.125, x.375, ...) round away from zero, which to_chars does
-    // not do; they are exactly the values whose eighths are whole.
-    const double eighths = std::fabs(value) * 8;
-    if (eighths == std::floor(eighths) || std::fabs(value) >= 1e15)
+    if (std::fabs(value) >= 1e13)
         return tavlo::fixed2(value);
+    // Whole eighths (10.0, 10.5, 0.125, ...) have at most three decimals, and a
+    // hundred times them is exact: rounded halves away from zero, as money is.
+    const double eighths = std::fabs(value) * 8;
+    if (eighths == std::floor(eighths)) {
+        MoneySum exact;
+        exact.addValue(value);
+        return exact.text();
+    }
     // Otherwise the shortest correctly rounded two-decimal text of the exact value.
     std::array<char, 64> buffer{};
     const auto [end, error] =
@@ -82,6 +87,25 @@ QString money(double value)
 
 void MoneySum::add(const QString &text)
 {
+    // Money texts ("-12.50") are read exactly, as whole paise, without a
+    // floating-point parse; any other number is read as a number.
+    const qsizetype n = text.size();
+    if (n >= 4 && text[n - 3] == QLatin1Char('.')) {
+        qint64 paise = 0;
+        bool ok = true;
+        const bool negative = text[0] == QLatin1Char('-');
+        for (qsizetype i = negative ? 1 : 0; i < n && ok; ++i) {
+            if (i == n - 3)
+                continue;
+            const char16_t c = text[i].unicode();
+            ok = c >= u'0' && c <= u'9' && paise < (qint64(1) << 56);
+            paise = paise * 10 + (c - u'0');
+        }
+        if (ok && (n - (negative ? 1 : 0)) >= 4) {
+            m_paise += negative ? -paise : paise;
+            return;
+        }
+    }
     if (const auto value = numberIn(text))
         addValue(*value);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kothistorysheet.h"
 #include "net/apiv1service.h"
 #include "pageobject.h"
 #include "state/reportrows.h"
@@ -14,7 +15,6 @@
 #include <atomic>
 #include <memory>
 
-class KotHistorySheet;
 
 /**
  * The cells of a report grid for a TableView: row 0 holds the column titles,

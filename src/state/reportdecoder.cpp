@@ -28,7 +28,11 @@ QString qText(std::string_view text)
 class EntryReader
 {
 public:
-    explicit EntryReader(QHash<QString, tavlo::DateTime> &dates) : m_dates(dates) {}
+    /** `dates` and `products` are shared by the entries of one answer. */
+    EntryReader(QHash<QString, tavlo::DateTime> &dates,
+                QHash<QString, std::shared_ptr<Product>> &products)
+        : m_dates(dates), m_products(products)
+    {}
 
     bool sure = true;
 
@@ -221,7 +225,7 @@ public:
             l->price = numberOrNull(o, "price").value_or(0);
         l->quantity = numberOrNull(o, "quantity").value_or(0);
         if (const auto product = member(o, "product"); product && product->type() == element_type::OBJECT)
-            l->product = this->product(object(*product));
+            l->product = shared(this->product(object(*product)));
         l->saleCGST = textForm(o, "saleCGST");
         l->saleSGST = textForm(o, "saleSGST");
         l->baseSellingPrice = textForm(o, "baseSellingPrice");
@@ -284,8 +288,25 @@ public:
         return order;
     }
 
+    /**
+     * The product object an earlier line of the report already holds when it is
+     * the same (a shop sells its few thousand products again and again): a
+     * year's report then keeps each product once, not once per line.
+     */
+    std::shared_ptr<Product> shared(std::shared_ptr<Product> product)
+    {
+        if (!product || !product->_id)
+            return product;
+        auto &known = m_products[*product->_id];
+        if (known && *known == *product)
+            return known;
+        known = product;
+        return product;
+    }
+
 private:
     QHash<QString, tavlo::DateTime> &m_dates;
+    QHash<QString, std::shared_ptr<Product>> &m_products;
 };
 
 /** An entry as the tree library reads it, for the records' own decoders. */
@@ -323,17 +344,24 @@ Decoded decode(ReportType type, const QByteArray &bytes)
 {
     Decoded decoded;
     const char *key = keyOf(type);
-    simdjson::dom::parser parser;
-    const simdjson::padded_string padded(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    auto parser = std::make_unique<simdjson::dom::parser>();
+    auto padded = std::make_unique<simdjson::padded_string>(bytes.constData(),
+                                                            static_cast<std::size_t>(bytes.size()));
+    // The parsed document is as large as the answer: it goes before the rows are made.
+    const auto release = [&parser, &padded] {
+        parser.reset();
+        padded.reset();
+    };
     element root;
     simdjson::dom::array list;
-    if (parser.parse(padded).get(root) != simdjson::SUCCESS ||
+    if (parser->parse(*padded).get(root) != simdjson::SUCCESS ||
         root.type() != element_type::OBJECT || root.at_key(key).get(list) != simdjson::SUCCESS) {
         decoded.problem = QStringLiteral("The report holds no \"%1\" list").arg(QLatin1String(key));
         return decoded;
     }
 
     QHash<QString, tavlo::DateTime> dates;
+    QHash<QString, std::shared_ptr<Product>> sharedProducts;
     qsizetype index = 0;
     switch (type) {
     case ReportType::expense: {
@@ -349,6 +377,7 @@ Decoded decode(ReportType type, const QByteArray &bytes)
             expenses.append(std::move(*expense));
             ++index;
         }
+        release();
         decoded.rows = std::make_shared<const ReportRows>(ReportRows::ofExpenses(expenses));
         decoded.expenses = std::move(expenses);
         break;
@@ -357,7 +386,7 @@ Decoded decode(ReportType type, const QByteArray &bytes)
         ProductList products;
         products.reserve(static_cast<qsizetype>(list.size()));
         for (const element entry : list) {
-            EntryReader reader(dates);
+            EntryReader reader(dates, sharedProducts);
             std::shared_ptr<Product> product;
             if (entry.type() == element_type::OBJECT)
                 product = reader.product(object(entry));
@@ -373,6 +402,7 @@ Decoded decode(ReportType type, const QByteArray &bytes)
             products.append(std::move(product));
             ++index;
         }
+        release();
         decoded.rows = std::make_shared<const ReportRows>(ReportRows::ofProducts(products));
         decoded.products = std::move(products);
         break;
@@ -381,7 +411,7 @@ Decoded decode(ReportType type, const QByteArray &bytes)
         QList<std::shared_ptr<Order>> orders;
         orders.reserve(static_cast<qsizetype>(list.size()));
         for (const element entry : list) {
-            EntryReader reader(dates);
+            EntryReader reader(dates, sharedProducts);
             std::shared_ptr<Order> order = reader.order(entry);
             if (!order || !reader.sure) {
                 QString error;
@@ -395,6 +425,7 @@ Decoded decode(ReportType type, const QByteArray &bytes)
             orders.append(std::move(order));
             ++index;
         }
+        release();
         decoded.rows = std::make_shared<const ReportRows>(ReportRows::ofOrders(type, orders));
         decoded.orders = std::move(orders);
         break;

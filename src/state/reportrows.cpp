@@ -212,6 +212,16 @@ ReportRows ReportRows::ofOrders(ReportType kind, const QList<std::shared_ptr<Ord
     PreparedReport prepared = reportlines::prepare(orders, sideOf(kind));
     rows.m_lines = std::make_shared<const std::vector<ReportLine>>(std::move(prepared.lines));
     rows.m_taxFiling = prepared.taxFiling;
+    MoneySum taxable, cgst, sgst, igst, total;
+    for (const ReportLine &line : *rows.m_lines) {
+        taxable.add(line.taxableValue);
+        cgst.add(line.cgst);
+        sgst.add(line.sgst);
+        igst.add(line.igst);
+        total.add(line.lineTotal);
+    }
+    rows.m_totals = {paymentSummary(*rows.m_lines), taxable.text(), cgst.text(), sgst.text(),
+                     igst.text(), total.text()};
     return rows;
 }
 
@@ -308,33 +318,33 @@ void ReportRows::ordersGrid(ReportGrid &grid, const ReportFilters &filters,
         return true;
     };
 
-    MoneySum total;
     grid.m_rows.reserve(lines.size() + 1);
+    if (!filtered) {
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            grid.m_rows.push_back(static_cast<qint32>(i));
+        QStringList cells = totalsRow(m_totals.total);
+        if (target == ReportTarget::screen && !quarterlyLayout) {
+            // The payment summary and the tax sums.
+            if (const auto at = columnOf(Field::payment); at >= 0)
+                cells[at] = m_totals.payments;
+            cells[columnOf(Field::taxableValue)] = m_totals.taxableValue;
+            cells[columnOf(Field::cgst)] = m_totals.cgst;
+            cells[columnOf(Field::sgst)] = m_totals.sgst;
+            cells[columnOf(Field::igst)] = m_totals.igst;
+        }
+        grid.m_rows.push_back(grid.addWritten(std::move(cells)));
+        return;
+    }
+
+    MoneySum total;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const ReportLine &line = lines[i];
-        if (filtered && !shown(line))
+        if (!shown(line))
             continue;
         grid.m_rows.push_back(static_cast<qint32>(i));
         total.add(line.lineTotal);
     }
-    if (filtered) {
-        grid.m_rows.push_back(grid.addWritten(totalsRow(total.text())));
-        return;
-    }
-
-    QStringList cells = totalsRow(total.text());
-    if (target == ReportTarget::screen && !quarterlyLayout) {
-        // The payment summary and the tax sums.
-        if (const auto at = columnOf(Field::payment); at >= 0)
-            cells[at] = paymentSummary(lines);
-        for (const Field field : {Field::taxableValue, Field::cgst, Field::sgst, Field::igst}) {
-            MoneySum sum;
-            for (const ReportLine &line : lines)
-                sum.add(fieldOf(line, field));
-            cells[columnOf(field)] = sum.text();
-        }
-    }
-    grid.m_rows.push_back(grid.addWritten(std::move(cells)));
+    grid.m_rows.push_back(grid.addWritten(totalsRow(total.text())));
 }
 
 void ReportRows::expensesGrid(ReportGrid &grid, ReportTarget target) const

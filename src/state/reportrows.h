@@ -110,7 +110,19 @@ private:
     void expensesGrid(ReportGrid &grid, ReportTarget target) const;
     void productsGrid(ReportGrid &grid, ReportTarget target) const;
 
+    /** The totals row of the whole report (no filter), made once with the lines. */
+    struct Totals
+    {
+        QString payments;
+        QString taxableValue;
+        QString cgst;
+        QString sgst;
+        QString igst;
+        QString total;
+    };
+
     ReportType m_kind = ReportType::stock;
+    Totals m_totals;
     std::shared_ptr<const std::vector<ReportLine>> m_lines =
         std::make_shared<const std::vector<ReportLine>>();
     QString m_taxFiling = QStringLiteral("notdone");
