@@ -32,10 +32,10 @@ TestCase {
         tryCompare(stack(), "depth", 1)
         compare(stack().currentItem.screenName, "SplashScreen")
 
-        nav.pushNamed("/table_page")
+        nav.pushNamed("/pdf-preview")
         tryCompare(stack(), "depth", 2)
         compare(stack().currentItem.objectName, "notBuiltPage")
-        compare(findChild(stack().currentItem, "notBuiltText").text, "ReportTable is not built yet.")
+        compare(findChild(stack().currentItem, "notBuiltText").text, "PdfPreviewPage is not built yet.")
 
         nav.pushNamed("/no-such-screen")
         tryCompare(stack(), "depth", 3)
