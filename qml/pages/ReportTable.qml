@@ -3,8 +3,8 @@ import QtQuick.Controls
 import TavloPOS
 import TavloPOS.Core as Core
 
-// One report as a bordered grid: column titles on top, only the visible cells
-// made (a TableView over the page's model), zoomed with two fingers, Ctrl+wheel
+// One report as a bordered grid: column titles on top (they stay in sight),
+// only the visible cells made (a TableView over the page's model), zoomed with two fingers, Ctrl+wheel
 // or the +/- buttons and panned by dragging. The menu at the right of the title
 // bar holds the report's actions; their dialogs follow the page's `dialog`.
 Page {
@@ -15,6 +15,7 @@ Page {
     property var routeArgument
     readonly property alias logic: page
     readonly property alias table: table
+    readonly property alias titles: titles
     readonly property alias menu: menu
     /** The grid's scale: 1 is the normal size. */
     property real zoom: 1
@@ -79,7 +80,8 @@ Page {
         }
     }
 
-    // The grid, with its outer border; two fingers zoom, a drag pans.
+    // The grid: the column titles stay in sight above the rows; two fingers
+    // zoom, a drag pans.
     PinchArea {
         id: pinch
         anchors.fill: parent
@@ -88,39 +90,21 @@ Page {
         onPinchStarted: startZoom = root.zoom
         onPinchUpdated: function(pinchEvent) { root.setZoom(startZoom * pinchEvent.scale) }
 
-        TableView {
-            id: table
-            objectName: "reportGrid"
-            anchors.fill: parent
+        HorizontalHeaderView {
+            id: titles
+            objectName: "reportGridTitles"
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.top: parent.top
+            syncView: table
             clip: true
             boundsBehavior: Flickable.StopAtBounds
-            model: page.model
-            reuseItems: true
-            columnSpacing: 0
-            rowSpacing: 0
-            columnWidthProvider: function(column) {
-                const chars = page.model.columnChars[column] || 4
-                return Math.round((chars * 7.5 + 16) * root.zoom)
-            }
-            rowHeightProvider: function(row) { return Math.round((row === 0 ? 34 : 26) * root.zoom) }
-            onWidthChanged: forceLayout()
-            Connections {
-                target: root
-                function onZoomChanged() { table.forceLayout() }
-            }
-            Connections {
-                target: page.model
-                function onColumnCharsChanged() { table.forceLayout() }
-            }
-            ScrollBar.horizontal: ScrollBar { objectName: "reportGridHScroll" }
-            ScrollBar.vertical: ScrollBar { objectName: "reportGridVScroll" }
-
+            rowHeightProvider: function(row) { return Math.round(34 * root.zoom) }
             delegate: Rectangle {
                 required property string display
-                required property bool title
                 implicitWidth: 60
-                implicitHeight: 26
-                color: title ? Theme.surface : "white"
+                implicitHeight: 34
+                color: Theme.surface
                 border.color: "#9CA3AF"
                 border.width: 0.5
                 Text {
@@ -131,8 +115,59 @@ Page {
                     elide: Text.ElideRight
                     verticalAlignment: Text.AlignVCenter
                     font.family: Theme.fontFamily
-                    font.pixelSize: Math.max(1, Math.round((parent.title ? 14 : 11) * root.zoom))
-                    font.bold: parent.title
+                    font.pixelSize: Math.max(1, Math.round(14 * root.zoom))
+                    font.bold: true
+                    color: Theme.text
+                }
+            }
+        }
+
+        TableView {
+            id: table
+            objectName: "reportGrid"
+            anchors.left: parent.left
+            anchors.right: parent.right
+            anchors.top: titles.bottom
+            anchors.bottom: parent.bottom
+            clip: true
+            boundsBehavior: Flickable.StopAtBounds
+            model: page.model
+            reuseItems: true
+            columnSpacing: 0
+            rowSpacing: 0
+            columnWidthProvider: function(column) {
+                const chars = page.model.columnChars[column] || 4
+                return Math.round((chars * 7.5 + 16) * root.zoom)
+            }
+            rowHeightProvider: function(row) { return Math.round(26 * root.zoom) }
+            onWidthChanged: forceLayout()
+            Connections {
+                target: root
+                function onZoomChanged() { table.forceLayout(); titles.forceLayout() }
+            }
+            Connections {
+                target: page.model
+                function onColumnCharsChanged() { table.forceLayout() }
+            }
+            ScrollBar.horizontal: ScrollBar { objectName: "reportGridHScroll" }
+            ScrollBar.vertical: ScrollBar { objectName: "reportGridVScroll" }
+
+            delegate: Rectangle {
+                required property string display
+                implicitWidth: 60
+                implicitHeight: 26
+                color: "white"
+                border.color: "#9CA3AF"
+                border.width: 0.5
+                Text {
+                    anchors.fill: parent
+                    anchors.leftMargin: 6 * root.zoom
+                    anchors.rightMargin: 4 * root.zoom
+                    text: parent.display
+                    elide: Text.ElideRight
+                    verticalAlignment: Text.AlignVCenter
+                    font.family: Theme.fontFamily
+                    font.pixelSize: Math.max(1, Math.round(11 * root.zoom))
                     color: Theme.text
                 }
             }

@@ -57,7 +57,7 @@ std::shared_ptr<Order> orderUnder(const ApiResponse &response, const char *key)
 
 int ReportTableModel::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : m_grid.rowCount() + 1;
+    return parent.isValid() ? 0 : m_grid.rowCount();
 }
 
 int ReportTableModel::columnCount(const QModelIndex &parent) const
@@ -67,23 +67,23 @@ int ReportTableModel::columnCount(const QModelIndex &parent) const
 
 QVariant ReportTableModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid())
+    if (!index.isValid() || role != Qt::DisplayRole)
         return {};
-    const bool title = index.row() == 0;
-    switch (role) {
-    case Qt::DisplayRole:
-        return title ? m_grid.titles.value(index.column())
-                     : m_grid.cell(index.row() - 1, index.column());
-    case TitleRole:
-        return title;
-    default:
+    return m_grid.cell(index.row(), index.column());
+}
+
+QVariant ReportTableModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (role != Qt::DisplayRole)
         return {};
-    }
+    if (orientation == Qt::Horizontal)
+        return m_grid.titles.value(section);
+    return section + 1;
 }
 
 QHash<int, QByteArray> ReportTableModel::roleNames() const
 {
-    return {{Qt::DisplayRole, "display"}, {TitleRole, "title"}};
+    return {{Qt::DisplayRole, "display"}};
 }
 
 void ReportTableModel::setGrid(ReportGrid grid)

@@ -17,9 +17,9 @@
 
 
 /**
- * The cells of a report grid for a TableView: row 0 holds the column titles,
- * then the grid's rows. Cells are made when asked for, so only the visible
- * ones exist.
+ * The cells of a report grid for a TableView, the column titles as its
+ * horizontal header (a header view above the table keeps them in sight).
+ * Cells are made when asked for, so only the visible ones exist.
  */
 class ReportTableModel : public QAbstractTableModel
 {
@@ -31,15 +31,13 @@ class ReportTableModel : public QAbstractTableModel
     Q_PROPERTY(QList<int> columnChars READ columnChars NOTIFY columnCharsChanged)
 
 public:
-    enum Role {
-        TitleRole = Qt::UserRole + 1, ///< "title": the cell is a column title
-    };
-
     explicit ReportTableModel(QObject *parent = nullptr) : QAbstractTableModel(parent) {}
 
     [[nodiscard]] int rowCount(const QModelIndex &parent = {}) const override;
     [[nodiscard]] int columnCount(const QModelIndex &parent = {}) const override;
     [[nodiscard]] QVariant data(const QModelIndex &index, int role) const override;
+    [[nodiscard]] QVariant headerData(int section, Qt::Orientation orientation,
+                                      int role = Qt::DisplayRole) const override;
     [[nodiscard]] QHash<int, QByteArray> roleNames() const override;
 
     [[nodiscard]] const ReportGrid &grid() const { return m_grid; }

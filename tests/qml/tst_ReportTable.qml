@@ -70,24 +70,31 @@ TestCase {
         return item ? item.display : undefined
     }
 
+    // A column title, once it is in view.
+    function titleText(page, column) {
+        const item = page.titles.itemAtCell(Qt.point(column, 0))
+        return item ? item.display : undefined
+    }
+
     function test_grid() {
         const page = open("sale", sales)
         compare(page.header.title, "Sale Report")
-        tryVerify(function() { return cellText(page, 0, 0) === "Date" })
-        compare(cellText(page, 0, 4), "Mode of Payment")
-        compare(page.table.itemAtCell(Qt.point(0, 0)).title, true)
-        compare(cellText(page, 2, 0), "05 Mar, 2024")
+        tryVerify(function() { return titleText(page, 0) === "Date" })
+        compare(titleText(page, 4), "Mode of Payment")
+        compare(cellText(page, 1, 0), "05 Mar, 2024")
         // In the device's time zone.
-        compare(cellText(page, 2, 1), Qt.formatTime(new Date("2024-03-05T04:45:00.000Z"), "hh:mm AP"))
-        compare(modelText(page, 6, 14), "126.25")
-        compare(cellText(page, 6, 4), "Cash: 26.25, UPI: 100.00, Bank: 0.00, Credit: 0.00")
+        compare(cellText(page, 1, 1), Qt.formatTime(new Date("2024-03-05T04:45:00.000Z"), "hh:mm AP"))
+        compare(modelText(page, 5, 14), "126.25")
+        compare(cellText(page, 5, 4), "Cash: 26.25, UPI: 100.00, Bank: 0.00, Credit: 0.00")
         // Only the columns in view have cells; the model has them all.
-        compare(page.table.itemAtCell(Qt.point(14, 6)), null)
+        compare(page.table.itemAtCell(Qt.point(14, 5)), null)
         page.table.contentX = page.table.contentWidth - page.table.width
-        tryVerify(function() { return cellText(page, 6, 14) === "126.25" })
+        tryVerify(function() { return cellText(page, 5, 14) === "126.25" })
+        // The titles follow the columns.
+        tryVerify(function() { return titleText(page, 14) === "Total" })
         page.table.contentX = 0
         // Borders on every cell.
-        compare(page.table.itemAtCell(Qt.point(3, 2)).border.width, 0.5)
+        compare(page.table.itemAtCell(Qt.point(3, 1)).border.width, 0.5)
         picture(page, "report-table-sale")
 
         // Zoom: wider columns, larger text.
@@ -119,9 +126,9 @@ TestCase {
 
         // UPI: Ravi's line and the sum, at once.
         page.logic.chooseMode("UPI")
-        tryVerify(function() { return cellText(page, 1, 3) === "Ravi" })
-        compare(modelText(page, 2, 14), "100.00")
-        compare(page.table.rows, 3)
+        tryVerify(function() { return cellText(page, 0, 3) === "Ravi" })
+        compare(modelText(page, 1, 14), "100.00")
+        compare(page.table.rows, 2)
         mouseClick(findChild(modeDialog.contentItem, "paymentModeCancel"))
         tryCompare(modeDialog, "visible", false)
         compare(page.logic.modeFilter, "UPI")
@@ -134,7 +141,7 @@ TestCase {
         mouseClick(findChild(filterType.contentItem, "removeFilter"))
         tryCompare(filterType, "visible", false)
         compare(page.logic.modeFilter, "")
-        tryCompare(page.table, "rows", 7)
+        tryCompare(page.table, "rows", 6)
 
         // The go-to dialog for a sale; Esc closes it.
         page.logic.chooseMenuEntry("Edit")
@@ -150,17 +157,19 @@ TestCase {
         // 68 000 orders: 102 000 lines and their blank rows.
         const page = open("sale", sales, 34000)
         verify(page.table.rows > 100000)
-        tryVerify(function() { return cellText(page, 0, 0) === "Date" })
+        tryVerify(function() { return titleText(page, 0) === "Date" })
         let made = 0
         const children = page.table.contentItem.children
         for (let i = 0; i < children.length; ++i)
-            if (children[i].title !== undefined) ++made
+            if (children[i].display !== undefined) ++made
         verify(made < 600, "cells made: " + made)
         // Panned far down: the cells there appear.
         page.table.contentY = page.table.contentHeight / 2
         tryVerify(function() { return page.table.topRow > 1000 })
         const row = page.table.topRow + 1
         tryVerify(function() { return cellText(page, row, 0) !== undefined })
+        // The titles stay in sight.
+        compare(titleText(page, 0), "Date")
         picture(page, "report-table-large")
     }
 }

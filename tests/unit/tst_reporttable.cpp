@@ -51,12 +51,12 @@ QVariant argumentOf(ReportType kind, const Json &list)
     return QVariant::fromValue(argument);
 }
 
-/** The screen's cells of one column (the title row left out). */
+/** The screen's cells of one column. */
 QStringList shownColumn(ReportTable &page, int column)
 {
     QStringList cells;
     auto *model = page.model();
-    for (int row = 1; row < model->rowCount(); ++row)
+    for (int row = 0; row < model->rowCount(); ++row)
         cells.append(model->data(model->index(row, column), Qt::DisplayRole).toString());
     return cells;
 }
@@ -131,11 +131,9 @@ void TestReportTable::gridAndTitle()
     QCOMPARE(page.title(), QStringLiteral("Sale Report"));
     auto *model = page.model();
     QCOMPARE(model->columnCount(), 15);
-    QCOMPARE(model->data(model->index(0, 4), Qt::DisplayRole).toString(),
-             QStringLiteral("Mode of Payment"));
-    QVERIFY(model->data(model->index(0, 0), ReportTableModel::TitleRole).toBool());
-    // Titles, blank, two lines, blank, one line, totals.
-    QCOMPARE(model->rowCount(), 7);
+    QCOMPARE(model->headerData(4, Qt::Horizontal).toString(), QStringLiteral("Mode of Payment"));
+    // Blank, two lines, blank, one line, totals.
+    QCOMPARE(model->rowCount(), 6);
     QCOMPARE(shownColumn(page, 14),
              (QStringList{"", "21.00", "5.25", "", "100.00", "126.25"}));
     // The totals row is the widest in its payment column: the column is measured on it.
@@ -187,23 +185,23 @@ void TestReportTable::paymentModeDialog()
     QCOMPARE(shownColumn(page, 14), (QStringList{"100.00", "100.00"}));
     page.closeDialog();
     QCOMPARE(page.modeFilter(), QStringLiteral("UPI"));
-    QCOMPARE(page.model()->rowCount(), 3);
+    QCOMPARE(page.model()->rowCount(), 2);
 
     // Remove Filter: every row, blank rows and the totals row again.
     page.chooseMenuEntry(QStringLiteral("Filter"));
     QVERIFY(page.canRemoveFilter());
     page.removeFilter();
     QCOMPARE(page.dialog(), ReportTable::Dialog::None);
-    QCOMPARE(page.model()->rowCount(), 7);
+    QCOMPARE(page.model()->rowCount(), 6);
 
     // Opening the dialog again and clearing the mode shows the whole report.
     page.chooseMode(QStringLiteral("Cash"));
     page.chooseMenuEntry(QStringLiteral("Filter"));
     page.chooseFilterType(QStringLiteral("Payment Mode"));
     QCOMPARE(page.modeFilter(), QString());
-    QCOMPARE(page.model()->rowCount(), 7);
+    QCOMPARE(page.model()->rowCount(), 6);
     page.closeDialog();
-    QCOMPARE(page.model()->rowCount(), 7);
+    QCOMPARE(page.model()->rowCount(), 6);
 }
 
 void TestReportTable::partyDialog_data()
@@ -255,12 +253,12 @@ void TestReportTable::partyDialog()
     QCOMPARE(page.dialog(), ReportTable::Dialog::None);
     QCOMPARE(page.partyText(), QStringLiteral("Ravi"));
     QCOMPARE(page.partyFilter(), QStringLiteral("Ravi"));
-    QCOMPARE(page.model()->rowCount(), 3); // titles, Ravi's line, the sum
+    QCOMPARE(page.model()->rowCount(), 2); // Ravi's line, the sum
     page.chooseMenuEntry(QStringLiteral("Filter"));
     page.chooseFilterType(QStringLiteral("Party"));
     page.clearParty();
     QCOMPARE(page.partyFilter(), QString());
-    QCOMPARE(page.model()->rowCount(), 7);
+    QCOMPARE(page.model()->rowCount(), 6);
     QCOMPARE(page.partyText(), QStringLiteral("Ravi")); // kept for the next opening
 }
 
