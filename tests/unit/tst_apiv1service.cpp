@@ -31,6 +31,7 @@ private Q_SLOTS:
     void initTwiceLeavesOneChain();
     void successAnswers_data();
     void successAnswers();
+    void rawBodies();
 
     void requestForms();
     void queryEncoding_data();
@@ -135,6 +136,28 @@ void TestApiV1Service::initTwiceLeavesOneChain()
     QCOMPARE(api.client().interceptors().size(), size_t(2));
     QVERIFY(QCoro::waitFor(api.getRequest(QStringLiteral("/x"))).failed());
     QCOMPARE(m_app->snackMessages(GlobalServices::SnackKind::Error), QStringList{"Not here"});
+}
+
+void TestApiV1Service::rawBodies()
+{
+    // A successful answer stays bytes; a failed one is still read for its message.
+    m_backend->onJson("GET", "/api/v1/big", 200, {{"sales", FakeBackend::Json::array({1, 2})}});
+    m_backend->onJson("GET", "/api/v1/broken", 503, {{"message", "Database busy"}});
+    ApiV1Service api;
+    api.initCookiesManager();
+    const ApiResponse big = QCoro::waitFor(api.rawBodies().getRequest(QStringLiteral("/big")));
+    QVERIFY(big.isSuccess());
+    QVERIFY(big.body.is_null());
+    QCOMPARE(big.rawBody, QByteArray(R"({"sales":[1,2]})"));
+    const ApiResponse broken =
+        QCoro::waitFor(api.rawBodies().getRequest(QStringLiteral("/broken")));
+    QVERIFY(!broken.isSuccess());
+    QCOMPARE(broken.body["message"].get<std::string>(), std::string("Database busy"));
+    QCOMPARE(m_app->snackMessages(GlobalServices::SnackKind::Error),
+             QStringList{QStringLiteral("Database busy")});
+    // The client itself decodes as before.
+    const ApiResponse decoded = QCoro::waitFor(api.getRequest(QStringLiteral("/big")));
+    QCOMPARE(decoded.body["sales"].size(), size_t(2));
 }
 
 void TestApiV1Service::successAnswers_data()
