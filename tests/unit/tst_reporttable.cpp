@@ -16,6 +16,7 @@
 #include "xlsxreadback.h"
 
 #include <QCoroTask>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -92,6 +93,7 @@ private Q_SLOTS:
     void exportEveryKind_data();
     void exportEveryKind();
     void failedExportIsSaid();
+    void largeExportShowsItsProgress();
 
 private:
     std::unique_ptr<FakeBackend> m_backend;
@@ -480,6 +482,29 @@ void TestReportTable::failedExportIsSaid()
              QStringList{ReportTable::exportFailed});
     QCOMPARE(m_share->shared, QStringList());
     QVERIFY(!page.exporting());
+}
+
+void TestReportTable::largeExportShowsItsProgress()
+{
+    Json list = Json::array();
+    for (int i = 0; i < 1500; ++i)
+        list.push_back(order(Json::array({line(1, 10.5), line(2, 3)}),
+                             "2024-03-05T0" + std::to_string(i % 10) + ":00:00.000Z",
+                             Json::array({payment("p" + std::to_string(i), "Cash", 16.5)})));
+    ReportTable page;
+    page.setArguments(argumentOf(ReportType::estimate, list));
+    QSignalSpy exporting(&page, &ReportTable::exportingChanged);
+    page.share();
+    QVERIFY(page.exporting());
+    page.share(); // a second tap while it writes starts nothing
+    QTRY_VERIFY(!page.exporting());
+    QCOMPARE(exporting.size(), 2);
+    QCOMPARE(page.exportProgress(), 1.0);
+    QCOMPARE(m_share->shared.size(), 1);
+    const auto sheet = xlsxreadback::read(m_share->shared.first());
+    QVERIFY2(sheet.ok, qPrintable(sheet.error));
+    QCOMPARE(sheet.rows.size(), page.model()->rowCount() + 1);
+    QCOMPARE(sheet.rows.last().mid(12), (QStringList{"Total", "24750.00"}));
 }
 
 QTEST_MAIN(TestReportTable)
