@@ -2,7 +2,9 @@
 // pictures, and the isolation of one shop from another.
 #include "support/testserver.h"
 
+#include "services/accountservice.h"
 #include "services/inventoryservice.h"
+#include "services/secrethasher.h"
 
 #include <gtest/gtest.h>
 
@@ -574,4 +576,63 @@ TEST_F(HttpInventory, EveryInventoryRouteNeedsALogin)
         EXPECT_FALSE(r.message().empty());
     }
     EXPECT_EQ(api.get("/inventory/" + id).status, 200);
+}
+
+// The look-ups the till makes most (a product, a barcode, the first page)
+// check the login in the same statement as their read where the database
+// allows it: an empty answer must still tell a valid login from an ended one,
+// and a login ended elsewhere (another instance, the command line, its time)
+// must be refused on the very next request.
+TEST_F(HttpInventory, LookUpsCheckTheLoginOnEveryRequest)
+{
+    const std::string missingId = "0123456789abcdef01234567";
+    Reply empty = api.get("/inventory/me?page=1&limit=20");
+    ASSERT_EQ(empty.status, 200) << empty.raw;
+    EXPECT_TRUE(empty.body["inventories"].empty());
+    EXPECT_EQ(api.get("/inventory/barcode/4001").status, 404);
+    EXPECT_EQ(api.get("/inventory/" + missingId).status, 404);
+
+    json form = productForm("Haldi 100g", "40", "5");
+    form["barCode"] = "4001";
+    const std::string id = api.createProduct(form);
+    const std::string lookUps[] = {"/inventory/me?page=1&limit=20", "/inventory/barcode/4001",
+                                   "/inventory/" + id};
+    for (const std::string &path : lookUps) {
+        Reply r = api.get(path);
+        EXPECT_EQ(r.status, 200) << path << " " << r.raw;
+        EXPECT_NE(r.raw.find("Haldi 100g"), std::string::npos) << path;
+    }
+
+    // Another shop's valid login reads none of it.
+    server.addShop("rival@shop.example", "rival-pass", "Rival");
+    Api rival(server.port());
+    ASSERT_EQ(rival.login("rival@shop.example", "rival-pass").status, 200);
+    EXPECT_TRUE(rival.get(lookUps[0]).body["inventories"].empty());
+    EXPECT_EQ(rival.get(lookUps[1]).status, 404);
+    EXPECT_EQ(rival.get(lookUps[2]).status, 404);
+
+    // A made-up token.
+    Api stranger(server.port());
+    stranger.token = "not-a-real-token";
+    for (const std::string &path : lookUps)
+        EXPECT_EQ(stranger.get(path).status, 401) << path;
+
+    // The password replaced through another pool on the same database, as
+    // the command line or a second server instance does.
+    auto otherDb = server.openSecondDatabase();
+    SecretHasher hasher(server.settings().hashCost, {});
+    AccountService commandLine(*otherDb, hasher, server.settings());
+    commandLine.setPassword("owner@shop.example", "new-s3cret-pass");
+    for (const std::string &path : lookUps) {
+        Reply r = api.get(path);
+        EXPECT_EQ(r.status, 401) << path << " " << r.raw;
+        EXPECT_EQ(r.raw.find("Haldi"), std::string::npos) << path;
+    }
+
+    // Signed in again; the token then runs out.
+    ASSERT_EQ(api.login("owner@shop.example", "new-s3cret-pass").status, 200);
+    EXPECT_EQ(api.get(lookUps[2]).status, 200);
+    server.advance(server.settings().tokenTtlMs + 1);
+    for (const std::string &path : lookUps)
+        EXPECT_EQ(api.get(path).status, 401) << path;
 }

@@ -57,6 +57,26 @@ void sendFailure(httplib::Response &res, int status, const std::string &message,
 
 } // namespace
 
+const Session &Call::session() const
+{
+    if (signInPending()) {
+        m_checked = requireSession(req, m_ctx.accounts);
+        m_session = &*m_checked;
+    }
+    return *m_session;
+}
+
+std::vector<Row> Call::readSignedIn(const ShopRead &read, std::size_t &first)
+{
+    if (!signInPending())
+        throw std::logic_error("readSignedIn without a pending login check");
+    SessionRows found = requireSessionWith(m_pendingToken, m_ctx.accounts, read);
+    m_checked = std::move(found.session);
+    m_session = &*m_checked;
+    first = found.first;
+    return std::move(found.rows);
+}
+
 nlohmann::json Call::body() const
 {
     return parseJsonBody(req);
@@ -141,6 +161,13 @@ httplib::Server::Handler Router::wrap(Handler handler, Access access) const
             if (access == Access::Public) {
                 Call call(req, res, m_ctx, nullptr);
                 handler(call);
+            } else if (access == Access::SignedInWithRead && m_ctx.accounts.checksWithReads()) {
+                std::string token = requestToken(req);
+                if (token.empty())
+                    throw HttpError{401, "Please log in"};
+                Call call(req, res, m_ctx, std::move(token));
+                handler(call);
+                (void)call.session(); // a handler that made no read: checked now
             } else {
                 Session session = requireSession(req, m_ctx.accounts);
                 Call call(req, res, m_ctx, &session);

@@ -36,12 +36,30 @@ public:
         : req(req), res(res), m_ctx(ctx), m_session(session)
     {}
 
+    /**
+     * A call of a route added with Access::SignedInWithRead whose login check
+     * is still to be made: with its first read (readSignedIn), else on the
+     * first use of session() or shop(), at the latest when the handler ends.
+     */
+    Call(const httplib::Request &req, httplib::Response &res, const ServerContext &ctx,
+         std::string pendingToken)
+        : req(req), res(res), m_ctx(ctx), m_session(nullptr), m_pendingToken(std::move(pendingToken))
+    {}
+
     const httplib::Request &req;
     httplib::Response &res;
 
-    /** The signed-in session (only on signed-in routes). */
-    [[nodiscard]] const Session &session() const { return *m_session; }
-    [[nodiscard]] const Shop &shop() const { return m_session->shop; }
+    /** The signed-in session (only on signed-in routes); makes a pending check (HttpError 401). */
+    [[nodiscard]] const Session &session() const;
+    [[nodiscard]] const Shop &shop() const { return session().shop; }
+    /** Whether the login check is still to be made (see the constructor above). */
+    [[nodiscard]] bool signInPending() const { return !m_session && !m_pendingToken.empty(); }
+    /**
+     * Makes the pending login check and `read` of the signed-in shop in one
+     * statement (AccountService::sessionWith): the read's rows, their cells
+     * from `first` on. HttpError 401 when the login is not valid.
+     */
+    [[nodiscard]] std::vector<Row> readSignedIn(const ShopRead &read, std::size_t &first);
     [[nodiscard]] const Settings &settings() const { return m_ctx.settings; }
     [[nodiscard]] std::int64_t now() const { return m_ctx.settings.now(); }
 
@@ -58,7 +76,9 @@ public:
 
 private:
     const ServerContext &m_ctx;
-    const Session *m_session;
+    mutable const Session *m_session;
+    std::string m_pendingToken;        // a login check still to be made
+    mutable std::optional<Session> m_checked; // the session of that check
 };
 
 /**
@@ -71,7 +91,12 @@ class Router
 {
 public:
     using Handler = std::function<void(Call &)>;
-    enum class Access { SignedIn, Public };
+    /**
+     * SignedInWithRead: signed in, where the handler's first read may carry
+     * the login check (Call::readSignedIn) when the database allows it; the
+     * check is made in any case before the answer leaves.
+     */
+    enum class Access { SignedIn, Public, SignedInWithRead };
 
     Router(httplib::Server &http, ServerContext ctx);
 

@@ -29,6 +29,11 @@ std::string cookieValue(const httplib::Request &req, const std::string &name)
     return {};
 }
 
+[[noreturn]] void refuseExpiredLogin()
+{
+    throw HttpError{401, "Your login has expired. Please log in again"};
+}
+
 } // namespace
 
 std::string requestToken(const httplib::Request &req)
@@ -49,8 +54,17 @@ Session requireSession(const httplib::Request &req, AccountService &accounts)
         throw HttpError{401, "Please log in"};
     auto session = accounts.session(token);
     if (!session)
-        throw HttpError{401, "Your login has expired. Please log in again"};
+        refuseExpiredLogin();
     return std::move(*session);
+}
+
+SessionRows requireSessionWith(const std::string &token, AccountService &accounts,
+                               const ShopRead &read)
+{
+    auto found = accounts.sessionWith(token, read);
+    if (!found)
+        refuseExpiredLogin();
+    return std::move(*found);
 }
 
 void setTokenCookie(httplib::Response &res, const std::string &token, const Settings &settings)

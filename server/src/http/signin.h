@@ -14,6 +14,13 @@ namespace tavlo {
 /** The sign-in guard: the request's session, or HttpError 401. */
 [[nodiscard]] Session requireSession(const httplib::Request &req, AccountService &accounts);
 
+/**
+ * requireSession() for a token already taken from the request, together with
+ * a read of its shop in the same statement (AccountService::sessionWith).
+ */
+[[nodiscard]] SessionRows requireSessionWith(const std::string &token, AccountService &accounts,
+                                             const ShopRead &read);
+
 /** Sets the "token" cookie (HttpOnly, SameSite=Lax, Secure with https) for the token's lifetime. */
 void setTokenCookie(httplib::Response &res, const std::string &token, const Settings &settings);
 

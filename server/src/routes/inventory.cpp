@@ -66,6 +66,18 @@ void sendProduct(const Call &c, int status, const char *message, const Product &
     sendJsonText(c.res, status, std::move(text));
 }
 
+// A product look-up; where the database allows it, the login check is made
+// in the same statement (one round trip instead of two).
+template <typename Plain>
+std::optional<Product> lookUp(Call &c, const ShopRead &read, const Plain &plain)
+{
+    if (!c.signInPending())
+        return plain(c.shop().id);
+    std::size_t first = 0;
+    const auto rows = c.readSignedIn(read, first);
+    return InventoryService::productOf(rows, first);
+}
+
 } // namespace
 
 void inventoryRoutes(Router &router)
@@ -90,21 +102,30 @@ void inventoryRoutes(Router &router)
         }
         std::int64_t page = queryNumber(c.req, "page", 1, 1, 1000000);
         std::int64_t limit = queryNumber(c.req, "limit", kDefaultPageSize, 1, kMaxPageSize);
-        auto items = inventory->page(c.shop().id, (page - 1) * limit, limit);
+        std::vector<Product> items;
+        if (page == 1 && c.signInPending()) {
+            std::size_t first = 0;
+            const auto rows = c.readSignedIn(InventoryService::firstPageRead(limit), first);
+            items = inventory->firstPageOf(c.shop().id, limit, rows, first);
+        } else {
+            items = inventory->page(c.shop().id, (page - 1) * limit, limit);
+        }
         ProductListAnswer answer("inventories", items, c);
         answer.writer().key("page").integer(page).key("limit").integer(limit);
         answer.send(c);
-    });
+    }, Router::Access::SignedInWithRead);
 
     router.get(R"(/inventory/barcode/(.+))", [inventory](Call &c) {
         std::string code = c.pathPart(1);
         if (code.size() > kMaxBarcodeLength)
             throw HttpError{400, "The barcode is too long"};
-        auto p = inventory->findByBarcode(c.shop().id, code);
+        auto p = lookUp(c, InventoryService::barcodeRead(code), [&](const std::string &shopId) {
+            return inventory->findByBarcode(shopId, code);
+        });
         if (!p)
             throw HttpError{404, "No product with this barcode"};
         sendProduct(c, 200, nullptr, *p);
-    });
+    }, Router::Access::SignedInWithRead);
 
     router.get(R"(/inventory/([^/]+)/expiring/([^/]+))", [inventory](Call &c) {
         if (c.pathPart(1) != c.shop().id)
@@ -121,11 +142,13 @@ void inventoryRoutes(Router &router)
     });
 
     router.get(R"(/inventory/([^/]+))", [inventory](Call &c) {
-        auto p = inventory->find(c.shop().id, c.pathPart(1));
+        const std::string id = c.pathPart(1);
+        auto p = lookUp(c, InventoryService::findRead(id),
+                        [&](const std::string &shopId) { return inventory->find(shopId, id); });
         if (!p)
             throw HttpError{404, "Product not found"};
         sendProduct(c, 200, nullptr, *p);
-    });
+    }, Router::Access::SignedInWithRead);
 
     router.post("/inventory/new", [inventory](Call &c) {
         Product p = inventory->create(c.shop().id, parseProductForm(c.body()));

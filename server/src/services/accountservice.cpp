@@ -101,6 +101,27 @@ std::optional<Session> AccountService::session(const std::string &token)
     return Session{std::move(owner->shop), std::move(digest), std::move(owner->loginId)};
 }
 
+bool AccountService::checksWithReads() const
+{
+    return m_db.dialect() == Dialect::Postgres;
+}
+
+std::optional<SessionRows> AccountService::sessionWith(const std::string &token,
+                                                       const ShopRead &read)
+{
+    if (token.empty() || token.size() > 200)
+        return std::nullopt;
+    std::string digest = tokenDigest(token);
+    auto found = m_db.read([&](Connection &c) {
+        return TokenRepository(c).ownerWith(digest, m_settings.now(), read);
+    });
+    if (!found)
+        return std::nullopt;
+    return SessionRows{Session{std::move(found->owner.shop), std::move(digest),
+                               std::move(found->owner.loginId)},
+                       std::move(found->rows), found->first};
+}
+
 std::string AccountService::renewToken(const Session &session)
 {
     const std::int64_t now = m_settings.now();

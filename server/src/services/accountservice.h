@@ -3,6 +3,7 @@
 #include "core/settings.h"
 #include "domain/shop.h"
 #include "services/attemptlimiter.h"
+#include "store/database.h"
 
 #include <mutex>
 #include <optional>
@@ -11,7 +12,6 @@
 
 namespace tavlo {
 
-class Database;
 class SecretHasher;
 
 /**
@@ -23,6 +23,14 @@ struct Session
     Shop shop;
     std::string tokenDigest;
     std::string loginId;
+};
+
+/** A session and the rows of a read of its shop made with the check; the read's cells from `first` on. */
+struct SessionRows
+{
+    Session session;
+    std::vector<Row> rows;
+    std::size_t first = 0;
 };
 
 /** A fresh login: the shop and its new token (the only time the token exists in the clear). */
@@ -51,6 +59,17 @@ public:
                                  const std::string &clientAddress);
     /** The session of a token, when it is known and has not expired. */
     [[nodiscard]] std::optional<Session> session(const std::string &token);
+    /**
+     * Whether the check of a token can carry a read of its shop in the same
+     * statement (PostgreSQL: one round trip to the database instead of two).
+     */
+    [[nodiscard]] bool checksWithReads() const;
+    /**
+     * session() and the rows of `read` in one statement, from one snapshot;
+     * nothing when the token is not valid. Only where checksWithReads().
+     */
+    [[nodiscard]] std::optional<SessionRows> sessionWith(const std::string &token,
+                                                         const ShopRead &read);
     /**
      * A fresh token for the session; the one it replaces ends a few minutes
      * later (requests already on their way with it still pass), so renewed

@@ -61,6 +61,38 @@ std::vector<Product> InventoryService::page(const std::string &shopId, std::int6
     });
 }
 
+ShopRead InventoryService::findRead(const std::string &id)
+{
+    return ProductRepository::findRead(id);
+}
+
+ShopRead InventoryService::barcodeRead(const std::string &code)
+{
+    return ProductRepository::barcodeRead(code);
+}
+
+ShopRead InventoryService::firstPageRead(std::int64_t limit)
+{
+    return ProductRepository::newestRead(limit);
+}
+
+std::optional<Product> InventoryService::productOf(const std::vector<Row> &rows, std::size_t first)
+{
+    auto items = ProductRepository::productsOf(rows, first);
+    if (items.empty())
+        return std::nullopt;
+    return std::move(items.front());
+}
+
+std::vector<Product> InventoryService::firstPageOf(const std::string &shopId, std::int64_t limit,
+                                                   const std::vector<Row> &rows, std::size_t first)
+{
+    ProductPage page = ProductRepository::pageOf(rows, first);
+    if (static_cast<std::int64_t>(page.items.size()) == limit)
+        remember(shopId, limit, page.inventoryVersion, page.items.back());
+    return std::move(page.items);
+}
+
 std::vector<Product> InventoryService::search(const std::string &shopId, const std::string &keyword,
                                               std::int64_t limit)
 {

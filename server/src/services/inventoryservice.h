@@ -3,6 +3,7 @@
 #include "core/settings.h"
 #include "domain/image.h"
 #include "domain/product.h"
+#include "store/database.h"
 
 #include <functional>
 #include <map>
@@ -12,8 +13,6 @@
 #include <vector>
 
 namespace tavlo {
-
-class Database;
 
 /**
  * The shop's products: pages, search, look-ups and changes. A change that
@@ -47,6 +46,18 @@ public:
                                                        const std::string &code);
     [[nodiscard]] std::vector<Product> expiring(const std::string &shopId,
                                                 const std::string &untilDate, std::int64_t limit);
+
+    // find(), findByBarcode() and the first page() as reads that can carry
+    // the login check in their statement (Call::readSignedIn), and their
+    // results from its rows (the read's cells from `first` on).
+    [[nodiscard]] static ShopRead findRead(const std::string &id);
+    [[nodiscard]] static ShopRead barcodeRead(const std::string &code);
+    [[nodiscard]] static ShopRead firstPageRead(std::int64_t limit);
+    [[nodiscard]] static std::optional<Product> productOf(const std::vector<Row> &rows,
+                                                          std::size_t first);
+    /** The first page from a firstPageRead's rows; remembers where the next page starts, as page() does. */
+    [[nodiscard]] std::vector<Product> firstPageOf(const std::string &shopId, std::int64_t limit,
+                                                   const std::vector<Row> &rows, std::size_t first);
 
     Product create(const std::string &shopId, const ProductFields &fields);
     /** Inserts many products in one transaction (seeding and benchmarks). */

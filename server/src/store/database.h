@@ -58,6 +58,18 @@ public:
 enum class Dialect { Sqlite, Postgres };
 
 /**
+ * A read of one shop's rows written so that it can follow the shop's login
+ * check in the same statement (see TokenRepository::ownerWith): `sql` is a
+ * SELECT that names the shop's id as `s.id`, and its cells come after the
+ * check's.
+ */
+struct ShopRead
+{
+    std::string sql;
+    std::vector<Value> params;
+};
+
+/**
  * One open connection. SQL uses "?" placeholders; every value is bound, never
  * spliced into the text.
  */

@@ -165,16 +165,49 @@ std::optional<Product> ProductRepository::findByBarcode(const std::string &shopI
     return columns().read(rows[0]);
 }
 
-ProductPage ProductRepository::pageFrom(std::vector<Row> rows)
+ProductPage ProductRepository::pageOf(const std::vector<Row> &rows, std::size_t first)
 {
     ProductPage page;
-    if (rows.empty())
+    // A joined read that found nothing still gives one row, its cells null.
+    if (rows.empty() || rows[0].isNull(first + 1))
         return page;
-    page.inventoryVersion = rows[0].integer(0);
+    page.inventoryVersion = rows[0].integer(first);
     page.items.reserve(rows.size());
     for (const Row &r : rows)
-        page.items.push_back(columns().read(r, 1));
+        page.items.push_back(columns().read(r, first + 1));
     return page;
+}
+
+ShopRead ProductRepository::findRead(const std::string &id)
+{
+    static const std::string sql =
+        "SELECT " + columns().selectList() + " FROM products WHERE shop_id = s.id AND id = ?";
+    return {sql, {id}};
+}
+
+ShopRead ProductRepository::barcodeRead(const std::string &code)
+{
+    static const std::string sql = "SELECT " + columns().selectList() +
+                                   " FROM products WHERE shop_id = s.id AND barcode = ?" +
+                                   kNewestFirst + " LIMIT 1";
+    return {sql, {code}};
+}
+
+ShopRead ProductRepository::newestRead(std::int64_t limit)
+{
+    static const std::string sql = "SELECT s.inventory_version, " + columns().selectList() +
+                                   " FROM products WHERE shop_id = s.id" + kNewestFirst +
+                                   " LIMIT ?";
+    return {sql, {limit}};
+}
+
+std::vector<Product> ProductRepository::productsOf(const std::vector<Row> &rows, std::size_t first)
+{
+    std::vector<Product> out;
+    for (const Row &r : rows)
+        if (!r.isNull(first))
+            out.push_back(columns().read(r, first));
+    return out;
 }
 
 ProductPage ProductRepository::newest(const std::string &shopId, std::int64_t limit)
@@ -182,13 +215,13 @@ ProductPage ProductRepository::newest(const std::string &shopId, std::int64_t li
     static const std::string sql = std::string("SELECT ") + kVersion + ", " +
                                    columns().selectList() + " FROM products WHERE shop_id = ?" +
                                    kNewestFirst + " LIMIT ?";
-    return pageFrom(m_c.lookup(sql, {shopId, shopId, limit}));
+    return pageOf(m_c.lookup(sql, {shopId, shopId, limit}));
 }
 
 ProductPage ProductRepository::after(const std::string &shopId, const ProductKey &key,
                                      std::int64_t limit)
 {
-    return pageFrom(m_c.query(std::string("SELECT ") + kVersion + ", " + columns().selectList() +
+    return pageOf(m_c.query(std::string("SELECT ") + kVersion + ", " + columns().selectList() +
                                   " FROM products WHERE shop_id = ? AND created_at <= ? AND "
                                   "(created_at < ? OR id < ?)" +
                                   kNewestFirst + " LIMIT ?",
@@ -198,7 +231,7 @@ ProductPage ProductRepository::after(const std::string &shopId, const ProductKey
 ProductPage ProductRepository::at(const std::string &shopId, std::int64_t skip, std::int64_t take)
 {
     // The inner query walks the index alone to skip the earlier products.
-    return pageFrom(m_c.query(std::string("SELECT ") + kVersion + ", " + columns().selectList() +
+    return pageOf(m_c.query(std::string("SELECT ") + kVersion + ", " + columns().selectList() +
                                   " FROM products WHERE id IN (SELECT id FROM products WHERE "
                                   "shop_id = ?" +
                                   kNewestFirst + " LIMIT ? OFFSET ?)" + kNewestFirst,

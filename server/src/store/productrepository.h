@@ -64,11 +64,22 @@ public:
     bool setImageUrl(const std::string &shopId, const std::string &id, const std::string &url,
                      std::int64_t now);
 
+    // find(), findByBarcode() and newest() as reads that can follow the
+    // shop's login check in one statement (TokenRepository::ownerWith), and
+    // their results from its rows (cells from `first` on).
+    [[nodiscard]] static ShopRead findRead(const std::string &id);
+    [[nodiscard]] static ShopRead barcodeRead(const std::string &code);
+    [[nodiscard]] static ShopRead newestRead(std::int64_t limit);
+    /** The products of find/barcode reads' rows; rows without a product are left out. */
+    [[nodiscard]] static std::vector<Product> productsOf(const std::vector<Row> &rows,
+                                                         std::size_t first);
+    /** The page of a newestRead's rows. */
+    [[nodiscard]] static ProductPage pageOf(const std::vector<Row> &rows, std::size_t first = 0);
+
     /** Builds the short-keyword index of every product (the schema step that adds it). */
     void indexAllShortKeywords();
 
 private:
-    ProductPage pageFrom(std::vector<Row> rows);
     /** The short-keyword index entries of one product, replacing any it had. */
     void indexShortKeywords(const std::string &shopId, const std::string &id,
                             std::int64_t createdAt, const std::string &name,

@@ -37,6 +37,30 @@ std::optional<TokenOwner> TokenRepository::owner(const std::string &digest, std:
     return TokenOwner{shops.read(rows[0], 1), rows[0].optText(0).value_or(digest)};
 }
 
+std::optional<TokenRepository::OwnerAndRows>
+TokenRepository::ownerWith(const std::string &digest, std::int64_t now, const ShopRead &read)
+{
+    const auto &shops = ShopRepository::columns();
+    // The read's parameters come first: its text comes first.
+    std::vector<Value> params = read.params;
+    params.emplace_back(digest);
+    params.emplace_back(now);
+    auto rows = m_c.lookup("SELECT t.login_id, " + shops.selectList("s") +
+                               ", r.* FROM tokens AS t JOIN shops AS s ON s.id = t.shop_id "
+                               "LEFT JOIN LATERAL (" +
+                               read.sql +
+                               ") AS r ON TRUE "
+                               "WHERE t.digest = ? AND t.expires_at > ? "
+                               "AND t.generation = s.token_generation",
+                           params);
+    if (rows.empty())
+        return std::nullopt;
+    OwnerAndRows out{TokenOwner{shops.read(rows[0], 1), rows[0].optText(0).value_or(digest)}, {},
+                     1 + shops.size()};
+    out.rows = std::move(rows);
+    return out;
+}
+
 std::optional<std::string> TokenRepository::loginOf(const std::string &digest)
 {
     auto rows =

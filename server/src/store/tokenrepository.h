@@ -42,6 +42,21 @@ public:
                        std::int64_t expiresAt);
     /** The shop and login of a valid token. */
     [[nodiscard]] std::optional<TokenOwner> owner(const std::string &digest, std::int64_t now);
+    /**
+     * owner() and a read of the owner's shop in one statement (one round trip
+     * on PostgreSQL, one snapshot for both): nothing when the token is not
+     * valid, else the owner and the read's rows, their cells from `first` on.
+     * A read that found nothing gives one row whose read cells are null.
+     * Needs LATERAL (PostgreSQL).
+     */
+    struct OwnerAndRows
+    {
+        TokenOwner owner;
+        std::vector<Row> rows;
+        std::size_t first = 0;
+    };
+    [[nodiscard]] std::optional<OwnerAndRows> ownerWith(const std::string &digest, std::int64_t now,
+                                                        const ShopRead &read);
     /** The login a token (valid or not) belongs to. */
     [[nodiscard]] std::optional<std::string> loginOf(const std::string &digest);
 
