@@ -197,8 +197,12 @@ ShopRead ProductRepository::newestRead(std::int64_t limit)
 {
     static const std::string sql = "SELECT s.inventory_version, " + columns().selectList() +
                                    " FROM products WHERE shop_id = s.id" + kNewestFirst +
-                                   " LIMIT ?";
-    return {sql, {limit}};
+                                   " LIMIT ";
+    // The limit is written into the text (a number, never outside text):
+    // with it as a parameter PostgreSQL costs its kept plan for an unknown
+    // limit, finds it dearer than one planned for the value, and so plans
+    // the statement anew on every call.
+    return {sql + std::to_string(limit), {}};
 }
 
 std::vector<Product> ProductRepository::productsOf(const std::vector<Row> &rows, std::size_t first)
