@@ -376,6 +376,8 @@ TEST(HttpAccounts, APasswordChangeEndsLoginsRenewingAtThatMoment)
                 Api device(server.port());
                 device.token = token;
                 survivors += device.get("/me").status != 401;
+                // The look-ups that check the login in their own statement.
+                survivors += device.get("/inventory/me?page=1&limit=20").status != 401;
                 ++tokens;
             }
         EXPECT_GT(tokens, static_cast<std::size_t>(2 * kDevices));

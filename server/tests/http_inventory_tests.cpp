@@ -616,6 +616,9 @@ TEST_F(HttpInventory, LookUpsCheckTheLoginOnEveryRequest)
     stranger.token = "not-a-real-token";
     for (const std::string &path : lookUps)
         EXPECT_EQ(stranger.get(path).status, 401) << path;
+    EXPECT_EQ(stranger.get("/inventory/me?page=0&limit=20").status, 401)
+        << "a refused login comes before a bad page number";
+    EXPECT_EQ(api.get("/inventory/me?page=0&limit=20").status, 400);
 
     // The password replaced through another pool on the same database, as
     // the command line or a second server instance does.

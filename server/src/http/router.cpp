@@ -166,7 +166,14 @@ httplib::Server::Handler Router::wrap(Handler handler, Access access) const
                 if (token.empty())
                     throw HttpError{401, "Please log in"};
                 Call call(req, res, m_ctx, std::move(token));
-                handler(call);
+                try {
+                    handler(call);
+                } catch (...) {
+                    // A refused login answers 401 before any other failure.
+                    if (call.signInPending())
+                        (void)call.session();
+                    throw;
+                }
                 (void)call.session(); // a handler that made no read: checked now
             } else {
                 Session session = requireSession(req, m_ctx.accounts);
