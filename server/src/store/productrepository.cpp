@@ -218,18 +218,22 @@ ProductPage ProductRepository::newest(const std::string &shopId, std::int64_t li
 {
     static const std::string sql = std::string("SELECT ") + kVersion + ", " +
                                    columns().selectList() + " FROM products WHERE shop_id = ?" +
-                                   kNewestFirst + " LIMIT ?";
-    return pageOf(m_c.lookup(sql, {shopId, shopId, limit}));
+                                   kNewestFirst + " LIMIT ";
+    return pageOf(m_c.lookup(sql + std::to_string(limit), {shopId, shopId}));
 }
 
 ProductPage ProductRepository::after(const std::string &shopId, const ProductKey &key,
                                      std::int64_t limit)
 {
-    return pageOf(m_c.query(std::string("SELECT ") + kVersion + ", " + columns().selectList() +
-                                  " FROM products WHERE shop_id = ? AND created_at <= ? AND "
-                                  "(created_at < ? OR id < ?)" +
-                                  kNewestFirst + " LIMIT ?",
-                              {shopId, shopId, key.createdAt, key.createdAt, key.id, limit}));
+    // A range of the index from the key on, whatever the key: one plan fits
+    // every call (the limit in the text, see newestRead).
+    static const std::string sql = std::string("SELECT ") + kVersion + ", " +
+                                   columns().selectList() +
+                                   " FROM products WHERE shop_id = ? AND created_at <= ? AND "
+                                   "(created_at < ? OR id < ?)" +
+                                   kNewestFirst + " LIMIT ";
+    return pageOf(m_c.lookup(sql + std::to_string(limit),
+                             {shopId, shopId, key.createdAt, key.createdAt, key.id}));
 }
 
 ProductPage ProductRepository::at(const std::string &shopId, std::int64_t skip, std::int64_t take)
