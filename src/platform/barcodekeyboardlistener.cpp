@@ -6,6 +6,8 @@
 #include "core/logging.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
+#include <QInputMethodQueryEvent>
 #include <QKeyEvent>
 
 #include <algorithm>
@@ -17,6 +19,17 @@ const QString kLineFeed = QStringLiteral("\n");
 
 /** Highest logical key that stands for a character: the first 256 code points. */
 constexpr int kLastCharacterKey = 0xFF;
+
+/** Whether the item with the keyboard focus takes typed text (a text field). */
+bool focusTakesText()
+{
+    QObject *focus = QGuiApplication::focusObject();
+    if (!focus)
+        return false;
+    QInputMethodQueryEvent query(Qt::ImEnabled);
+    QCoreApplication::sendEvent(focus, &query);
+    return query.value(Qt::ImEnabled).toBool();
+}
 
 bool isEnter(const QKeyEvent &event)
 {
@@ -134,7 +147,7 @@ void BarcodeKeyboardListener::_keyBoardCallback(const QKeyEvent &event)
     }
     if (character->isEmpty())
         return;
-    m_queue.push_back(Queued{*character, m_clock()});
+    m_queue.push_back(Queued{*character, m_clock(), focusTakesText()});
     if (!m_drainScheduled) {
         m_drainScheduled = true;
         QMetaObject::invokeMethod(this, &BarcodeKeyboardListener::drainQueue, Qt::QueuedConnection);
@@ -149,7 +162,7 @@ void BarcodeKeyboardListener::drainQueue()
         const Queued next = m_queue.front();
         m_queue.pop_front();
         try {
-            onKeyEvent(next.character, next.at);
+            onKeyEvent(next.character, next.at, next.intoField);
         } catch (const std::exception &error) {
             qCWarning(lcPlatform) << "keyboard scanner: a code was lost:" << error.what();
             resetScannedCharCodes();
@@ -160,15 +173,17 @@ void BarcodeKeyboardListener::drainQueue()
     }
 }
 
-void BarcodeKeyboardListener::checkPendingCharCodesToClear(TimePoint now)
+void BarcodeKeyboardListener::checkPendingCharCodesToClear(TimePoint now,
+                                                           std::chrono::milliseconds gap)
 {
-    if (m_lastEventTime && *m_lastEventTime < now - m_bufferDuration)
+    if (m_lastEventTime && *m_lastEventTime < now - gap)
         resetScannedCharCodes();
 }
 
-void BarcodeKeyboardListener::onKeyEvent(const QString &character, TimePoint now)
+void BarcodeKeyboardListener::onKeyEvent(const QString &character, TimePoint now, bool intoField)
 {
-    checkPendingCharCodesToClear(now);
+    checkPendingCharCodesToClear(now, intoField ? std::min(m_bufferDuration, fieldScanGap)
+                                                : m_bufferDuration);
     m_lastEventTime = now;
     if (character == kLineFeed) {
         const QString code = m_scannedChars.join(QString());

@@ -46,6 +46,12 @@ class QKeyEvent;
  * line feed hands the collected characters over as one code (possibly empty)
  * and starts afresh; any other character is collected.
  *
+ * Keys typed into a text field (a line's quantity, a price in a dialog) are
+ * the field's when they come at a person's pace: while a field has the focus
+ * the longest pause inside a code is `fieldScanGap`, which a scanner keeps
+ * to and a person does not, so "12" and Enter typed into a quantity never
+ * look up the product whose code is 12. A scan into a field still counts.
+ *
  * Errors inside the handler, the collector or the callback are logged and
  * swallowed: the listener keeps running.
  */
@@ -66,6 +72,9 @@ public:
     BarcodeKeyboardListener(QObject *page, Callback onBarcodeScanned,
                             std::chrono::milliseconds bufferDuration = Delays::scannerGap);
     ~BarcodeKeyboardListener() override;
+
+    /** The longest pause inside a code typed while a text field has the focus. */
+    static constexpr std::chrono::milliseconds fieldScanGap{50};
 
     [[nodiscard]] std::chrono::milliseconds bufferDuration() const { return m_bufferDuration; }
     /** The characters collected since the last code or reset. */
@@ -88,14 +97,16 @@ private:
     {
         QString character;
         TimePoint at;
+        /** Typed while a text field had the focus (see `fieldScanGap`). */
+        bool intoField = false;
     };
 
     /** The character a key press puts into the queue; nothing for an ignored key. */
     [[nodiscard]] static std::optional<QString> characterOf(const QKeyEvent &event);
     void _keyBoardCallback(const QKeyEvent &event);
     void drainQueue();
-    void onKeyEvent(const QString &character, TimePoint now);
-    void checkPendingCharCodesToClear(TimePoint now);
+    void onKeyEvent(const QString &character, TimePoint now, bool intoField);
+    void checkPendingCharCodesToClear(TimePoint now, std::chrono::milliseconds gap);
 
     Callback m_onBarcodeScanned;
     std::chrono::milliseconds m_bufferDuration;

@@ -179,7 +179,7 @@ void TestBarcodeKeyboardListener::gapComesFromDelaysByDefault()
 void TestBarcodeKeyboardListener::eachKeyCountsOnceThroughItems()
 {
     // A focused text field: the key travels window -> item -> parents, and
-    // is still taken once; the field gets it too.
+    // is still taken once; the field gets it too. Keys typed by hand are the field's.
     QQuickWindow window;
     window.resize(200, 100);
     QQmlEngine engine;
@@ -201,12 +201,30 @@ void TestBarcodeKeyboardListener::eachKeyCountsOnceThroughItems()
     QObject page;
     QStringList codes;
     ManualClock clock;
-    new BarcodeKeyboardListener(&page, [&codes](const QString &code) { codes.append(code); });
+    auto *listener =
+        new BarcodeKeyboardListener(&page, [&codes](const QString &code) { codes.append(code); });
+    listener->setClock(clock.fn());
 
+    // At a scanner's pace the code counts, and the field gets it too.
     type(&window, clock, "4 2 Enter");
     collect();
     QCOMPARE(codes, QStringList{"42"});
     QCOMPARE(input->property("text").toString(), QStringLiteral("42"));
+
+    // Typed by hand into the field: the field's alone, even at the scanner's
+    // own gap (a quantity of 12 is not the product whose code is 12).
+    input->setProperty("text", QString());
+    type(&window, clock, "1 +300 2 +300 Enter");
+    collect();
+    QCOMPARE(codes, (QStringList{"42", ""}));
+    QCOMPARE(input->property("text").toString(), QStringLiteral("12"));
+
+    // Without a text field in focus, the same pace makes a code.
+    input->setFocus(false);
+    window.contentItem()->forceActiveFocus();
+    type(&window, clock, "1 +300 2 +300 Enter");
+    collect();
+    QCOMPARE(codes, (QStringList{"42", "", "12"}));
 }
 
 void TestBarcodeKeyboardListener::coveredScreenIgnoresScans()
