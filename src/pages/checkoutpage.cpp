@@ -30,8 +30,6 @@ using namespace tavlo::documents;
 
 namespace {
 
-using SuggestionModel = PagedListModel<Party>;
-
 /** Present, not empty and not the text "null". */
 bool hasText(const std::optional<QString> &text)
 {
@@ -84,52 +82,20 @@ QCoro::Task<std::optional<qint64>> countOrSaved(CountReader read,
 } // namespace
 
 /** The party suggestions of the field: one page, replaced by every search; the latest answer wins. */
-class CheckoutPage::Suggestions
-{
-public:
-    explicit Suggestions(CheckoutPage *page)
-        : model(
-              [page](SuggestionModel::PageRequest request) -> QCoro::Task<SuggestionModel::Page> {
-                  // Read before the first await: the page is alive while the search starts.
-                  const PartyKind kind = page->orderType() == OrderType::purchase
-                                             ? PartyKind::supplier
-                                             : PartyKind::customer;
-                  co_return co_await fetch(request.query, kind);
-              },
-              {{"name",
-                [](const Party &p) {
-                    return QVariant(p.name.value_or(QString()));
-                }}},
-              PartyService::searchLimit, page)
-    {}
-
-    static QCoro::Task<SuggestionModel::Page> fetch(QString text, PartyKind kind)
-    {
-        // Whole numbers and an empty text ask nothing; a failed search shows none.
-        PartyService service;
-        QList<Party> parties = co_await service.suggestions(std::move(text), kind);
-        co_return SuggestionModel::Page::of(std::move(parties), true);
-    }
-
-    SuggestionModel model;
-};
-
 CheckoutPage::CheckoutPage(QObject *parent)
-    : PageObject(parent), m_suggestions(new Suggestions(this))
-{
-    m_searchTimer.setSingleShot(true);
-    connect(&m_searchTimer, &QTimer::timeout, this,
-            [this] { m_suggestions->model.search(m_pendingSearch); });
-}
+    : PageObject(parent),
+      m_suggestions(this,
+                    [this] {
+                        return orderType() == OrderType::purchase ? PartyKind::supplier
+                                                                  : PartyKind::customer;
+                    })
+{}
 
-CheckoutPage::~CheckoutPage()
-{
-    delete m_suggestions;
-}
+CheckoutPage::~CheckoutPage() = default;
 
 PagedListModelBase *CheckoutPage::suggestions() const
 {
-    return &m_suggestions->model;
+    return m_suggestions.model();
 }
 
 void CheckoutPage::setArguments(const QVariant &arguments)
@@ -466,21 +432,22 @@ void CheckoutPage::partyEdited(const QString &text)
     if (m_args.order)
         m_args.order->party.reset();
     Q_EMIT partyChanged();
-    m_pendingSearch = text;
-    m_searchTimer.start(Delays::typeAhead);
+    m_suggestions.typed(text);
 }
 
 void CheckoutPage::chooseSuggestion(int row)
 {
-    if (row < 0 || row >= m_suggestions->model.count() || !m_args.order)
+    if (!m_args.order)
         return;
-    const Party party = m_suggestions->model.at(row);
-    m_searchTimer.stop();
+    const std::optional<Party> picked = m_suggestions.pick(row);
+    if (!picked)
+        return;
+    const Party &party = *picked;
     m_args.order->party = party;
     m_partyText = party.name.value_or(QString());
     m_partyError.clear();
     Q_EMIT partyChanged();
-    m_suggestions->model.search(QString()); // the list closes
+    m_suggestions.close();
 }
 
 void CheckoutPage::createParty()

@@ -6,6 +6,7 @@
 #include "models/routeargs.h"
 #include "models/user.h"
 #include "pageobject.h"
+#include "partysuggestions.h"
 #include "state/checkoutcubit.h"
 
 #include <QObject>
@@ -253,8 +254,6 @@ protected:
     void opened() override;
 
 private:
-    class Suggestions;
-
     void init();
     void calculate();
     static void _onTotalChange(const QString &priceText, Product &product);
@@ -275,9 +274,7 @@ private:
 
     CheckoutPageArgs m_args;
     CheckoutCubit *m_cubit = nullptr;
-    Suggestions *m_suggestions = nullptr;
-    QTimer m_searchTimer;
-    QString m_pendingSearch;
+    PartySuggestions m_suggestions;
 
     User m_currentUser;
     bool m_userLoaded = false;

@@ -10,54 +10,18 @@
 #include "services/partyservice.h"
 #include "state/pagedlistmodel.h"
 
-using SuggestionModel = PagedListModel<Party>;
-
-/** The search suggestions: one page, replaced by every search; the latest answer wins. */
-class PartyListPage::Suggestions
-{
-public:
-    explicit Suggestions(PartyListPage *page)
-        : model(
-              [page](SuggestionModel::PageRequest request) -> QCoro::Task<SuggestionModel::Page> {
-                  // Read before the first await: the page is alive while the search starts.
-                  const PartyKind kind = partyKindFromIndex(page->selectedTab());
-                  co_return co_await fetch(request.query, kind);
-              },
-              {{"name",
-                [](const Party &p) {
-                    return QVariant(p.name.value_or(QString()));
-                }}},
-              PartyService::searchLimit, page)
-    {}
-
-    static QCoro::Task<SuggestionModel::Page> fetch(QString text, PartyKind kind)
-    {
-        // Any failure just gives no suggestions.
-        PartyService service;
-        QList<Party> parties = co_await service.suggestions(std::move(text), kind);
-        co_return SuggestionModel::Page::of(std::move(parties), true);
-    }
-
-    SuggestionModel model;
-};
-
 PartyListPage::PartyListPage(QObject *parent)
-    : PageObject(parent), m_suggestions(new Suggestions(this))
+    : PageObject(parent),
+      m_suggestions(this, [this] { return partyKindFromIndex(m_selectedTab); })
 {
     connect(&m_cubit, &PartyCubit::stateChanged, this, &PartyListPage::stateChanged);
-    m_searchTimer.setSingleShot(true);
-    connect(&m_searchTimer, &QTimer::timeout, this,
-            [this] { m_suggestions->model.search(m_pendingSearch); });
 }
 
-PartyListPage::~PartyListPage()
-{
-    delete m_suggestions;
-}
+PartyListPage::~PartyListPage() = default;
 
 PagedListModelBase *PartyListPage::suggestions() const
 {
-    return &m_suggestions->model;
+    return m_suggestions.model();
 }
 
 void PartyListPage::opened()
@@ -104,16 +68,15 @@ void PartyListPage::retry()
 
 void PartyListPage::searchEdited(const QString &text)
 {
-    m_pendingSearch = text;
-    m_searchTimer.start(Delays::typeAhead);
+    m_suggestions.typed(text);
 }
 
 void PartyListPage::chooseSuggestion(int row)
 {
-    if (row < 0 || row >= m_suggestions->model.count())
+    const std::optional<Party> picked = m_suggestions.pick(row);
+    if (!picked)
         return;
-    const Party party = m_suggestions->model.at(row);
-    m_searchTimer.stop();
+    const Party &party = *picked;
     m_searchText = party.name.value_or(QString());
     Q_EMIT searchTextChanged();
     launch(ledgerOf(party, m_selectedTab));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "pageobject.h"
+#include "partysuggestions.h"
 #include "partylistmodel.h"
 #include "state/pagedlistmodel.h"
 #include "state/partycubit.h"
@@ -91,10 +92,7 @@ private:
     PartyCubit m_cubit;
     PartyListModel m_customers;
     PartyListModel m_suppliers;
-    class Suggestions;
-    Suggestions *m_suggestions;
-    QTimer m_searchTimer;
-    QString m_pendingSearch;
+    PartySuggestions m_suggestions;
     QString m_searchText;
     int m_selectedTab = 0;
     Status m_status = Status::Loading;
