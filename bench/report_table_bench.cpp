@@ -41,6 +41,14 @@ double memoryMb(const char *field)
     return 0;
 }
 
+/** Starts the peak (VmHWM) again from the present resident size: the baseline's own peak is not the table's. */
+void resetPeak()
+{
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+}
+
 Json product(int i)
 {
     const double price = 10 + i % 500;
@@ -151,12 +159,16 @@ int main(int argc, char **argv)
     std::shared_ptr<const ReportRows> rows;
     ReportTableModel model;
     std::vector<double> decodeMs, gridMs, readyMs;
+    resetPeak();
     for (int run = 0; run < runs; ++run) {
         model.setGrid({});
         rows.reset();
+        // The application's own buffer of the answer, handed to the reader as the
+        // report state holder does (the reader releases it once parsed).
+        QByteArray received(bytes.constData(), bytes.size());
         QElapsedTimer timer;
         timer.start();
-        const auto decoded = reportdecoder::decode(ReportType::sale, bytes);
+        const auto decoded = reportdecoder::decode(ReportType::sale, std::move(received));
         if (!decoded.ok())
             std::abort();
         const double decodedAt = double(timer.nsecsElapsed()) / 1e6;

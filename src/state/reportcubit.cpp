@@ -13,8 +13,8 @@ namespace {
 // Not a coroutine: the lambda's captures are made here, outside any coroutine frame.
 QFuture<std::shared_ptr<reportdecoder::Decoded>> readOnWorker(ReportType type, QByteArray bytes)
 {
-    return QtConcurrent::run([type, bytes = std::move(bytes)] {
-        return std::make_shared<reportdecoder::Decoded>(reportdecoder::decode(type, bytes));
+    return QtConcurrent::run([type, bytes = std::move(bytes)]() mutable {
+        return std::make_shared<reportdecoder::Decoded>(reportdecoder::decode(type, std::move(bytes)));
     });
 }
 
@@ -57,7 +57,7 @@ QCoro::Task<bool> ReportCubit::getReport(ReportInput input)
     if (response.rawBody.size() >= workerThreshold) {
         read = co_await readOnWorker(type, std::move(response.rawBody));
     } else {
-        read = std::make_shared<reportdecoder::Decoded>(reportdecoder::decode(type, response.rawBody));
+        read = std::make_shared<reportdecoder::Decoded>(reportdecoder::decode(type, std::move(response.rawBody)));
     }
     if (!self || generation != m_generation)
         co_return false;

@@ -6,6 +6,7 @@
 
 #include <simdjson.h>
 
+#include <cstring>
 #include <string_view>
 
 namespace reportdecoder {
@@ -340,22 +341,38 @@ const char *keyOf(ReportType type)
     return "";
 }
 
-Decoded decode(ReportType type, const QByteArray &bytes)
+namespace {
+
+/** The bytes with simdjson's padding readable past their end, kept in the same buffer when it has room. */
+QByteArray withPadding(QByteArray bytes)
+{
+    const qsizetype size = bytes.size();
+    bytes.reserve(size + qsizetype(simdjson::SIMDJSON_PADDING));
+    bytes.detach();
+    // Readable, zeroed bytes past the end: simdjson reads up to its padding beyond the text.
+    std::memset(bytes.data() + size, 0, simdjson::SIMDJSON_PADDING);
+    return bytes;
+}
+
+} // namespace
+
+Decoded decode(ReportType type, QByteArray bytes)
 {
     Decoded decoded;
     const char *key = keyOf(type);
     auto parser = std::make_unique<simdjson::dom::parser>();
-    auto padded = std::make_unique<simdjson::padded_string>(bytes.constData(),
-                                                            static_cast<std::size_t>(bytes.size()));
-    // The parsed document is as large as the answer: it goes before the rows are made.
-    const auto release = [&parser, &padded] {
-        parser.reset();
-        padded.reset();
-    };
+    // Parsed in place: no second copy of a large answer. The answer's bytes go as
+    // soon as they are parsed (the document holds its own copy of the texts), and
+    // the parsed document before the rows are made.
+    bytes = withPadding(std::move(bytes));
     element root;
+    const auto parsed = parser->parse(bytes.constData(), static_cast<std::size_t>(bytes.size()), false)
+                            .get(root);
+    bytes = QByteArray();
+    const auto release = [&parser] { parser.reset(); };
     simdjson::dom::array list;
-    if (parser->parse(*padded).get(root) != simdjson::SUCCESS ||
-        root.type() != element_type::OBJECT || root.at_key(key).get(list) != simdjson::SUCCESS) {
+    if (parsed != simdjson::SUCCESS || root.type() != element_type::OBJECT ||
+        root.at_key(key).get(list) != simdjson::SUCCESS) {
         decoded.problem = QStringLiteral("The report holds no \"%1\" list").arg(QLatin1String(key));
         return decoded;
     }

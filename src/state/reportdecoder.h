@@ -45,8 +45,10 @@ struct Decoded
 
 /**
  * Reads the list of `type` from an answer's bytes and prepares the table's
- * rows. Thread-safe: meant for a worker thread.
+ * rows. Thread-safe: meant for a worker thread. The bytes are parsed in place
+ * and released once parsed: hand them over (std::move) so that a large answer
+ * is not held twice.
  */
-[[nodiscard]] Decoded decode(ReportType type, const QByteArray &bytes);
+[[nodiscard]] Decoded decode(ReportType type, QByteArray bytes);
 
 } // namespace reportdecoder

@@ -62,6 +62,7 @@ private Q_SLOTS:
     void fileLayouts();
     void fastReaderMatchesTheRecords_data();
     void fastReaderMatchesTheRecords();
+    void readerTakesAnyBuffer();
 };
 
 void TestReportRows::initTestCase()
@@ -497,3 +498,21 @@ void TestReportRows::fastReaderMatchesTheRecords()
 
 QTEST_GUILESS_MAIN(TestReportRows)
 #include "tst_reportrows.moc"
+
+void TestReportRows::readerTakesAnyBuffer()
+{
+    // The reader parses in place and frees the bytes it is handed: a buffer the
+    // caller still shares, or one over memory it does not own, stays as it was.
+    const QByteArray answer =
+        R"({"expense": [{"_id": "e1", "amount": 10.5, "category": "Rent", "date": "2024-03-01T04:30:00.000Z", "user": "u"}]})";
+    const QByteArray shared = answer;
+    const QByteArray foreign = QByteArray::fromRawData(answer.constData(), answer.size());
+    for (const QByteArray &bytes : {shared, foreign, QByteArray(answer.constData(), answer.size())}) {
+        const auto decoded = reportdecoder::decode(ReportType::expense, bytes);
+        QVERIFY2(decoded.ok(), qPrintable(decoded.problem));
+        QCOMPARE(decoded.expenses->size(), 1);
+        QCOMPARE(bytes, answer);
+    }
+    QCOMPARE(shared, answer);
+    QCOMPARE(foreign, answer);
+}
