@@ -107,7 +107,13 @@ TestCase {
         mousePress(bubble)
         tryCompare(page.entryMenu, "opened", true, 10000)
         mouseRelease(bubble)
-        mouseClick(findChild(page.entryMenu.contentItem, "entryMenuEdit"))
+        // The menu's column places its entries on polish: until then "Delete"
+        // lies over "Edit", and a click there would delete.
+        waitForItemPolished(page.entryMenu.contentItem)
+        const edit = findChild(page.entryMenu.contentItem, "entryMenuEdit")
+        const remove = findChild(page.entryMenu.contentItem, "entryMenuDelete")
+        tryVerify(() => remove.y >= edit.y + edit.height)
+        mouseClick(edit)
         tryCompare(page.editSheet, "opened", true, 10000)
         compare(findChild(page.editSheet.contentItem, "amountInput").text, "649.1")
         verify(!page.entryMenu.visible)
