@@ -1,12 +1,17 @@
 #pragma once
 
 #include "fakebackend.h"
+#include "models/orderiteminput.h"
+#include "models/product.h"
 
 #include <nlohmann/json.hpp>
 
 #include <QUrlQuery>
 
+#include <initializer_list>
+#include <memory>
 #include <string>
+#include <utility>
 
 /** Inventory items as the backend sends them, for tests of the product screens and services. */
 namespace productfixtures {
@@ -28,6 +33,32 @@ inline Json item(const std::string &id, const std::string &name, double stock = 
                 {"hsn", nullptr},
                 {"createdAt", "2024-02-29T05:10:11.250Z"},
                 {"__v", 0}};
+}
+
+/** A bill line of `quantity` of a product made from inventory JSON. */
+inline std::shared_ptr<OrderItemInput> line(const Json &item, double quantity,
+                                            const QString &discount = QStringLiteral("0"),
+                                            double price = 0)
+{
+    auto l = std::make_shared<OrderItemInput>();
+    l->quantity = quantity;
+    l->discountAmt = discount;
+    l->price = price;
+    l->product = std::make_shared<Product>(*Product::fromMap(item));
+    l->product->quantityToBeSold = quantity;
+    return l;
+}
+
+/** What the product list hands back: products with their chosen quantities. */
+inline ProductList picked(std::initializer_list<std::pair<Json, double>> products)
+{
+    ProductList list;
+    for (const auto &[item, quantity] : products) {
+        auto product = std::make_shared<Product>(*Product::fromMap(item));
+        product->quantityToBeSold = quantity;
+        list.append(product);
+    }
+    return list;
 }
 
 /** An item at 18 % GST sold at 118 (base 100). */

@@ -22,29 +22,8 @@ using SnackKind = GlobalServices::SnackKind;
 
 namespace {
 
-/** A bill line of `quantity` of a product made from inventory JSON. */
-std::shared_ptr<OrderItemInput> line(const Json &item, double quantity,
-                                     const QString &discount = QStringLiteral("0"))
-{
-    auto l = std::make_shared<OrderItemInput>();
-    l->quantity = quantity;
-    l->discountAmt = discount;
-    l->product = std::make_shared<Product>(*Product::fromMap(item));
-    l->product->quantityToBeSold = quantity;
-    return l;
-}
-
-/** What the product list hands back: products with their chosen quantities. */
-ProductList picked(std::initializer_list<std::pair<Json, double>> products)
-{
-    ProductList list;
-    for (const auto &[item, quantity] : products) {
-        auto product = std::make_shared<Product>(*Product::fromMap(item));
-        product->quantityToBeSold = quantity;
-        list.append(product);
-    }
-    return list;
-}
+using productfixtures::line;
+using productfixtures::picked;
 
 /** "METHOD path" of the ticket and bill requests, in the order sent. */
 QStringList storeRequests(const FakeBackend &backend)

@@ -21,29 +21,8 @@ using SnackKind = GlobalServices::SnackKind;
 
 namespace {
 
-std::shared_ptr<OrderItemInput> line(const Json &item, double quantity,
-                                     const QString &discount = QStringLiteral("0"),
-                                     double price = 0)
-{
-    auto l = std::make_shared<OrderItemInput>();
-    l->quantity = quantity;
-    l->discountAmt = discount;
-    l->price = price;
-    l->product = std::make_shared<Product>(*Product::fromMap(item));
-    l->product->quantityToBeSold = quantity;
-    return l;
-}
-
-ProductList picked(std::initializer_list<std::pair<Json, double>> products)
-{
-    ProductList list;
-    for (const auto &[item, quantity] : products) {
-        auto product = std::make_shared<Product>(*Product::fromMap(item));
-        product->quantityToBeSold = quantity;
-        list.append(product);
-    }
-    return list;
-}
+using productfixtures::line;
+using productfixtures::picked;
 
 const Json kTea = productfixtures::item("a", "Tea", 10, 20);
 const Json kEmptyShelf = productfixtures::item("z", "Soap", 0, 30);
