@@ -9,6 +9,7 @@
 #include "platform/preferences.h"
 #include "recordingfileopener.h"
 #include "serverprocess.h"
+#include "serverproducts.h"
 #include "services/authservice.h"
 #include "services/billingservice.h"
 #include "testapp.h"
@@ -84,19 +85,8 @@ tavlo::Json TestE2eCheckout::get(const QString &path)
 void TestE2eCheckout::tableBillSavedOnceAfterALostAnswer()
 {
     // A product and the table's open bill.
-    const ApiResponse created = QCoro::waitFor(ApiV1Service().postRequest(
-        QStringLiteral("/inventory/new"), tavlo::Json{{"name", "Paneer Tikka Masala"},
-                                                      {"sellingPrice", "250"},
-                                                      {"quantity", "40"},
-                                                      {"hsn", nullptr},
-                                                      {"id", nullptr},
-                                                      {"sellerName", nullptr},
-                                                      {"available", true},
-                                                      {"mrp", ""},
-                                                      {"subProducts", tavlo::Json::array()}}));
-    QVERIFY(created.isSuccess());
     QString error;
-    const auto product = Product::fromMap(created.body["inventory"], &error);
+    const auto product = addServerProduct(QStringLiteral("Paneer Tikka Masala"), 250, 40, &error);
     QVERIFY2(product, qPrintable(error));
     auto order = std::make_shared<Order>();
     auto line = std::make_shared<OrderItemInput>();

@@ -5,6 +5,7 @@
 #include "net/apiv1service.h"
 #include "pages/createsale.h"
 #include "serverprocess.h"
+#include "serverproducts.h"
 #include "services/authservice.h"
 #include "services/kotservice.h"
 #include "state/billingcubit.h"
@@ -56,21 +57,7 @@ void TestE2eEntry::initTestCase()
 
 std::shared_ptr<Product> TestE2eEntry::addProduct(const char *name, double price)
 {
-    const tavlo::Json form = {{"name", name},
-                              {"sellingPrice", QString::number(price).toStdString()},
-                              {"quantity", "100"},
-                              {"hsn", nullptr},
-                              {"id", nullptr},
-                              {"sellerName", nullptr},
-                              {"available", true},
-                              {"mrp", ""},
-                              {"subProducts", tavlo::Json::array()}};
-    const ApiResponse created =
-        QCoro::waitFor(ApiV1Service().postRequest(QStringLiteral("/inventory/new"), form));
-    if (!created.isSuccess())
-        return {};
-    auto product = Product::fromMap(created.body["inventory"]);
-    return product ? std::make_shared<Product>(*product) : nullptr;
+    return addServerProduct(QString::fromUtf8(name), price, 100);
 }
 
 std::unique_ptr<CreateSale> TestE2eEntry::openSale(const BillingPageArgs &args)

@@ -5,6 +5,7 @@
 #include "net/apiv1service.h"
 #include "pages/partycreditpage.h"
 #include "serverprocess.h"
+#include "serverproducts.h"
 #include "services/authservice.h"
 #include "services/billingservice.h"
 #include "services/kotservice.h"
@@ -106,22 +107,9 @@ void TestE2eOrders::init()
     QVERIFY(m_proxy->listen());
     QVERIFY(signIn(m_proxy->origin()));
     if (!m_product) {
-        tavlo::Json form = {{"name", "Masala Chai"},
-                            {"sellingPrice", "20"},
-                            {"quantity", "100"},
-                            {"hsn", nullptr},
-                            {"id", nullptr},
-                            {"sellerName", nullptr},
-                            {"available", true},
-                            {"mrp", ""},
-                            {"subProducts", tavlo::Json::array()}};
-        const ApiResponse created =
-            QCoro::waitFor(ApiV1Service().postRequest(QStringLiteral("/inventory/new"), form));
-        QVERIFY(created.isSuccess());
         QString error;
-        auto product = Product::fromMap(created.body["inventory"], &error);
-        QVERIFY2(product, qPrintable(error));
-        m_product = std::make_shared<Product>(*product);
+        m_product = addServerProduct(QStringLiteral("Masala Chai"), 20, 100, &error);
+        QVERIFY2(m_product, qPrintable(error));
     }
 }
 

@@ -7,6 +7,7 @@
 #include "pages/billinglistscreen.h"
 #include "pdfreadback.h"
 #include "serverprocess.h"
+#include "serverproducts.h"
 #include "services/authservice.h"
 #include "services/billingservice.h"
 #include "services/kotservice.h"
@@ -60,19 +61,9 @@ void TestE2ePendingBills::tableBillFromRecordingToPayment()
     documentfixtures::TestOutput out;
     locator().registerInstance(std::make_shared<tavlo::documents::DocumentOutput>(out.output()));
 
-    const ApiResponse created = QCoro::waitFor(ApiV1Service().postRequest(
-        QStringLiteral("/inventory/new"), tavlo::Json{{"name", "Masala Dosa"},
-                                                      {"sellingPrice", "30"},
-                                                      {"quantity", "50"},
-                                                      {"hsn", nullptr},
-                                                      {"id", nullptr},
-                                                      {"sellerName", nullptr},
-                                                      {"available", true},
-                                                      {"mrp", ""},
-                                                      {"subProducts", tavlo::Json::array()}}));
-    QVERIFY(created.isSuccess());
-    auto product = Product::fromMap(created.body["inventory"]);
-    QVERIFY(product);
+    QString error;
+    const auto product = addServerProduct(QStringLiteral("Masala Dosa"), 30, 50, &error);
+    QVERIFY2(product, qPrintable(error));
 
     // Recorded as the sale screen records a new table bill: its ticket, then the bill.
     const QString kotId = QStringLiteral("2026-12-15 13:15:00.123");
