@@ -1,6 +1,7 @@
 #include "serverprocess.h"
 
 #include <QRegularExpression>
+#include <QTimeZone>
 
 ServerProcess::ServerProcess() = default;
 
@@ -16,10 +17,16 @@ ServerProcess::~ServerProcess()
 bool ServerProcess::start()
 {
     m_process.setProgram(QStringLiteral(TAVLOPOS_SERVER_BINARY));
-    m_process.setArguments({QStringLiteral("serve"), QStringLiteral("--listen"),
-                            QStringLiteral("127.0.0.1"), QStringLiteral("--port"),
-                            QStringLiteral("0"), QStringLiteral("--data-dir"), m_dataDir.path(),
-                            QStringLiteral("--threads"), QStringLiteral("8")});
+    QStringList arguments{
+        QStringLiteral("serve"),  QStringLiteral("--listen"),  QStringLiteral("127.0.0.1"),
+        QStringLiteral("--port"), QStringLiteral("0"),         QStringLiteral("--data-dir"),
+        m_dataDir.path(),         QStringLiteral("--threads"), QStringLiteral("8")};
+    // The shop keeps the counter's time zone, as in a real shop: times the app
+    // sends without a zone (an expense's date) are read in the shop's zone.
+    const QByteArray zone = QTimeZone::systemTimeZoneId();
+    if (!zone.isEmpty())
+        arguments << QStringLiteral("--time-zone") << QString::fromLatin1(zone);
+    m_process.setArguments(arguments);
     m_process.setProcessChannelMode(QProcess::SeparateChannels);
     m_process.start();
     if (!m_process.waitForStarted(5000)) {
