@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <set>
 
 using namespace tavlo;
@@ -113,6 +115,41 @@ TEST_F(HttpInventory, CreateReadUpdateDeleteWithTheAppsForm)
     EXPECT_EQ(api.get("/inventory/" + id).status, 404);
     EXPECT_EQ(api.del("/del/inventory/" + id).status, 404);
     EXPECT_EQ(api.put("/update/inventory/" + id, edit).status, 404);
+}
+
+// The first page and search answers are written from the rows' cells, a
+// product by id from its record: each product must read the same in all.
+TEST_F(HttpInventory, ListsWriteEachProductAsItsOwnAnswerDoes)
+{
+    json full = json::parse(R"({
+        "name": "Chai \"Special\" चाय", "purchasePrice": "59", "sellingPrice": "118.25",
+        "barCode": "8901030865237", "quantity": "2.5", "hsn": "0902", "mrp": "130",
+        "expiryDate": "2025-03-31T18:30:00.000Z", "GSTRate": "18", "saleSGST": "9.00",
+        "saleCGST": "9.00", "saleIGST": "18.00", "purchaseSGST": "4.50", "purchaseCGST": "4.50",
+        "purchaseIGST": "9.00", "baseSellingPrice": "100.00", "basePurchasePrice": "50.00",
+        "sellerName": "Wagh Traders", "available": false, "GSTincluded": false,
+        "batchNumber": "B7", "unit": "kg",
+        "subProducts": [{"name": "Cup", "inventoryId": "x1", "quantity": 2}]
+    })");
+    std::vector<std::string> ids = {api.createProduct(full),
+                                    api.createProduct(productForm("Chai plain"))};
+    ASSERT_EQ(
+        api.upload({{"inventoryId", ids[0], "", ""}, {"image", kPng, "a.png", "image/png"}}).status,
+        200);
+    for (const char *path : {"/inventory/me?page=1&limit=20", "/inventory/me?keyword=chai",
+                             "/inventory/me?keyword=ch", "/inventory/me?page=2&limit=1"}) {
+        Reply list = api.get(path);
+        ASSERT_EQ(list.status, 200) << path;
+        ASSERT_FALSE(list.body["inventories"].empty()) << path;
+        for (const json &p : list.body["inventories"]) {
+            Reply own = api.get("/inventory/" + p["_id"].get<std::string>());
+            EXPECT_EQ(p, own.body["inventory"]) << path;
+        }
+    }
+    Reply own = api.get("/inventory/" + ids[0]);
+    EXPECT_EQ(own.body["inventory"]["subProducts"][0]["name"], "Cup");
+    EXPECT_EQ(own.body["inventory"]["GSTincluded"], false);
+    EXPECT_EQ(own.body["inventory"]["image"].get<std::string>().rfind("http", 0), 0u);
 }
 
 TEST_F(HttpInventory, FormTextsThatDoNotParseAre400AndStoreNothing)
@@ -382,6 +419,83 @@ TEST_F(HttpInventory, ShortKeywordsInAnyScriptAreFound)
     EXPECT_EQ(search("qx"), V{"Zeta Pen"}) << "the barcode too";
     ASSERT_EQ(api.del("/del/inventory/" + id).status, 200);
     EXPECT_EQ(search("ze"), V{});
+}
+
+// A keyword of three or more characters, its answer written from the rows'
+// cells: what reading every name and barcode would give — newest first, at
+// most the limit, this shop only — also when matches are sparse among many
+// products that hold every piece of the keyword but not the keyword, and
+// after renames and deletions.
+TEST_F(HttpInventory, LongKeywordsFindWhatReadingEveryNameFinds)
+{
+    // Oldest first; every filler holds each trigram of "abcde" but not "abcde".
+    std::vector<ProductFields> all;
+    constexpr int kFillers = 300;
+    for (int i = 0; i < kFillers; ++i) {
+        ProductFields f;
+        f.name = "abcx bcdx cde " + std::to_string(i);
+        if (i == 10 || i == 160)
+            f.name = "Abcde Oldish " + std::to_string(i);
+        if (i == 200)
+            f.barCode = "ABCDE-" + std::to_string(i);
+        if (i == 290)
+            f.name = "ÇAY abcDE " + std::to_string(i);
+        all.push_back(f);
+    }
+    InventoryService inventory(server.db(), server.settings());
+    inventory.createMany(shop.id, all);
+    Shop rival = server.addShop("rival@shop.example", "rival-pass", "Rival");
+    inventory.createMany(rival.id, {all[10], all[160], all[290], all[0]});
+
+    auto search = [&](const std::string &keyword) {
+        Reply r = api.get("/inventory/me?keyword=" + httplib::detail::encode_query_param(keyword));
+        EXPECT_EQ(r.status, 200) << r.raw;
+        for (const json &p : r.body["inventories"])
+            EXPECT_EQ(p["user"], shop.id) << keyword << ": another shop's product";
+        return names(r);
+    };
+    // What reading every product gives (ASCII keyword, case ignored).
+    auto lower = [](std::string s) {
+        std::transform(s.begin(), s.end(), s.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        return s;
+    };
+    auto expected = [&](const std::string &keyword, std::size_t limit = 50) {
+        std::vector<std::string> out;
+        for (auto it = all.rbegin(); it != all.rend() && out.size() < limit; ++it)
+            if (lower(it->name).find(keyword) != std::string::npos ||
+                lower(it->barCode.value_or("")).find(keyword) != std::string::npos)
+                out.push_back(it->name);
+        return out;
+    };
+    using V = std::vector<std::string>;
+    ASSERT_EQ(expected("abcde").size(), 4u);
+    EXPECT_EQ(search("abcde"), expected("abcde")) << "sparse among many: newest first";
+    EXPECT_EQ(search("ABCDE"), expected("abcde"));
+    EXPECT_EQ(search("abcx"), expected("abcx")) << "the 50 newest of hundreds";
+    EXPECT_EQ(search("bcdx cde 10"), expected("bcdx cde 10"));
+    EXPECT_EQ(search("e-200"), V{all[200].name}) << "in a barcode";
+    EXPECT_EQ(search("çay"), V{all[290].name});
+    EXPECT_EQ(search("oldish"), (V{all[160].name, all[10].name}));
+    EXPECT_EQ(search("abcdf"), V{});
+
+    // Renamed, deleted, and a rename that makes a match.
+    auto idOf = [&](const std::string &name) {
+        Reply r = api.get("/inventory/me?keyword=" + httplib::detail::encode_query_param(name));
+        for (const json &p : r.body["inventories"])
+            if (p["name"] == name)
+                return p["_id"].get<std::string>();
+        ADD_FAILURE() << "no product named " << name;
+        return std::string();
+    };
+    const std::string renamed = idOf(all[160].name), removed = idOf(all[10].name),
+                      joined = idOf(all[299].name);
+    ASSERT_EQ(api.put("/update/inventory/" + renamed, productForm("Plain 160")).status, 200);
+    ASSERT_EQ(api.del("/del/inventory/" + removed).status, 200);
+    ASSERT_EQ(api.put("/update/inventory/" + joined, productForm("New abcde 299")).status, 200);
+    EXPECT_EQ(search("abcde"), (V{"New abcde 299", all[290].name, all[200].name}));
+    EXPECT_EQ(search("oldish"), V{});
+    EXPECT_EQ(search("plain 1"), V{"Plain 160"});
 }
 
 // Text that is not UTF-8, or holds a NUL, reached the database and the

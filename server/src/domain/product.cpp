@@ -194,53 +194,86 @@ ProductFields parseProductForm(const json &body)
     return f;
 }
 
-void writeProductJson(JsonWriter &w, const Product &p, const std::string &origin)
+ProductView viewOf(const Product &p)
 {
     const ProductFields &f = p.fields;
+    ProductView v;
+    v.id = p.id;
+    v.shopId = p.shopId;
+    v.name = f.name;
+    v.sellingPrice = f.sellingPrice;
+    v.purchasePrice = f.purchasePrice;
+    v.quantity = f.quantity;
+    v.mrp = f.mrp;
+    v.barCode = f.barCode;
+    v.hsn = f.hsn;
+    v.expiryDate = f.expiryDate;
+    for (std::size_t i = 0; i < kGstKeys.size(); ++i)
+        v.gst[i] = f.gst[i];
+    v.sellerName = f.sellerName;
+    v.batchNumber = f.batchNumber;
+    v.unit = f.unit;
+    v.available = f.available;
+    v.gstIncluded = f.gstIncluded;
+    v.subProducts = f.subProducts;
+    v.imageUrl = p.imageUrl;
+    v.createdAt = p.createdAt;
+    v.updatedAt = p.updatedAt;
+    v.version = p.version;
+    return v;
+}
+
+void writeProductJson(JsonWriter &w, const Product &p, const std::string &origin)
+{
+    writeProductJson(w, viewOf(p), origin);
+}
+
+void writeProductJson(JsonWriter &w, const ProductView &p, const std::string &origin)
+{
     w.beginObject();
     w.key("_id").text(p.id);
-    w.key("name").text(f.name);
-    w.key("sellingPrice").number(f.sellingPrice);
-    if (f.barCode)
-        w.key("barCode").text(*f.barCode);
-    w.key("quantity").number(f.quantity);
-    w.key("purchasePrice").number(f.purchasePrice);
+    w.key("name").text(p.name);
+    w.key("sellingPrice").number(p.sellingPrice);
+    if (p.barCode)
+        w.key("barCode").text(*p.barCode);
+    w.key("quantity").number(p.quantity);
+    w.key("purchasePrice").number(p.purchasePrice);
     w.key("user").text(p.shopId);
     if (p.imageUrl) {
         if (p.imageUrl->rfind("/", 0) == 0)
-            w.key("image").text(origin + *p.imageUrl);
+            w.key("image").text(origin + std::string(*p.imageUrl));
         else
             w.key("image").text(*p.imageUrl);
     }
-    if (f.hsn)
-        w.key("hsn").text(*f.hsn);
-    if (f.mrp)
-        w.key("mrp").number(*f.mrp);
+    if (p.hsn)
+        w.key("hsn").text(*p.hsn);
+    if (p.mrp)
+        w.key("mrp").number(*p.mrp);
     w.key("createdAt").text(isoTimeUtc(p.createdAt));
     w.key("updatedAt").text(isoTimeUtc(p.updatedAt));
     w.key("__v").integer(p.version);
     for (std::size_t i = 0; i < kGstKeys.size(); ++i)
-        if (f.gst[i])
-            w.key(kGstKeys[i]).text(*f.gst[i]);
-    if (f.sellerName)
-        w.key("sellerName").text(*f.sellerName);
-    if (f.batchNumber)
-        w.key("batchNumber").text(*f.batchNumber);
-    if (f.expiryDate)
-        w.key("expiryDate").text(*f.expiryDate + "T00:00:00.000Z");
-    w.key("available").boolean(f.available);
-    if (f.gstIncluded)
-        w.key("GSTincluded").boolean(*f.gstIncluded);
-    w.key("unit").text(f.unit.value_or(""));
+        if (p.gst[i])
+            w.key(kGstKeys[i]).text(*p.gst[i]);
+    if (p.sellerName)
+        w.key("sellerName").text(*p.sellerName);
+    if (p.batchNumber)
+        w.key("batchNumber").text(*p.batchNumber);
+    if (p.expiryDate)
+        w.key("expiryDate").text(std::string(*p.expiryDate) + "T00:00:00.000Z");
+    w.key("available").boolean(p.available);
+    if (p.gstIncluded)
+        w.key("GSTincluded").boolean(*p.gstIncluded);
+    w.key("unit").text(p.unit.value_or(""));
     // Stored as the form wrote it; anything but an array reads as none.
     w.key("subProducts");
-    if (f.subProducts == "[]") {
+    if (p.subProducts == "[]") {
         w.raw("[]");
     } else {
-        auto subs = nlohmann::ordered_json::parse(f.subProducts, nullptr, false);
-        w.raw(subs.is_array() ? subs.dump(-1, ' ', false,
-                                          nlohmann::ordered_json::error_handler_t::replace)
-                              : "[]");
+        auto subs = nlohmann::ordered_json::parse(p.subProducts, nullptr, false);
+        w.raw(subs.is_array()
+                  ? subs.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace)
+                  : "[]");
     }
     w.endObject();
 }

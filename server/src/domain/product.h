@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace tavlo {
 
@@ -54,6 +55,38 @@ struct Product
 };
 
 /**
+ * A product as views of text held elsewhere (the cells of a database row):
+ * what its JSON needs, without a Product made first. Valid while that text is.
+ */
+struct ProductView
+{
+    std::string_view id;
+    std::string_view shopId;
+    std::string_view name;
+    double sellingPrice = 0;
+    double purchasePrice = 0;
+    double quantity = 0;
+    std::optional<double> mrp;
+    std::optional<std::string_view> barCode;
+    std::optional<std::string_view> hsn;
+    std::optional<std::string_view> expiryDate;
+    std::array<std::optional<std::string_view>, kGstKeys.size()> gst;
+    std::optional<std::string_view> sellerName;
+    std::optional<std::string_view> batchNumber;
+    std::optional<std::string_view> unit;
+    bool available = true;
+    std::optional<bool> gstIncluded;
+    std::string_view subProducts = "[]";
+    std::optional<std::string_view> imageUrl;
+    std::int64_t createdAt = 0;
+    std::int64_t updatedAt = 0;
+    std::int64_t version = 0;
+};
+
+/** The views of p's members. */
+[[nodiscard]] ProductView viewOf(const Product &p);
+
+/**
  * Reads the product form (create and update bodies). Prices and quantities
  * arrive as texts or numbers; a text that is not a plain decimal, a value of
  * the wrong kind, or a missing name is a BadRequest. The GST texts, when given,
@@ -69,6 +102,7 @@ struct Product
  * with origin.
  */
 void writeProductJson(JsonWriter &w, const Product &p, const std::string &origin = {});
+void writeProductJson(JsonWriter &w, const ProductView &p, const std::string &origin = {});
 
 /** The same as a document (as writeProductJson writes it). */
 [[nodiscard]] nlohmann::ordered_json productJson(const Product &p, const std::string &origin = {});

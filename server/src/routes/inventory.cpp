@@ -31,15 +31,24 @@ class ProductListAnswer
 {
 public:
     ProductListAnswer(const char *listKey, const std::vector<Product> &items, const Call &c)
-        : m_w(m_text)
+        : ProductListAnswer(listKey, items.size(), c)
     {
-        m_text.reserve(256 + items.size() * 1024);
-        const std::string origin = c.origin();
-        m_w.beginObject().key(listKey).beginArray();
         for (const Product &p : items)
-            writeProductJson(m_w, p, origin);
+            writeProductJson(m_w, p, m_origin);
         m_w.endArray();
     }
+    /** The list's products are handed to sink(); then endList(). */
+    ProductListAnswer(const char *listKey, std::size_t expected, const Call &c)
+        : m_w(m_text), m_origin(c.origin())
+    {
+        m_text.reserve(256 + expected * 1024);
+        m_w.beginObject().key(listKey).beginArray();
+    }
+    ProductSink sink()
+    {
+        return [this](const ProductView &p) { writeProductJson(m_w, p, m_origin); };
+    }
+    JsonWriter &endList() { return m_w.endArray(); }
     JsonWriter &writer() { return m_w; }
     void send(const Call &c)
     {
@@ -50,6 +59,7 @@ public:
 private:
     std::string m_text;
     JsonWriter m_w;
+    std::string m_origin;
 };
 
 void sendProduct(const Call &c, int status, const char *message, const Product &p)
@@ -94,16 +104,24 @@ void inventoryRoutes(Router &router)
             throw HttpError{400, "The keyword is too long"};
         if (!keyword.empty()) {
             std::int64_t limit = queryNumber(c.req, "limit", kDefaultSearchLimit, 1, kMaxPageSize);
-            auto items = inventory->search(c.shop().id, keyword, limit);
-            ProductListAnswer answer("inventories", items, c);
-            answer.writer().key("keyword").text(keyword);
+            ProductListAnswer answer("inventories", static_cast<std::size_t>(limit), c);
+            inventory->search(c.shop().id, keyword, limit, answer.sink());
+            answer.endList().key("keyword").text(keyword);
             answer.send(c);
             return;
         }
         std::int64_t page = queryNumber(c.req, "page", 1, 1, 1000000);
         std::int64_t limit = queryNumber(c.req, "limit", kDefaultPageSize, 1, kMaxPageSize);
+        if (page == 1 && !c.signInPending()) {
+            // Login checked already (SQLite): the page written straight from its rows.
+            ProductListAnswer answer("inventories", static_cast<std::size_t>(limit), c);
+            inventory->firstPage(c.shop().id, limit, answer.sink());
+            answer.endList().key("page").integer(page).key("limit").integer(limit);
+            answer.send(c);
+            return;
+        }
         std::vector<Product> items;
-        if (page == 1 && c.signInPending()) {
+        if (page == 1) {
             std::size_t first = 0;
             const auto rows = c.readSignedIn(InventoryService::firstPageRead(limit), first);
             items = inventory->firstPageOf(c.shop().id, limit, rows, first);

@@ -100,6 +100,25 @@ std::vector<Product> InventoryService::search(const std::string &shopId, const s
         [&](Connection &c) { return ProductRepository(c).search(shopId, keyword, limit); });
 }
 
+void InventoryService::firstPage(const std::string &shopId, std::int64_t limit,
+                                 const ProductSink &fn)
+{
+    const auto read =
+        m_db.read([&](Connection &c) { return ProductRepository(c).newest(shopId, limit, fn); });
+    if (read.count == limit) {
+        Product last;
+        last.createdAt = read.last.createdAt;
+        last.id = read.last.id;
+        remember(shopId, limit, read.inventoryVersion, last);
+    }
+}
+
+void InventoryService::search(const std::string &shopId, const std::string &keyword,
+                              std::int64_t limit, const ProductSink &fn)
+{
+    m_db.read([&](Connection &c) { ProductRepository(c).search(shopId, keyword, limit, fn); });
+}
+
 std::optional<Product> InventoryService::find(const std::string &shopId, const std::string &id)
 {
     return m_db.read([&](Connection &c) { return ProductRepository(c).find(shopId, id); });

@@ -4,6 +4,7 @@
 #include "domain/image.h"
 #include "domain/product.h"
 #include "store/database.h"
+#include "store/productrepository.h"
 
 #include <functional>
 #include <map>
@@ -39,6 +40,13 @@ public:
                                             std::int64_t limit);
     [[nodiscard]] std::vector<Product> search(const std::string &shopId, const std::string &keyword,
                                               std::int64_t limit);
+    /**
+     * The first page() and search(), each product handed to fn as it is read
+     * (an answer written straight from the rows, no records in between).
+     */
+    void firstPage(const std::string &shopId, std::int64_t limit, const ProductSink &fn);
+    void search(const std::string &shopId, const std::string &keyword, std::int64_t limit,
+                const ProductSink &fn);
     [[nodiscard]] std::optional<Product> find(const std::string &shopId, const std::string &id);
     /** Every product of the shop, newest first, one at a time; fn returns false to stop. */
     void forEach(const std::string &shopId, const std::function<bool(const Product &)> &fn);

@@ -123,6 +123,15 @@ public:
     [[nodiscard]] const std::string &table() const { return m_table; }
     [[nodiscard]] std::size_t size() const { return m_columns.size(); }
 
+    /** The place of the column named name in the SELECT list; size() when there is none. */
+    [[nodiscard]] std::size_t position(std::string_view name) const
+    {
+        for (std::size_t i = 0; i < m_columns.size(); ++i)
+            if (name == m_columns[i].name)
+                return i;
+        return m_columns.size();
+    }
+
     /** "a, b, c" */
     [[nodiscard]] const std::string &selectList() const { return m_select; }
     /** "p.a, p.b, p.c" for a table named p in a join. */

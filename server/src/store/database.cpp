@@ -1,8 +1,41 @@
 #include "store/database.h"
 
 #include <cstdlib>
+#include <deque>
 
 namespace tavlo {
+
+namespace {
+
+// A read row as Cells; text of other kinds of cells is kept for the row's time.
+class RowCells final : public Cells
+{
+public:
+    explicit RowCells(const Row &row) : m_row(row) {}
+    bool isNull(std::size_t i) const override { return m_row.isNull(i); }
+    std::string_view text(std::size_t i) const override
+    {
+        if (auto s = i < m_row.cells.size() ? std::get_if<std::string>(&m_row.cells[i]) : nullptr)
+            return *s;
+        return m_kept.emplace_back(m_row.text(i));
+    }
+    std::int64_t integer(std::size_t i) const override { return m_row.integer(i); }
+    double real(std::size_t i) const override { return m_row.real(i); }
+
+private:
+    const Row &m_row;
+    mutable std::deque<std::string> m_kept;
+};
+
+} // namespace
+
+void Connection::eachInPlace(std::string_view sql, const std::vector<Value> &params,
+                             const std::function<bool(const Cells &)> &fn)
+{
+    for (const Row &row : query(sql, params))
+        if (!fn(RowCells(row)))
+            break;
+}
 
 bool Row::isNull(std::size_t i) const
 {

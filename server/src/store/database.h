@@ -41,6 +41,22 @@ public:
     [[nodiscard]] std::string blob(std::size_t i) const;
 };
 
+/**
+ * The cells of the row a read is on, read where the engine holds them, not
+ * copied: valid only during the call that hands them out.
+ */
+class Cells
+{
+public:
+    [[nodiscard]] virtual bool isNull(std::size_t i) const = 0;
+    [[nodiscard]] virtual std::string_view text(std::size_t i) const = 0; // "" when null
+    [[nodiscard]] virtual std::int64_t integer(std::size_t i) const = 0;  // 0 when null
+    [[nodiscard]] virtual double real(std::size_t i) const = 0;           // 0 when null
+
+protected:
+    ~Cells() = default;
+};
+
 /** A database failure. Its message is for the log only, never for a client. */
 class DatabaseError : public std::runtime_error
 {
@@ -96,6 +112,13 @@ public:
      */
     virtual void each(std::string_view sql, const std::vector<Value> &params,
                       const std::function<bool(const Row &)> &fn) = 0;
+    /**
+     * query() handing each row's cells to fn where they are, for answers
+     * written straight from them; fn returns false to stop. By default the
+     * rows are read as query() reads them.
+     */
+    virtual void eachInPlace(std::string_view sql, const std::vector<Value> &params,
+                             const std::function<bool(const Cells &)> &fn);
     /** Runs a statement and returns the number of changed rows. */
     virtual std::int64_t exec(std::string_view sql, const std::vector<Value> &params = {}) = 0;
     /** Runs several statements without parameters (schema scripts). */

@@ -5,6 +5,8 @@
 #include "store/dialect.h"
 
 #include <algorithm>
+#include <array>
+#include <stdexcept>
 
 namespace tavlo {
 namespace {
@@ -56,6 +58,38 @@ std::vector<Product> products(const std::vector<Row> &rows)
     for (const Row &r : rows)
         out.push_back(columns().read(r));
     return out;
+}
+
+// The cells a ProductView reads, and where each is in columns()' SELECT list
+// (found once by name).
+// clang-format off
+enum ViewCell : std::size_t {
+    cellId, cellShop, cellName, cellBarcode, cellSelling, cellPurchase, cellQuantity, cellMrp, cellHsn, cellGst,
+    cellSeller = cellGst + kGstKeys.size(), cellBatch, cellExpiry, cellAvailable, cellGstIncluded, cellUnit,
+    cellSubProducts, cellImage, cellCreated, cellUpdated, cellVersion, cellViewCells
+};
+// clang-format on
+
+const std::array<std::size_t, cellViewCells> &viewPlaces()
+{
+    static const auto places = [] {
+        // clang-format off
+        static constexpr const char *kNames[cellViewCells] = {
+            "id", "shop_id", "name", "barcode", "selling_price", "purchase_price", "quantity",
+            "mrp", "hsn", "gst_rate", "sale_cgst", "sale_igst", "sale_sgst", "base_selling_price",
+            "purchase_cgst", "purchase_igst", "purchase_sgst", "base_purchase_price",
+            "seller_name", "batch_number", "expiry_date", "available", "gst_included", "unit",
+            "sub_products", "image_url", "created_at", "updated_at", "version"};
+        // clang-format on
+        std::array<std::size_t, cellViewCells> out{};
+        for (std::size_t i = 0; i < cellViewCells; ++i) {
+            out[i] = columns().position(kNames[i]);
+            if (out[i] == columns().size())
+                throw std::logic_error(std::string("no product column ") + kNames[i]);
+        }
+        return out;
+    }();
+    return places;
 }
 
 constexpr const char *kNewestFirst = " ORDER BY created_at DESC, id DESC";
@@ -196,8 +230,7 @@ ShopRead ProductRepository::barcodeRead(const std::string &code)
 ShopRead ProductRepository::newestRead(std::int64_t limit)
 {
     static const std::string sql = "SELECT s.inventory_version, " + columns().selectList() +
-                                   " FROM products WHERE shop_id = s.id" + kNewestFirst +
-                                   " LIMIT ";
+                                   " FROM products WHERE shop_id = s.id" + kNewestFirst + " LIMIT ";
     // The limit is written into the text (a number, never outside text):
     // with it as a parameter PostgreSQL costs its kept plan for an unknown
     // limit, finds it dearer than one planned for the value, and so plans
@@ -222,6 +255,70 @@ ProductPage ProductRepository::newest(const std::string &shopId, std::int64_t li
     return pageOf(m_c.lookup(sql + std::to_string(limit), {shopId, shopId}));
 }
 
+ProductRepository::PageRead ProductRepository::newest(const std::string &shopId, std::int64_t limit,
+                                                      const ProductSink &fn)
+{
+    static const std::string sql = std::string("SELECT ") + kVersion + ", " +
+                                   columns().selectList() + " FROM products WHERE shop_id = ?" +
+                                   kNewestFirst + " LIMIT ";
+    PageRead read;
+    m_c.eachInPlace(sql + std::to_string(limit), {shopId, shopId}, [&](const Cells &cells) {
+        const ProductView p = viewOf(cells, 1);
+        read.inventoryVersion = cells.integer(0);
+        ++read.count;
+        read.last.createdAt = p.createdAt;
+        read.last.id.assign(p.id);
+        fn(p);
+        return true;
+    });
+    return read;
+}
+
+ProductView ProductRepository::viewOf(const Cells &cells, std::size_t first)
+{
+    const auto &at = viewPlaces();
+    auto text = [&](ViewCell c) {
+        return cells.text(first + at[c]);
+    };
+    auto optText = [&](ViewCell c) -> std::optional<std::string_view> {
+        if (cells.isNull(first + at[c]))
+            return std::nullopt;
+        return cells.text(first + at[c]);
+    };
+    auto real = [&](ViewCell c) {
+        return cells.real(first + at[c]);
+    };
+    auto integer = [&](ViewCell c) {
+        return cells.integer(first + at[c]);
+    };
+    ProductView p;
+    p.id = text(cellId);
+    p.shopId = text(cellShop);
+    p.name = text(cellName);
+    p.barCode = optText(cellBarcode);
+    p.sellingPrice = real(cellSelling);
+    p.purchasePrice = real(cellPurchase);
+    p.quantity = real(cellQuantity);
+    if (!cells.isNull(first + at[cellMrp]))
+        p.mrp = real(cellMrp);
+    p.hsn = optText(cellHsn);
+    for (std::size_t i = 0; i < kGstKeys.size(); ++i)
+        p.gst[i] = optText(static_cast<ViewCell>(cellGst + i));
+    p.sellerName = optText(cellSeller);
+    p.batchNumber = optText(cellBatch);
+    p.expiryDate = optText(cellExpiry);
+    p.available = integer(cellAvailable) != 0;
+    if (!cells.isNull(first + at[cellGstIncluded]))
+        p.gstIncluded = integer(cellGstIncluded) != 0;
+    p.unit = optText(cellUnit);
+    p.subProducts = text(cellSubProducts);
+    p.imageUrl = optText(cellImage);
+    p.createdAt = integer(cellCreated);
+    p.updatedAt = integer(cellUpdated);
+    p.version = integer(cellVersion);
+    return p;
+}
+
 ProductPage ProductRepository::after(const std::string &shopId, const ProductKey &key,
                                      std::int64_t limit)
 {
@@ -240,14 +337,35 @@ ProductPage ProductRepository::at(const std::string &shopId, std::int64_t skip, 
 {
     // The inner query walks the index alone to skip the earlier products.
     return pageOf(m_c.query(std::string("SELECT ") + kVersion + ", " + columns().selectList() +
-                                  " FROM products WHERE id IN (SELECT id FROM products WHERE "
-                                  "shop_id = ?" +
-                                  kNewestFirst + " LIMIT ? OFFSET ?)" + kNewestFirst,
-                              {shopId, shopId, take, skip}));
+                                " FROM products WHERE id IN (SELECT id FROM products WHERE "
+                                "shop_id = ?" +
+                                kNewestFirst + " LIMIT ? OFFSET ?)" + kNewestFirst,
+                            {shopId, shopId, take, skip}));
 }
 
 std::vector<Product> ProductRepository::search(const std::string &shopId,
                                                const std::string &keyword, std::int64_t limit)
+{
+    const auto statement = searchSql(shopId, keyword, limit);
+    if (!statement)
+        return {};
+    return products(m_c.query(statement->sql, statement->params));
+}
+
+void ProductRepository::search(const std::string &shopId, const std::string &keyword,
+                               std::int64_t limit, const ProductSink &fn)
+{
+    const auto statement = searchSql(shopId, keyword, limit);
+    if (!statement)
+        return;
+    m_c.eachInPlace(statement->sql, statement->params, [&fn](const Cells &cells) {
+        fn(viewOf(cells));
+        return true;
+    });
+}
+
+std::optional<BoundSql> ProductRepository::searchSql(const std::string &shopId,
+                                                     const std::string &keyword, std::int64_t limit)
 {
     const SqlDialect dialect(m_c.dialect());
     // Characters, not bytes: "चा" is six bytes and two characters.
@@ -258,12 +376,12 @@ std::vector<Product> ProductRepository::search(const std::string &shopId,
         // one stops after the first few. (The trigram indexes need three.)
         // SQLite's CROSS JOIN keeps the index as the outer loop.
         const char *join = dialect.isPostgres() ? " JOIN " : " CROSS JOIN ";
-        return products(m_c.query(
+        return BoundSql{
             "SELECT " + columns().selectList("p") + " FROM product_grams AS g" + join +
                 "products AS p ON p.id = g.product_id "
                 "WHERE g.shop_id = ? AND g.gram = ? ORDER BY g.created_at DESC, g.product_id DESC "
                 "LIMIT ?",
-            {shopId, foldedCase(keyword), limit}));
+            {shopId, foldedCase(keyword), limit}};
     }
     if (!dialect.isPostgres()) {
         // A trigram phrase matches the keyword as a substring, ignoring case;
@@ -278,19 +396,19 @@ std::vector<Product> ProductRepository::search(const std::string &shopId,
         // The match index is the outer loop, read newest first (rowid is the
         // insertion number), so that a rare keyword reads only its few
         // products and a common one stops after the first few matches.
-        return products(m_c.query(
+        return BoundSql{
             "SELECT " + columns().selectList("p") +
                 " FROM products_fts AS f CROSS JOIN products AS p ON p.seq = f.rowid "
                 "WHERE products_fts MATCH ? AND p.shop_id = ? ORDER BY f.rowid DESC LIMIT ?",
-            {phrase, shopId, limit}));
+            {phrase, shopId, limit}};
     }
     // PostgreSQL, where ILIKE uses the trigram indexes.
     const std::string like = dialect.likeIgnoringCase();
     const std::string pattern = likePattern(keyword);
-    return products(m_c.query(
+    return BoundSql{
         "SELECT " + columns().selectList() + " FROM products WHERE shop_id = ? AND (name " + like +
             " ? ESCAPE '\\' OR barcode " + like + " ? ESCAPE '\\')" + kNewestFirst + " LIMIT ?",
-        {shopId, pattern, pattern, limit}));
+        {shopId, pattern, pattern, limit}};
 }
 
 std::vector<Product> ProductRepository::expiring(const std::string &shopId,

@@ -25,6 +25,16 @@ struct ProductKey
     std::string id;
 };
 
+/** A statement's text and its values. */
+struct BoundSql
+{
+    std::string sql;
+    std::vector<Value> params;
+};
+
+/** Takes the products of a read one at a time, as views of the row's cells. */
+using ProductSink = std::function<void(const ProductView &)>;
+
 /** The products (table products). Every query is scoped to one shop. */
 class ProductRepository
 {
@@ -39,6 +49,15 @@ public:
 
     /** The first products, newest first. */
     [[nodiscard]] ProductPage newest(const std::string &shopId, std::int64_t limit);
+    /** What newest() handed to a sink: the inventory version, how many, the last one's key. */
+    struct PageRead
+    {
+        std::int64_t inventoryVersion = 0;
+        std::int64_t count = 0;
+        ProductKey last;
+    };
+    /** newest(), each product handed to fn as it is read. */
+    PageRead newest(const std::string &shopId, std::int64_t limit, const ProductSink &fn);
     /** The products after key: a range of the index, however deep. */
     [[nodiscard]] ProductPage after(const std::string &shopId, const ProductKey &key,
                                     std::int64_t limit);
@@ -48,6 +67,9 @@ public:
     /** Products whose name or barcode contains keyword, ignoring case; newest first. */
     [[nodiscard]] std::vector<Product> search(const std::string &shopId, const std::string &keyword,
                                               std::int64_t limit);
+    /** search(), each product handed to fn as it is read. */
+    void search(const std::string &shopId, const std::string &keyword, std::int64_t limit,
+                const ProductSink &fn);
     /** Products whose expiry date is on or before untilDate (YYYY-MM-DD), soonest first. */
     [[nodiscard]] std::vector<Product> expiring(const std::string &shopId,
                                                 const std::string &untilDate, std::int64_t limit);
@@ -80,6 +102,12 @@ public:
     void indexAllShortKeywords();
 
 private:
+    /** The product of a row's cells from `first` on (columns in SELECT-list order). */
+    [[nodiscard]] static ProductView viewOf(const Cells &cells, std::size_t first = 0);
+
+    /** The statement that reads search()'s products; nothing when none can match. */
+    [[nodiscard]] std::optional<BoundSql> searchSql(const std::string &shopId,
+                                                    const std::string &keyword, std::int64_t limit);
     /** The short-keyword index entries of one product, replacing any it had. */
     void indexShortKeywords(const std::string &shopId, const std::string &id,
                             std::int64_t createdAt, const std::string &name,

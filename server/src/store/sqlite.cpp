@@ -25,6 +25,33 @@ void finalize(sqlite3_stmt *st)
     sqlite3_finalize(st);
 }
 
+// The cells of the row a statement is on; text stays valid until its next step.
+class StatementCells final : public Cells
+{
+public:
+    explicit StatementCells(sqlite3_stmt *st) : m_st(st) {}
+    bool isNull(std::size_t i) const override
+    {
+        return sqlite3_column_type(m_st, column(i)) == SQLITE_NULL;
+    }
+    std::string_view text(std::size_t i) const override
+    {
+        const auto *p = reinterpret_cast<const char *>(sqlite3_column_text(m_st, column(i)));
+        if (!p)
+            return {};
+        return {p, static_cast<std::size_t>(sqlite3_column_bytes(m_st, column(i)))};
+    }
+    std::int64_t integer(std::size_t i) const override
+    {
+        return sqlite3_column_int64(m_st, column(i));
+    }
+    double real(std::size_t i) const override { return sqlite3_column_double(m_st, column(i)); }
+
+private:
+    static int column(std::size_t i) { return static_cast<int>(i); }
+    sqlite3_stmt *m_st;
+};
+
 class SqliteConnection final : public Connection
 {
 public:
@@ -67,19 +94,17 @@ public:
     void each(std::string_view sql, const std::vector<Value> &params,
               const std::function<bool(const Row &)> &fn) override
     {
-        Statement st(*this, sql);
-        bind(st.get(), params);
         Row row;
-        for (;;) {
-            int rc = sqlite3_step(st.get());
-            if (rc == SQLITE_DONE)
-                break;
-            if (rc != SQLITE_ROW)
-                fail("sqlite step", rc);
-            readRow(st.get(), row);
-            if (!fn(row))
-                break;
-        }
+        stepRows(sql, params, [&](sqlite3_stmt *st) {
+            readRow(st, row);
+            return fn(row);
+        });
+    }
+
+    void eachInPlace(std::string_view sql, const std::vector<Value> &params,
+                     const std::function<bool(const Cells &)> &fn) override
+    {
+        stepRows(sql, params, [&](sqlite3_stmt *st) { return fn(StatementCells(st)); });
     }
 
     std::int64_t exec(std::string_view sql, const std::vector<Value> &params) override
@@ -140,6 +165,23 @@ private:
         std::string m_sql;
         sqlite3_stmt *m_stmt = nullptr;
     };
+
+    // Runs the statement, handing it to fn on each row until fn returns false.
+    template <typename F>
+    void stepRows(std::string_view sql, const std::vector<Value> &params, F &&fn)
+    {
+        Statement st(*this, sql);
+        bind(st.get(), params);
+        for (;;) {
+            int rc = sqlite3_step(st.get());
+            if (rc == SQLITE_DONE)
+                break;
+            if (rc != SQLITE_ROW)
+                fail("sqlite step", rc);
+            if (!fn(st.get()))
+                break;
+        }
+    }
 
     [[noreturn]] void fail(const char *what, int rc)
     {
