@@ -76,17 +76,11 @@ public:
     std::vector<Row> query(std::string_view sql, const std::vector<Value> &params) override
     {
         // Each row read in place, not copied from a row read for each().
-        Statement st(*this, sql);
-        bind(st.get(), params);
         std::vector<Row> rows;
-        for (;;) {
-            int rc = sqlite3_step(st.get());
-            if (rc == SQLITE_DONE)
-                break;
-            if (rc != SQLITE_ROW)
-                fail("sqlite step", rc);
-            readRow(st.get(), rows.emplace_back());
-        }
+        stepRows(sql, params, [&rows](sqlite3_stmt *st) {
+            readRow(st, rows.emplace_back());
+            return true;
+        });
         return rows;
     }
 
