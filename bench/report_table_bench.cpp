@@ -19,8 +19,11 @@
 #include <simdjson.h>
 #include <xlsxwriter.h>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -36,12 +39,17 @@ double memoryMb(const char *field)
         return 0;
     for (const QByteArray &line : status.readAll().split('\n')) {
         if (line.startsWith(field))
-            return line.mid(static_cast<qsizetype>(std::strlen(field))).trimmed().split(' ').first().toDouble() / 1024;
+            return line.mid(static_cast<qsizetype>(std::strlen(field)))
+                       .trimmed()
+                       .split(' ')
+                       .first()
+                       .toDouble() /
+                   1024;
     }
     return 0;
 }
 
-/** Starts the peak (VmHWM) again from the present resident size: the baseline's own peak is not the table's. */
+/** Starts the peak (VmHWM) again from the present resident size: what came before is not the table's. */
 void resetPeak()
 {
     QFile clear(QStringLiteral("/proc/self/clear_refs"));
@@ -98,19 +106,22 @@ QByteArray salesAnswer(int orders)
         char created[40];
         std::snprintf(created, sizeof created, "2024-%02d-%02dT%02d:%02d:00.000Z", 1 + i % 12,
                       1 + i % 28, 3 + minute / 60, minute % 60);
-        const Json order = {{"_id", "o" + std::to_string(i)},
-                        {"orderItems", lines},
-                        {"modeOfPayment", Json::array({{{"mode", "Cash"}, {"amount", 50}, {"_id", "c" + std::to_string(i)}},
-                                                       {{"mode", "UPI"}, {"amount", 31.5}, {"_id", "u" + std::to_string(i)}}})},
-                        {"party", {{"_id", "party" + std::to_string(i % 300)},
-                                   {"name", "Customer " + std::to_string(i % 300)},
-                                   {"phoneNumber", "98450" + std::to_string(10000 + i % 300)},
-                                   {"type", "customer"},
-                                   {"createdAt", "2023-06-01T04:00:00.000Z"}}},
-                        {"user", {{"_id", "shop1"}, {"taxFile", "monthly"}}},
-                        {"invoiceNum", std::to_string(i + 1)},
-                        {"total", 81.5},
-                        {"createdAt", created}};
+        const Json order = {
+            {"_id", "o" + std::to_string(i)},
+            {"orderItems", lines},
+            {"modeOfPayment",
+             Json::array({{{"mode", "Cash"}, {"amount", 50}, {"_id", "c" + std::to_string(i)}},
+                          {{"mode", "UPI"}, {"amount", 31.5}, {"_id", "u" + std::to_string(i)}}})},
+            {"party",
+             {{"_id", "party" + std::to_string(i % 300)},
+              {"name", "Customer " + std::to_string(i % 300)},
+              {"phoneNumber", "98450" + std::to_string(10000 + i % 300)},
+              {"type", "customer"},
+              {"createdAt", "2023-06-01T04:00:00.000Z"}}},
+            {"user", {{"_id", "shop1"}, {"taxFile", "monthly"}}},
+            {"invoiceNum", std::to_string(i + 1)},
+            {"total", 81.5},
+            {"createdAt", created}};
         if (i > 0)
             answer += ',';
         answer += QByteArray::fromStdString(order.dump());
@@ -140,32 +151,59 @@ int main(int argc, char **argv)
     const int runs = args.size() > 2 ? args[2].toInt() : 5;
     QTextStream out(stdout);
 
-    const QByteArray bytes = salesAnswer(linesWanted / 2);
+    QByteArray bytes = salesAnswer(linesWanted / 2);
     out << "answer: " << linesWanted << " lines, " << QString::number(bytes.size() / 1e6, 'f', 1)
         << " MB; peak so far " << QString::number(memoryMb("VmHWM:"), 'f', 0) << " MB\n";
+    // The answer as it arrives: each table run reads it from this file into the
+    // application's own buffer, so that no copy of the benchmark's is counted.
+    QTemporaryDir dir;
+    const QString answerPath = dir.filePath(QStringLiteral("answer.json"));
+    {
+        QFile file(answerPath);
+        if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+            std::abort();
+    }
 
     // Baseline: simdjson parsing the same bytes, nothing built.
     const auto rawParse = tavlo::bench::measure(runs, 120, [&bytes] {
         simdjson::dom::parser parser;
-        const simdjson::padded_string padded(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+        const simdjson::padded_string padded(bytes.constData(),
+                                             static_cast<std::size_t>(bytes.size()));
         simdjson::dom::element root;
         if (parser.parse(padded).get(root) != simdjson::SUCCESS)
             std::abort();
         return qint64(bytes.size());
     });
 
+    // For comparison (one run): the tree library parsing the same bytes.
+    const auto treeParse = tavlo::bench::measure(1, 120, [&bytes] {
+        const Json tree = Json::parse(bytes.constData(), bytes.constData() + bytes.size());
+        return qint64(tree.size());
+    });
+    bytes = QByteArray();
+    malloc_trim(0);
+    const double residentBefore = memoryMb("VmRSS:");
+
     // The table ready: records and rows (what the worker does), then the model's
-    // grid (the page opening). The previous run's report is dropped before the clock starts.
+    // grid (the page opening). The previous run's report is dropped before the
+    // clock starts and its memory given back, so that each run's peak is its own.
     std::shared_ptr<const ReportRows> rows;
     ReportTableModel model;
-    std::vector<double> decodeMs, gridMs, readyMs;
-    resetPeak();
+    std::vector<double> decodeMs, gridMs, readyMs, peakMb;
     for (int run = 0; run < runs; ++run) {
         model.setGrid({});
         rows.reset();
+        malloc_trim(0);
         // The application's own buffer of the answer, handed to the reader as the
-        // report state holder does (the reader releases it once parsed).
-        QByteArray received(bytes.constData(), bytes.size());
+        // report state holder does (the reader releases it once read).
+        QByteArray received;
+        {
+            QFile file(answerPath);
+            if (!file.open(QIODevice::ReadOnly))
+                std::abort();
+            received = file.readAll();
+        }
+        resetPeak();
         QElapsedTimer timer;
         timer.start();
         const auto decoded = reportdecoder::decode(ReportType::sale, std::move(received));
@@ -175,6 +213,7 @@ int main(int argc, char **argv)
         rows = decoded.rows;
         model.setGrid(rows->grid({}, ReportTarget::screen));
         const double readyAt = double(timer.nsecsElapsed()) / 1e6;
+        peakMb.push_back(memoryMb("VmHWM:"));
         decodeMs.push_back(decodedAt);
         gridMs.push_back(readyAt - decodedAt);
         readyMs.push_back(readyAt);
@@ -191,17 +230,10 @@ int main(int argc, char **argv)
     const auto tableReady = figures(readyMs);
     const auto decodeOnly = figures(decodeMs);
     const auto gridOnly = figures(gridMs);
-    const double peakWithTable = memoryMb("VmHWM:");
+    const double peakWithTable = *std::max_element(peakMb.begin(), peakMb.end());
     const double residentWithTable = memoryMb("VmRSS:");
 
-    // For comparison (one run): the tree library parsing the same bytes.
-    const auto treeParse = tavlo::bench::measure(1, 120, [&bytes] {
-        const Json tree = Json::parse(bytes.constData(), bytes.constData() + bytes.size());
-        return qint64(tree.size());
-    });
-
     // The export against libxlsxwriter writing the same cells with no logic.
-    QTemporaryDir dir;
     const ReportGrid grid = rows->grid({}, ReportTarget::file);
     std::vector<std::vector<std::string>> cells;
     cells.reserve(static_cast<std::size_t>(grid.rowCount()) + 1);
@@ -222,7 +254,8 @@ int main(int argc, char **argv)
         for (std::size_t r = 0; r < cells.size(); ++r)
             for (std::size_t c = 0; c < cells[r].size(); ++c)
                 if (!cells[r][c].empty())
-                    worksheet_write_string(sheet, lxw_row_t(r), lxw_col_t(c), cells[r][c].c_str(), nullptr);
+                    worksheet_write_string(sheet, lxw_row_t(r), lxw_col_t(c), cells[r][c].c_str(),
+                                           nullptr);
         workbook_close(book);
         return QFile(QString::fromLocal8Bit(rawPath)).size();
     });
@@ -238,18 +271,20 @@ int main(int argc, char **argv)
 
     out << "\n| Step | median ms | p90 ms | baseline median ms | ratio |\n|---|---|---|---|---|\n";
     row(out, "answer bytes → table ready (baseline: simdjson parse only)", tableReady, rawParse);
-    row(out, "export, file of every row (baseline: raw libxlsxwriter, same cells)", exportWrite, rawWrite);
+    row(out, "export, file of every row (baseline: raw libxlsxwriter, same cells)", exportWrite,
+        rawWrite);
     out << "of which: records and rows " << QString::number(decodeOnly.median, 'f', 1)
         << " ms, the screen's grid " << QString::number(gridOnly.median, 'f', 1) << " ms\n";
     out << "\ntree library (nlohmann) parsing the same bytes, one run: "
         << QString::number(treeParse.median, 'f', 0) << " ms\n";
-    out << "table rows: " << model.rowCount() - 1 << "; file: "
-        << QString::number(exportWrite.bytes / 1e6, 'f', 1) << " MB (raw "
+    out << "table rows: " << model.rowCount() - 1
+        << "; file: " << QString::number(exportWrite.bytes / 1e6, 'f', 1) << " MB (raw "
         << QString::number(rawWrite.bytes / 1e6, 'f', 1) << " MB)\n";
-    out << "peak memory with the table ready: " << QString::number(peakWithTable, 'f', 0)
-        << " MB (resident then " << QString::number(residentWithTable, 'f', 0)
-        << " MB, the answer's bytes included); at the end: "
-        << QString::number(memoryMb("VmHWM:"), 'f', 0) << " MB\n";
+    out << "peak memory with the table ready (highest of the runs, the benchmark holding no copy "
+           "of the answer): "
+        << QString::number(peakWithTable, 'f', 0) << " MB; resident with the table open "
+        << QString::number(residentWithTable, 'f', 0) << " MB; resident before reading "
+        << QString::number(residentBefore, 'f', 0) << " MB\n";
     out << "runs: " << tableReady.runs << " / " << exportWrite.runs << "\n";
     return 0;
 }

@@ -3,6 +3,10 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <map>
+#include <tuple>
+#include <unordered_map>
+#include <utility>
 
 namespace reportlines {
 
@@ -30,14 +34,6 @@ std::optional<double> numberIn(const QString &text)
     return value;
 }
 
-/** A per-unit amount of the line times its quantity, as money; nothing when absent. */
-std::optional<QString> timesQuantity(const QString &perUnit, double quantity)
-{
-    if (const auto value = numberIn(perUnit))
-        return money(*value * quantity);
-    return std::nullopt;
-}
-
 QString paymentTexts(const std::vector<tavlo::Json> &payments, QLatin1String separator,
                      bool modeMayBeAbsent)
 {
@@ -57,6 +53,96 @@ QString paymentTexts(const std::vector<tavlo::Json> &payments, QLatin1String sep
 
 const std::vector<tavlo::Json> kNoPayments;
 
+/**
+ * The texts of a report's lines, each made once: a year's lines repeat a few
+ * hundred amounts and a few thousand products, and lines sharing a text
+ * share its characters. Without a pool every text is made anew.
+ */
+class LineTexts
+{
+public:
+    explicit LineTexts(bool pooled) : m_pooled(pooled) {}
+
+    QString money(double value)
+    {
+        if (!m_pooled || !std::isfinite(value))
+            return reportlines::money(value);
+        auto &text = m_money[value];
+        if (text.isNull())
+            text = reportlines::money(value);
+        return text;
+    }
+
+    /** "2 x Tea": the quantity and the product's name ("" without one). */
+    QString product(double quantity, const Product *product)
+    {
+        const auto make = [&] {
+            return tavlo::shortForm(quantity) + QStringLiteral(" x ") +
+                   (product && present(product->name) ? *product->name : QString());
+        };
+        if (!m_pooled || !std::isfinite(quantity))
+            return make();
+        auto &text = m_products[{quantity, product}];
+        if (text.isNull())
+            text = make();
+        return text;
+    }
+
+    /** "18%": the product's rate ("N/A%" without one). */
+    QString gstRate(const Product *product)
+    {
+        const auto make = [&] {
+            return (product && present(product->GSTRate) ? product->GSTRate : kNA) +
+                   QLatin1Char('%');
+        };
+        if (!m_pooled)
+            return make();
+        auto &text = m_rates[product];
+        if (text.isNull())
+            text = make();
+        return text;
+    }
+
+    /** `dateText` and `timeText` of an order's time; the texts of one day or one minute made once. */
+    std::pair<QString, QString> dateAndTime(const tavlo::DateTime &time)
+    {
+        if (!m_pooled || !time.isValid())
+            return {dateText(time), timeText(time)};
+        const QDateTime local = time.toLocal().qDateTime();
+        const QDate day = local.date();
+        const QTime clock = local.time();
+        auto &date = m_dates[day.toJulianDay()];
+        if (date.isNull())
+            date = local.toString(QStringLiteral("dd MMM, yyyy"));
+        auto &minute = m_minutes[clock.hour() * 60 + clock.minute()];
+        if (minute.isNull())
+            minute = local.toString(QStringLiteral("hh:mm AP"));
+        return {date, minute};
+    }
+
+private:
+    bool m_pooled;
+    std::unordered_map<qint64, QString> m_dates;
+    std::unordered_map<int, QString> m_minutes;
+    // By value: equal doubles have the same text (-0.0 and 0.0 both "0.00").
+    std::unordered_map<double, QString> m_money;
+    // The products stay alive (held by their lines) while the pool is used.
+    std::map<std::pair<double, const Product *>, QString> m_products;
+    std::unordered_map<const Product *, QString> m_rates;
+};
+
+/** A per-unit amount of the line times its quantity, as money; nothing when absent. */
+std::optional<QString> timesQuantity(const QString &perUnit, double quantity, LineTexts &texts)
+{
+    if (const auto value = numberIn(perUnit))
+        return texts.money(*value * quantity);
+    return std::nullopt;
+}
+
+/** The line of `item`, its texts from `texts`. */
+ReportLine makeLine(const ReportLine &shared, const OrderItemInput &item, ReportSide side,
+                    LineTexts &texts);
+
 } // namespace
 
 QString money(double value)
@@ -75,8 +161,8 @@ QString money(double value)
     }
     // Otherwise the shortest correctly rounded two-decimal text of the exact value.
     std::array<char, 64> buffer{};
-    const auto [end, error] =
-        std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed, 2);
+    const auto [end, error] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
+                                            std::chars_format::fixed, 2);
     if (error != std::errc())
         return tavlo::fixed2(value);
     QString text = QString::fromLatin1(buffer.data(), static_cast<qsizetype>(end - buffer.data()));
@@ -139,41 +225,51 @@ QString timeText(const tavlo::DateTime &time)
     return time.toLocal().qDateTime().toString(QStringLiteral("hh:mm AP"));
 }
 
-ReportLine orderTexts(const std::shared_ptr<const Order> &order)
+namespace {
+
+ReportLine orderTexts(const std::shared_ptr<const Order> &order, LineTexts &texts)
 {
     ReportLine line;
     line.order = order;
-    line.date = dateText(order->createdAt);
-    line.time = timeText(order->createdAt);
+    std::tie(line.date, line.time) = texts.dateAndTime(order->createdAt);
     line.party = order->party && present(order->party->name) ? *order->party->name : kNA;
     line.invoiceNo = present(order->invoiceNum) ? *order->invoiceNum : kNA;
     line.estimateNo = present(order->estimateNum) ? *order->estimateNum : kNA;
     return line;
 }
 
-ReportLine lineOf(const ReportLine &shared, const OrderItemInput &item, ReportSide side)
+} // namespace
+
+ReportLine orderTexts(const std::shared_ptr<const Order> &order)
+{
+    LineTexts texts(false);
+    return orderTexts(order, texts);
+}
+
+namespace {
+
+ReportLine makeLine(const ReportLine &shared, const OrderItemInput &item, ReportSide side,
+                    LineTexts &texts)
 {
     ReportLine line = shared;
     const double quantity = item.quantity;
     const Product *product = item.product.get();
 
-    line.product = tavlo::shortForm(quantity) + QStringLiteral(" x ") +
-                   (product && present(product->name) ? *product->name : QString());
+    line.product = texts.product(quantity, product);
     line.hsn = product && present(product->hsn) ? *product->hsn : kNA;
-    line.rate = product ? money(product->sellingPrice) : kNA;
+    line.rate = product ? texts.money(product->sellingPrice) : kNA;
     if (const auto discount = numberIn(item.discountAmt))
-        line.discount = money(*discount);
+        line.discount = texts.money(*discount);
     else
         line.discount = present(item.discountAmt) ? item.discountAmt : kNA;
-    line.gstRate = (product && present(product->GSTRate) ? product->GSTRate : kNA) +
-                   QLatin1Char('%');
+    line.gstRate = texts.gstRate(product);
 
     // Taxes are per unit on the wire: a line shows them for all its units.
     const auto taxOf = [&](const QString &fromLine, const QString Product::*fromProduct) {
-        if (const auto value = timesQuantity(fromLine, quantity))
+        if (const auto value = timesQuantity(fromLine, quantity, texts))
             return *value;
         if (product != nullptr) {
-            if (const auto value = timesQuantity(product->*fromProduct, quantity))
+            if (const auto value = timesQuantity(product->*fromProduct, quantity, texts))
                 return *value;
         }
         return kNA;
@@ -192,9 +288,17 @@ ReportLine lineOf(const ReportLine &shared, const OrderItemInput &item, ReportSi
     }
     // The price saved on the line: what was sold, bought or returned at the
     // time, whatever the product record says today (or whether it still exists).
-    line.unitPrice = money(item.price);
-    line.lineTotal = money(quantity * item.price);
+    line.unitPrice = texts.money(item.price);
+    line.lineTotal = texts.money(quantity * item.price);
     return line;
+}
+
+} // namespace
+
+ReportLine lineOf(const ReportLine &shared, const OrderItemInput &item, ReportSide side)
+{
+    LineTexts texts(false);
+    return makeLine(shared, item, side, texts);
 }
 
 PreparedReport prepare(const QList<std::shared_ptr<Order>> &orders, ReportSide side)
@@ -205,12 +309,13 @@ PreparedReport prepare(const QList<std::shared_ptr<Order>> &orders, ReportSide s
         lineCount += order ? order->orderItems.size() : 0;
     report.lines.reserve(static_cast<std::size_t>(lineCount + orders.size()));
 
+    LineTexts texts(true);
     QString previousTime;
     bool first = true;
     for (const auto &order : orders) {
         if (!order || order->orderItems.isEmpty())
             continue;
-        const ReportLine shared = orderTexts(order);
+        const ReportLine shared = orderTexts(order, texts);
         const QString taxFiling = order->user && present(order->user->taxFile)
                                       ? *order->user->taxFile
                                       : QStringLiteral("notdone");
@@ -220,7 +325,7 @@ PreparedReport prepare(const QList<std::shared_ptr<Order>> &orders, ReportSide s
                 report.lines.emplace_back();
             first = false;
             previousTime = shared.time;
-            report.lines.push_back(item ? lineOf(shared, *item, side) : shared);
+            report.lines.push_back(item ? makeLine(shared, *item, side, texts) : shared);
         }
     }
     return report;

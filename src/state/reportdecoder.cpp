@@ -7,7 +7,10 @@
 #include <simdjson.h>
 
 #include <cstring>
+#include <functional>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 namespace reportdecoder {
 
@@ -22,6 +25,63 @@ QString qText(std::string_view text)
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
+/** Hashes a text by its bytes (for lookups by std::string_view without a copy). */
+struct TextHash
+{
+    using is_transparent = void;
+    std::size_t operator()(std::string_view text) const
+    {
+        return std::hash<std::string_view>{}(text);
+    }
+};
+
+template <typename Value>
+using TextMap = std::unordered_map<std::string, Value, TextHash, std::equal_to<>>;
+
+/**
+ * What the entries of one answer share: a year's report repeats the same
+ * products, parties, shop and small texts on thousands of lines, and each is
+ * read and kept once (the same object, or a text sharing its characters).
+ */
+struct SharedValues
+{
+    QHash<QString, tavlo::DateTime> dates;
+    /** Products by "_id": equal records are kept once. */
+    QHash<QString, std::shared_ptr<Product>> products;
+    /** Products, parties and shops by their exact JSON text (read once, then reused). */
+    TextMap<std::shared_ptr<Product>> productTexts;
+    TextMap<Party> parties;
+    TextMap<User> users;
+    /** Short texts of the lines ("0.76", "18", "null"). */
+    TextMap<QString> texts;
+};
+
+/** "2024-03-05T14:07:09.123Z", the form the backend writes, read without a pattern. */
+std::optional<tavlo::DateTime> backendUtcTime(std::string_view text)
+{
+    if (text.size() != 24 || text[4] != '-' || text[7] != '-' || text[10] != 'T' ||
+        text[13] != ':' || text[16] != ':' || text[19] != '.' || text[23] != 'Z')
+        return std::nullopt;
+    const auto number = [&text](std::size_t from, std::size_t count, int &out) {
+        out = 0;
+        for (std::size_t i = from; i < from + count; ++i) {
+            if (text[i] < '0' || text[i] > '9')
+                return false;
+            out = out * 10 + (text[i] - '0');
+        }
+        return true;
+    };
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, millis = 0;
+    if (!number(0, 4, year) || !number(5, 2, month) || !number(8, 2, day) || !number(11, 2, hour) ||
+        !number(14, 2, minute) || !number(17, 2, second) || !number(20, 3, millis))
+        return std::nullopt;
+    const QDate date(year, month, day);
+    const QTime time(hour, minute, second, millis);
+    if (!date.isValid() || !time.isValid())
+        return std::nullopt;
+    return tavlo::DateTime(QDateTime(date, time, Qt::UTC), 0);
+}
+
 /**
  * Reads the fields of one entry. Whatever it does not expect makes it unsure
  * (`sure` false): the entry is then read by the records' own decoders.
@@ -29,11 +89,8 @@ QString qText(std::string_view text)
 class EntryReader
 {
 public:
-    /** `dates` and `products` are shared by the entries of one answer. */
-    EntryReader(QHash<QString, tavlo::DateTime> &dates,
-                QHash<QString, std::shared_ptr<Product>> &products)
-        : m_dates(dates), m_products(products)
-    {}
+    /** `shared` is shared by the entries of one answer. */
+    explicit EntryReader(SharedValues &shared) : m_shared(shared) {}
 
     bool sure = true;
 
@@ -72,6 +129,22 @@ public:
             sure = false;
             return {};
         }
+    }
+
+    /** `textForm`, a short text kept once for the whole answer (the texts of lines repeat). */
+    QString sharedTextForm(const object &o, std::string_view key)
+    {
+        const auto value = member(o, key);
+        if (!isNull(value) && value->type() == element_type::STRING) {
+            const std::string_view text(*value);
+            if (text.size() > 32)
+                return qText(text);
+            const auto known = m_shared.texts.find(text);
+            if (known != m_shared.texts.end())
+                return known->second;
+            return m_shared.texts.emplace(std::string(text), qText(text)).first->second;
+        }
+        return textForm(o, key);
     }
 
     /** A text, or nothing when absent or null. */
@@ -122,17 +195,29 @@ public:
         return numberOrNull(o, key).value_or(whenAbsent);
     }
 
+    /** The time in a text ("null" when absent or null is the present time); unsure when it is none. */
+    tavlo::DateTime createdAt(const object &o)
+    {
+        const auto value = member(o, "createdAt");
+        if (value && value->type() == element_type::STRING) {
+            if (const auto time = backendUtcTime(std::string_view(*value)))
+                return *time;
+        }
+        const QString text = textForm(o, "createdAt");
+        return tavlo::isNullText(text) ? tavlo::DateTime::now() : dateTime(text);
+    }
+
     tavlo::DateTime dateTime(const QString &text)
     {
-        const auto known = m_dates.constFind(text);
-        if (known != m_dates.constEnd())
+        const auto known = m_shared.dates.constFind(text);
+        if (known != m_shared.dates.constEnd())
             return *known;
         const auto parsed = tavlo::DateTime::parse(text);
         if (!parsed) {
             sure = false;
             return {};
         }
-        m_dates.insert(text, *parsed);
+        m_shared.dates.insert(text, *parsed);
         return *parsed;
     }
 
@@ -225,13 +310,14 @@ public:
         else
             l->price = numberOrNull(o, "price").value_or(0);
         l->quantity = numberOrNull(o, "quantity").value_or(0);
-        if (const auto product = member(o, "product"); product && product->type() == element_type::OBJECT)
-            l->product = shared(this->product(object(*product)));
-        l->saleCGST = textForm(o, "saleCGST");
-        l->saleSGST = textForm(o, "saleSGST");
-        l->baseSellingPrice = textForm(o, "baseSellingPrice");
-        l->saleIGST = textForm(o, "saleIGST");
-        l->discountAmt = textForm(o, "discountAmt");
+        if (const auto product = member(o, "product");
+            product && product->type() == element_type::OBJECT)
+            l->product = knownProduct(*product);
+        l->saleCGST = sharedTextForm(o, "saleCGST");
+        l->saleSGST = sharedTextForm(o, "saleSGST");
+        l->baseSellingPrice = sharedTextForm(o, "baseSellingPrice");
+        l->saleIGST = sharedTextForm(o, "saleIGST");
+        l->discountAmt = sharedTextForm(o, "discountAmt");
         if (const auto original = member(o, "originalbaseSellingPrice"); !isNull(original))
             numberOrNull(o, "originalbaseSellingPrice");
         return l;
@@ -269,17 +355,18 @@ public:
         order->id = textOrNull(o, "id");
         // Party and shop are small: their own decoders read them.
         if (const auto party = member(o, "party"); party && party->type() == element_type::OBJECT) {
-            order->party = Party::fromMap(tree(*party));
+            order->party = known(m_shared.parties, *party,
+                                 [this](const element &e) { return Party::fromMap(tree(e)); });
             sure = sure && order->party.has_value();
         }
         if (const auto user = member(o, "user"); user && user->type() == element_type::OBJECT) {
-            order->user = User::fromMMap(tree(*user));
+            order->user = known(m_shared.users, *user,
+                                [this](const element &e) { return User::fromMMap(tree(e)); });
             sure = sure && order->user.has_value();
         }
         order->invoiceNum = textOrNull(o, "invoiceNum");
         order->estimateNum = textForm(o, "estimateNum");
-        const QString created = textForm(o, "createdAt");
-        order->createdAt = tavlo::isNullText(created) ? tavlo::DateTime::now() : dateTime(created);
+        order->createdAt = createdAt(o);
         order->total = textForm(o, "total");
         order->businessName = textOrNull(o, "businessName").value_or(QString());
         order->businessAddress = textOrNull(o, "businessAddress").value_or(QString());
@@ -287,6 +374,40 @@ public:
         order->gst = textOrNull(o, "gst").value_or(QString());
         order->tableNo = textForm(o, "tableNo");
         return order;
+    }
+
+    /** A record read by `read`, or the one read before from the same JSON text. */
+    template <typename Record, typename Read>
+    std::optional<Record> known(TextMap<Record> &records, const element &value, Read read)
+    {
+        std::string text = simdjson::to_string(value);
+        const auto found = records.find(text);
+        if (found != records.end())
+            return found->second;
+        std::optional<Record> record = read(value);
+        if (record)
+            records.emplace(std::move(text), *record);
+        return record;
+    }
+
+    /**
+     * A line's product: the one read before from the same JSON text, else read
+     * and shared with an equal one (`shared`). Only a product read without
+     * doubt is kept for later lines.
+     */
+    std::shared_ptr<Product> knownProduct(const element &value)
+    {
+        std::string text = simdjson::to_string(value);
+        const auto found = m_shared.productTexts.find(text);
+        if (found != m_shared.productTexts.end())
+            return found->second;
+        const bool sureBefore = sure;
+        sure = true;
+        auto product = shared(this->product(object(value)));
+        if (sure)
+            m_shared.productTexts.emplace(std::move(text), product);
+        sure = sure && sureBefore;
+        return product;
     }
 
     /**
@@ -298,7 +419,7 @@ public:
     {
         if (!product || !product->_id)
             return product;
-        auto &known = m_products[*product->_id];
+        auto &known = m_shared.products[*product->_id];
         if (known && *known == *product)
             return known;
         known = product;
@@ -306,14 +427,13 @@ public:
     }
 
 private:
-    QHash<QString, tavlo::DateTime> &m_dates;
-    QHash<QString, std::shared_ptr<Product>> &m_products;
+    SharedValues &m_shared;
 };
 
 /** An entry as the tree library reads it, for the records' own decoders. */
-tavlo::Json treeOf(const element &value)
+tavlo::Json treeOf(std::string_view text)
 {
-    return tavlo::Json::parse(simdjson::to_string(value), nullptr, false);
+    return tavlo::Json::parse(text.begin(), text.end(), nullptr, false);
 }
 
 QString entryProblem(qsizetype index, const QString &error)
@@ -343,6 +463,174 @@ const char *keyOf(ReportType type)
 
 namespace {
 
+/**
+ * Finds where the entries of one list of the answer lie, without parsing
+ * them: each entry is then parsed on its own with a small parser, so that no
+ * parsed document of the whole answer (several times its size) is ever held
+ * beside the records.
+ *
+ * The answer must be an object; the scan follows strings and brackets only.
+ * Every piece it skips or hands out (each key, each other member's value,
+ * each entry) is later parsed in full by simdjson, so a malformed answer is
+ * still refused.
+ */
+class ListScanner
+{
+public:
+    explicit ListScanner(std::string_view text) : m_text(text) {}
+
+    /** The root's keys, its other members' values, and the wanted list's entries. */
+    std::vector<std::string_view> keys;
+    std::vector<std::string_view> others;
+    std::vector<std::string_view> entries;
+    /** The first member under the wanted key is a list. */
+    bool listFound = false;
+
+    /** Scans the root object; false when its structure is broken. `isKey` tells the wanted key. */
+    template <typename IsKey> bool scan(IsKey isKey)
+    {
+        std::size_t p = skipSpace(0);
+        if (!at(p, '{'))
+            return false;
+        p = skipSpace(p + 1);
+        bool seen = false;
+        if (at(p, '}'))
+            return skipSpace(p + 1) == m_text.size();
+        while (true) {
+            const std::size_t keyEnd = skipString(p);
+            if (keyEnd == npos)
+                return false;
+            const std::string_view key = m_text.substr(p, keyEnd - p);
+            keys.push_back(key);
+            p = skipSpace(keyEnd);
+            if (!at(p, ':'))
+                return false;
+            p = skipSpace(p + 1);
+            if (!seen && isKey(key)) {
+                seen = true;
+                if (at(p, '[')) {
+                    listFound = true;
+                    p = scanList(p);
+                    if (p == npos)
+                        return false;
+                } else {
+                    const std::size_t end = skipValue(p);
+                    if (end == npos)
+                        return false;
+                    others.push_back(m_text.substr(p, end - p));
+                    p = end;
+                }
+            } else {
+                const std::size_t end = skipValue(p);
+                if (end == npos)
+                    return false;
+                others.push_back(m_text.substr(p, end - p));
+                p = end;
+            }
+            p = skipSpace(p);
+            if (at(p, ','))
+                p = skipSpace(p + 1);
+            else if (at(p, '}'))
+                return skipSpace(p + 1) == m_text.size();
+            else
+                return false;
+        }
+    }
+
+private:
+    static constexpr std::size_t npos = std::string_view::npos;
+
+    [[nodiscard]] bool at(std::size_t p, char c) const
+    {
+        return p < m_text.size() && m_text[p] == c;
+    }
+
+    [[nodiscard]] std::size_t skipSpace(std::size_t p) const
+    {
+        while (p < m_text.size() &&
+               (m_text[p] == ' ' || m_text[p] == '\n' || m_text[p] == '\r' || m_text[p] == '\t'))
+            ++p;
+        return p;
+    }
+
+    /** Past the string starting at `p` (its opening quote); npos when it does not end. */
+    [[nodiscard]] std::size_t skipString(std::size_t p) const
+    {
+        if (!at(p, '"'))
+            return npos;
+        const char *data = m_text.data();
+        const std::size_t size = m_text.size();
+        ++p;
+        while (p < size) {
+            const char c = data[p];
+            if (c == '"')
+                return p + 1;
+            p += c == '\\' ? 2 : 1;
+        }
+        return npos;
+    }
+
+    /** Past the value starting at `p`; npos when it does not end. */
+    [[nodiscard]] std::size_t skipValue(std::size_t p) const
+    {
+        const char *data = m_text.data();
+        const std::size_t size = m_text.size();
+        if (p >= size)
+            return npos;
+        const char first = data[p];
+        if (first == '"')
+            return skipString(p);
+        if (first != '{' && first != '[') {
+            const std::size_t start = p;
+            while (p < size && data[p] != ',' && data[p] != '}' && data[p] != ']' &&
+                   data[p] != ' ' && data[p] != '\n' && data[p] != '\r' && data[p] != '\t')
+                ++p;
+            return p > start ? p : npos;
+        }
+        std::size_t depth = 0;
+        while (p < size) {
+            const char c = data[p];
+            if (c == '"') {
+                p = skipString(p);
+                if (p == npos)
+                    return npos;
+                continue;
+            }
+            if (c == '{' || c == '[') {
+                ++depth;
+            } else if (c == '}' || c == ']') {
+                if (--depth == 0)
+                    return p + 1;
+            }
+            ++p;
+        }
+        return npos;
+    }
+
+    /** Records the entries of the list starting at `p`; past its end, or npos. */
+    std::size_t scanList(std::size_t p)
+    {
+        p = skipSpace(p + 1);
+        if (at(p, ']'))
+            return p + 1;
+        while (true) {
+            const std::size_t end = skipValue(p);
+            if (end == npos)
+                return npos;
+            entries.push_back(m_text.substr(p, end - p));
+            p = skipSpace(end);
+            if (at(p, ','))
+                p = skipSpace(p + 1);
+            else if (at(p, ']'))
+                return p + 1;
+            else
+                return npos;
+        }
+    }
+
+    std::string_view m_text;
+};
+
 /** The bytes with simdjson's padding readable past their end, kept in the same buffer when it has room. */
 QByteArray withPadding(QByteArray bytes)
 {
@@ -360,41 +648,70 @@ Decoded decode(ReportType type, QByteArray bytes)
 {
     Decoded decoded;
     const char *key = keyOf(type);
-    auto parser = std::make_unique<simdjson::dom::parser>();
-    // Parsed in place: no second copy of a large answer. The answer's bytes go as
-    // soon as they are parsed (the document holds its own copy of the texts), and
-    // the parsed document before the rows are made.
-    bytes = withPadding(std::move(bytes));
-    element root;
-    const auto parsed = parser->parse(bytes.constData(), static_cast<std::size_t>(bytes.size()), false)
-                            .get(root);
-    bytes = QByteArray();
-    const auto release = [&parser] { parser.reset(); };
-    simdjson::dom::array list;
-    if (parsed != simdjson::SUCCESS || root.type() != element_type::OBJECT ||
-        root.at_key(key).get(list) != simdjson::SUCCESS) {
+    const auto noList = [&decoded, key] {
         decoded.problem = QStringLiteral("The report holds no \"%1\" list").arg(QLatin1String(key));
         return decoded;
+    };
+    // Parsed in place, entry by entry: a parsed document of the whole answer
+    // would take more memory than the records made from it.
+    bytes = withPadding(std::move(bytes));
+    const std::string_view text(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+    simdjson::dom::parser parser;
+    const auto parse = [&parser](std::string_view piece, element &value) {
+        return parser.parse(piece.data(), piece.size(), false).get(value) == simdjson::SUCCESS;
+    };
+    const auto isKey = [&](std::string_view raw) {
+        const std::string_view inner = raw.substr(1, raw.size() - 2);
+        if (inner.find('\\') == std::string_view::npos)
+            return inner == key;
+        element value;
+        return parse(raw, value) && value.type() == element_type::STRING &&
+               std::string_view(value) == key;
+    };
+    ListScanner scanner(text);
+    if (!scanner.scan(isKey))
+        return noList();
+    // What lies beside the list is checked as a whole document would be.
+    for (const auto &pieces : {scanner.keys, scanner.others}) {
+        for (const std::string_view piece : pieces) {
+            element value;
+            if (!parse(piece, value))
+                return noList();
+        }
     }
+    if (!scanner.listFound)
+        return noList();
+    const std::vector<std::string_view> &list = scanner.entries;
+    // An entry that the records' decoders refuse fails the report, unless the
+    // answer is not even well formed: that says so, as for a broken document.
+    const auto entryFailed = [&](qsizetype index, const QString &error) {
+        for (std::size_t later = std::size_t(index) + 1; later < list.size(); ++later) {
+            element value;
+            if (!parse(list[later], value))
+                return noList();
+        }
+        decoded.problem = entryProblem(index, error);
+        return decoded;
+    };
 
-    QHash<QString, tavlo::DateTime> dates;
-    QHash<QString, std::shared_ptr<Product>> sharedProducts;
+    SharedValues shared;
     qsizetype index = 0;
     switch (type) {
     case ReportType::expense: {
         QList<Expense> expenses;
         expenses.reserve(static_cast<qsizetype>(list.size()));
-        for (const element entry : list) {
+        for (const std::string_view entryText : list) {
+            element entry;
+            if (!parse(entryText, entry))
+                return noList();
             QString error;
-            auto expense = Expense::fromMap(treeOf(entry), &error);
-            if (!expense) {
-                decoded.problem = entryProblem(index, error);
-                return decoded;
-            }
+            auto expense = Expense::fromMap(treeOf(entryText), &error);
+            if (!expense)
+                return entryFailed(index, error);
             expenses.append(std::move(*expense));
             ++index;
         }
-        release();
+        bytes = QByteArray();
         decoded.rows = std::make_shared<const ReportRows>(ReportRows::ofExpenses(expenses));
         decoded.expenses = std::move(expenses);
         break;
@@ -402,24 +719,25 @@ Decoded decode(ReportType type, QByteArray bytes)
     case ReportType::stock: {
         ProductList products;
         products.reserve(static_cast<qsizetype>(list.size()));
-        for (const element entry : list) {
-            EntryReader reader(dates, sharedProducts);
+        for (const std::string_view entryText : list) {
+            element entry;
+            if (!parse(entryText, entry))
+                return noList();
+            EntryReader reader(shared);
             std::shared_ptr<Product> product;
             if (entry.type() == element_type::OBJECT)
                 product = reader.product(object(entry));
             if (!product || !reader.sure) {
                 QString error;
-                auto exact = Product::fromMap(treeOf(entry), &error);
-                if (!exact) {
-                    decoded.problem = entryProblem(index, error);
-                    return decoded;
-                }
+                auto exact = Product::fromMap(treeOf(entryText), &error);
+                if (!exact)
+                    return entryFailed(index, error);
                 product = std::make_shared<Product>(std::move(*exact));
             }
             products.append(std::move(product));
             ++index;
         }
-        release();
+        bytes = QByteArray();
         decoded.rows = std::make_shared<const ReportRows>(ReportRows::ofProducts(products));
         decoded.products = std::move(products);
         break;
@@ -427,22 +745,23 @@ Decoded decode(ReportType type, QByteArray bytes)
     default: {
         QList<std::shared_ptr<Order>> orders;
         orders.reserve(static_cast<qsizetype>(list.size()));
-        for (const element entry : list) {
-            EntryReader reader(dates, sharedProducts);
+        for (const std::string_view entryText : list) {
+            element entry;
+            if (!parse(entryText, entry))
+                return noList();
+            EntryReader reader(shared);
             std::shared_ptr<Order> order = reader.order(entry);
             if (!order || !reader.sure) {
                 QString error;
-                auto exact = Order::fromMap(treeOf(entry), &error);
-                if (!exact) {
-                    decoded.problem = entryProblem(index, error);
-                    return decoded;
-                }
+                auto exact = Order::fromMap(treeOf(entryText), &error);
+                if (!exact)
+                    return entryFailed(index, error);
                 order = std::make_shared<Order>(std::move(*exact));
             }
             orders.append(std::move(order));
             ++index;
         }
-        release();
+        bytes = QByteArray();
         decoded.rows = std::make_shared<const ReportRows>(ReportRows::ofOrders(type, orders));
         decoded.orders = std::move(orders);
         break;
