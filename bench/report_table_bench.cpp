@@ -149,6 +149,8 @@ int main(int argc, char **argv)
     const QStringList args = app.arguments();
     const int linesWanted = args.size() > 1 ? args[1].toInt() : 100000;
     const int runs = args.size() > 2 ? args[2].toInt() : 5;
+    // "table": the table's runs alone (for a profile of the reading).
+    const bool tableOnly = args.size() > 3 && args[3] == QLatin1String("table");
     QTextStream out(stdout);
 
     QByteArray bytes = salesAnswer(linesWanted / 2);
@@ -176,7 +178,7 @@ int main(int argc, char **argv)
     });
 
     // For comparison (one run): the tree library parsing the same bytes.
-    const auto treeParse = tavlo::bench::measure(1, 120, [&bytes] {
+    const auto treeParse = tavlo::bench::measure(tableOnly ? 0 : 1, 120, [&bytes] {
         const Json tree = Json::parse(bytes.constData(), bytes.constData() + bytes.size());
         return qint64(tree.size());
     });
@@ -231,6 +233,12 @@ int main(int argc, char **argv)
     const auto decodeOnly = figures(decodeMs);
     const auto gridOnly = figures(gridMs);
     const double peakWithTable = *std::max_element(peakMb.begin(), peakMb.end());
+    if (tableOnly) {
+        out << "table ready " << QString::number(tableReady.median, 'f', 1)
+            << " ms, simdjson parse " << QString::number(rawParse.median, 'f', 1) << " ms, peak "
+            << QString::number(peakWithTable, 'f', 0) << " MB\n";
+        return 0;
+    }
     const double residentWithTable = memoryMb("VmRSS:");
 
     // The export against libxlsxwriter writing the same cells with no logic.

@@ -1,9 +1,9 @@
 #include "reportline.h"
 
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
-#include <map>
 #include <tuple>
 #include <unordered_map>
 #include <utility>
@@ -67,7 +67,7 @@ public:
     {
         if (!m_pooled || !std::isfinite(value))
             return reportlines::money(value);
-        auto &text = m_money[value];
+        auto &text = m_money[bitsOf(value)];
         if (text.isNull())
             text = reportlines::money(value);
         return text;
@@ -82,7 +82,7 @@ public:
         };
         if (!m_pooled || !std::isfinite(quantity))
             return make();
-        auto &text = m_products[{quantity, product}];
+        auto &text = m_products[{bitsOf(quantity), product}];
         if (text.isNull())
             text = make();
         return text;
@@ -124,10 +124,27 @@ private:
     bool m_pooled;
     std::unordered_map<qint64, QString> m_dates;
     std::unordered_map<int, QString> m_minutes;
-    // By value: equal doubles have the same text (-0.0 and 0.0 both "0.00").
-    std::unordered_map<double, QString> m_money;
+    /** Numbers are told apart by their bits (-0.0 is not 0.0). */
+    static quint64 bitsOf(double value) { return std::bit_cast<quint64>(value); }
+
+    struct QuantityOf
+    {
+        quint64 quantity;
+        const Product *product;
+        bool operator==(const QuantityOf &) const = default;
+    };
+    struct QuantityOfHash
+    {
+        std::size_t operator()(const QuantityOf &key) const
+        {
+            return std::hash<quint64>{}(key.quantity) * 31 +
+                   std::hash<const Product *>{}(key.product);
+        }
+    };
+
+    std::unordered_map<quint64, QString> m_money;
     // The products stay alive (held by their lines) while the pool is used.
-    std::map<std::pair<double, const Product *>, QString> m_products;
+    std::unordered_map<QuantityOf, QString, QuantityOfHash> m_products;
     std::unordered_map<const Product *, QString> m_rates;
 };
 

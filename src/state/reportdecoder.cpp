@@ -6,6 +6,7 @@
 
 #include <simdjson.h>
 
+#include <array>
 #include <cstring>
 #include <functional>
 #include <string_view>
@@ -54,6 +55,8 @@ struct SharedValues
     TextMap<User> users;
     /** Short texts of the lines ("0.76", "18", "null"). */
     TextMap<QString> texts;
+    /** Where a value's JSON text is written for a look-up (one buffer for all). */
+    simdjson::internal::string_builder<> jsonText;
 };
 
 /** "2024-03-05T14:07:09.123Z", the form the backend writes, read without a pattern. */
@@ -380,14 +383,22 @@ public:
     template <typename Record, typename Read>
     std::optional<Record> known(TextMap<Record> &records, const element &value, Read read)
     {
-        std::string text = simdjson::to_string(value);
+        const std::string_view text = jsonText(value);
         const auto found = records.find(text);
         if (found != records.end())
             return found->second;
         std::optional<Record> record = read(value);
         if (record)
-            records.emplace(std::move(text), *record);
+            records.emplace(std::string(text), *record);
         return record;
+    }
+
+    /** The JSON text of `value`, valid until the next call. */
+    std::string_view jsonText(const element &value)
+    {
+        m_shared.jsonText.clear();
+        m_shared.jsonText.append(value);
+        return m_shared.jsonText.str();
     }
 
     /**
@@ -397,7 +408,8 @@ public:
      */
     std::shared_ptr<Product> knownProduct(const element &value)
     {
-        std::string text = simdjson::to_string(value);
+        // Reading the product leaves the text's buffer alone.
+        const std::string_view text = jsonText(value);
         const auto found = m_shared.productTexts.find(text);
         if (found != m_shared.productTexts.end())
             return found->second;
@@ -405,7 +417,7 @@ public:
         sure = true;
         auto product = shared(this->product(object(value)));
         if (sure)
-            m_shared.productTexts.emplace(std::move(text), product);
+            m_shared.productTexts.emplace(std::string(text), product);
         sure = sure && sureBefore;
         return product;
     }
@@ -463,13 +475,34 @@ const char *keyOf(ReportType type)
 
 namespace {
 
+/** What a byte is to the scan: most bytes are nothing to it. */
+enum Kind : unsigned char { plain, quote, backslash, open, close, stop };
+
+constexpr std::array<unsigned char, 256> kinds(bool inString)
+{
+    std::array<unsigned char, 256> table{};
+    table['"'] = quote;
+    // A zero byte is the padding past the end (a text holds none unescaped).
+    table[0] = stop;
+    if (inString) {
+        table['\\'] = backslash;
+    } else {
+        table['{'] = table['['] = open;
+        table['}'] = table[']'] = close;
+    }
+    return table;
+}
+constexpr std::array<unsigned char, 256> kInString = kinds(true);
+constexpr std::array<unsigned char, 256> kInValue = kinds(false);
+
 /**
  * Finds where the entries of one list of the answer lie, without parsing
  * them: each entry is then parsed on its own with a small parser, so that no
  * parsed document of the whole answer (several times its size) is ever held
  * beside the records.
  *
- * The answer must be an object; the scan follows strings and brackets only.
+ * The answer must be an object, followed in memory by a zero byte (the
+ * parser's padding); the scan follows strings and brackets only.
  * Every piece it skips or hands out (each key, each other member's value,
  * each entry) is later parsed in full by simdjson, so a malformed answer is
  * still refused.
@@ -558,26 +591,38 @@ private:
     {
         if (!at(p, '"'))
             return npos;
-        const char *data = m_text.data();
+        // The text is followed by zero bytes (its padding): the scan stops there.
+        const auto *data = reinterpret_cast<const unsigned char *>(m_text.data());
         const std::size_t size = m_text.size();
         ++p;
-        while (p < size) {
-            const char c = data[p];
-            if (c == '"')
+        while (true) {
+            while (kInString[data[p]] == plain)
+                ++p;
+            switch (kInString[data[p]]) {
+            case quote:
                 return p + 1;
-            p += c == '\\' ? 2 : 1;
+            case backslash:
+                p += 2;
+                if (p > size)
+                    return npos;
+                break;
+            default:
+                if (p >= size)
+                    return npos;
+                ++p;
+                break;
+            }
         }
-        return npos;
     }
 
     /** Past the value starting at `p`; npos when it does not end. */
     [[nodiscard]] std::size_t skipValue(std::size_t p) const
     {
-        const char *data = m_text.data();
+        const auto *data = reinterpret_cast<const unsigned char *>(m_text.data());
         const std::size_t size = m_text.size();
         if (p >= size)
             return npos;
-        const char first = data[p];
+        const char first = m_text[p];
         if (first == '"')
             return skipString(p);
         if (first != '{' && first != '[') {
@@ -588,23 +633,31 @@ private:
             return p > start ? p : npos;
         }
         std::size_t depth = 0;
-        while (p < size) {
-            const char c = data[p];
-            if (c == '"') {
+        while (true) {
+            while (kInValue[data[p]] == plain)
+                ++p;
+            switch (kInValue[data[p]]) {
+            case quote:
                 p = skipString(p);
                 if (p == npos)
                     return npos;
-                continue;
-            }
-            if (c == '{' || c == '[') {
+                break;
+            case open:
                 ++depth;
-            } else if (c == '}' || c == ']') {
+                ++p;
+                break;
+            case close:
                 if (--depth == 0)
                     return p + 1;
+                ++p;
+                break;
+            default:
+                if (p >= size)
+                    return npos;
+                ++p;
+                break;
             }
-            ++p;
         }
-        return npos;
     }
 
     /** Records the entries of the list starting at `p`; past its end, or npos. */

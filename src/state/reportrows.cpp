@@ -2,8 +2,8 @@
 
 #include "models/routeargs.h"
 
-#include <QSet>
-
+#include <string>
+#include <unordered_set>
 #include <utility>
 
 using Field = ReportGrid::Field;
@@ -23,10 +23,14 @@ using Columns = std::vector<Column>;
 /** The item columns every order layout ends with, from "Product" on. */
 Columns itemColumns(ReportTarget target)
 {
-    Columns columns = {{"Product", Field::product},         {"Hsn", Field::hsn},
-                       {"Rate", Field::rate},               {"Discount", Field::discount},
-                       {"Taxable value", Field::taxableValue}, {"GST Rate", Field::gstRate},
-                       {"CGST", Field::cgst},               {"SGST", Field::sgst},
+    Columns columns = {{"Product", Field::product},
+                       {"Hsn", Field::hsn},
+                       {"Rate", Field::rate},
+                       {"Discount", Field::discount},
+                       {"Taxable value", Field::taxableValue},
+                       {"GST Rate", Field::gstRate},
+                       {"CGST", Field::cgst},
+                       {"SGST", Field::sgst},
                        {"GST", Field::igst}};
     if (target == ReportTarget::file)
         columns.push_back({"Amount", Field::unitPrice});
@@ -125,11 +129,19 @@ QString fieldOf(const ReportLine &line, Field field)
     return {};
 }
 
+/** A payment field's text form, as UTF-8 (a text as it is). */
+std::string utf8TextForm(const tavlo::Json &value)
+{
+    if (value.is_string())
+        return value.get_ref<const std::string &>();
+    return tavlo::textForm(value).toStdString();
+}
+
 /** "Cash: 300.00, UPI: 200.00, Bank: 0.00, Credit: 0.00"; each payment counted once by its "_id". */
 QString paymentSummary(const std::vector<ReportLine> &lines)
 {
     MoneySum cash, upi, bank, credit;
-    QSet<QString> counted;
+    std::unordered_set<std::string> counted;
     const Order *lastOrder = nullptr;
     for (const ReportLine &line : lines) {
         // Lines of one order stand together and repeat its payments.
@@ -137,24 +149,29 @@ QString paymentSummary(const std::vector<ReportLine> &lines)
             continue;
         lastOrder = line.order.get();
         for (const tavlo::Json &payment : line.payments()) {
-            if (!payment.is_object() || !payment.contains("mode") || !payment.contains("amount") ||
-                !payment.contains("_id"))
+            if (!payment.is_object())
                 continue;
-            const QString id = tavlo::textForm(payment["_id"]);
-            if (counted.contains(id))
+            const auto mode = payment.find("mode");
+            const auto amountValue = payment.find("amount");
+            const auto id = payment.find("_id");
+            if (mode == payment.end() || amountValue == payment.end() || id == payment.end())
                 continue;
-            counted.insert(id);
+            if (!counted.insert(utf8TextForm(*id)).second)
+                continue;
             double amount = 0;
-            if (!tavlo::numberFrom(payment["amount"], amount))
+            if (!tavlo::numberFrom(*amountValue, amount))
                 continue;
-            const QString mode = tavlo::textForm(payment["mode"]);
-            if (mode == QLatin1String("Cash"))
+            // Only a text can be one of the modes.
+            if (!mode->is_string())
+                continue;
+            const std::string &name = mode->get_ref<const std::string &>();
+            if (name == "Cash")
                 cash.addValue(amount);
-            else if (mode == QLatin1String("UPI"))
+            else if (name == "UPI")
                 upi.addValue(amount);
-            else if (mode == QLatin1String("Bank Transfer"))
+            else if (name == "Bank Transfer")
                 bank.addValue(amount);
-            else if (mode == QLatin1String("Credit"))
+            else if (name == "Credit")
                 credit.addValue(amount);
         }
     }
@@ -220,8 +237,12 @@ ReportRows ReportRows::ofOrders(ReportType kind, const QList<std::shared_ptr<Ord
         igst.add(line.igst);
         total.add(line.lineTotal);
     }
-    rows.m_totals = {paymentSummary(*rows.m_lines), taxable.text(), cgst.text(), sgst.text(),
-                     igst.text(), total.text()};
+    rows.m_totals = {paymentSummary(*rows.m_lines),
+                     taxable.text(),
+                     cgst.text(),
+                     sgst.text(),
+                     igst.text(),
+                     total.text()};
     return rows;
 }
 
@@ -349,9 +370,9 @@ void ReportRows::ordersGrid(ReportGrid &grid, const ReportFilters &filters,
 
 void ReportRows::expensesGrid(ReportGrid &grid, ReportTarget target) const
 {
-    grid.titles = {QStringLiteral("Date"),        QStringLiteral("Time"),
-                   QStringLiteral("Header"),      QStringLiteral("Description"),
-                   QStringLiteral("M.O.P"),       QStringLiteral("Amount")};
+    grid.titles = {QStringLiteral("Date"),   QStringLiteral("Time"),
+                   QStringLiteral("Header"), QStringLiteral("Description"),
+                   QStringLiteral("M.O.P"),  QStringLiteral("Amount")};
     MoneySum total;
     grid.m_rows.reserve(static_cast<std::size_t>(m_expenses.size()) + 1);
     for (const Expense &expense : m_expenses) {
@@ -392,6 +413,10 @@ void ReportRows::productsGrid(ReportGrid &grid, ReportTarget target) const
         margins.addValue(margin);
     }
     if (!file)
-        grid.m_rows.push_back(grid.addWritten(
-            {{}, tavlo::shortForm(tavlo::roundToDecimalPlaces(quantities, 4)), sales.text(), purchases.text(), margins.text()}));
+        grid.m_rows.push_back(
+            grid.addWritten({{},
+                             tavlo::shortForm(tavlo::roundToDecimalPlaces(quantities, 4)),
+                             sales.text(),
+                             purchases.text(),
+                             margins.text()}));
 }
