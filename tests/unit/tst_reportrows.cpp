@@ -101,16 +101,16 @@ void TestReportRows::blankRowsByTime_data()
     // 04:45Z is 10:15 AM in India.
     const Json two = Json::array({line(1, 10), line(2, 5, "Soap")});
     QTest::newRow("two orders in one minute: one blank row")
-        << QString::fromStdString(Json::array({order(two, "2024-03-05T04:45:00.000Z"),
-                                               order(Json::array({line(1, 3)}),
-                                                     "2024-03-05T04:45:40.000Z")})
-                                      .dump())
+        << QString::fromStdString(
+               Json::array({order(two, "2024-03-05T04:45:00.000Z"),
+                            order(Json::array({line(1, 3)}), "2024-03-05T04:45:40.000Z")})
+                   .dump())
         << QStringList{"", "10:15 AM", "10:15 AM", "10:15 AM"};
     QTest::newRow("another minute: a blank row between")
-        << QString::fromStdString(Json::array({order(two, "2024-03-05T04:45:00.000Z"),
-                                               order(Json::array({line(1, 3)}),
-                                                     "2024-03-05T04:46:00.000Z")})
-                                      .dump())
+        << QString::fromStdString(
+               Json::array({order(two, "2024-03-05T04:45:00.000Z"),
+                            order(Json::array({line(1, 3)}), "2024-03-05T04:46:00.000Z")})
+                   .dump())
         << QStringList{"", "10:15 AM", "10:15 AM", "", "10:16 AM"};
     QTest::newRow("an order without lines adds nothing")
         << QString::fromStdString(
@@ -122,8 +122,8 @@ void TestReportRows::blankRowsByTime()
 {
     QFETCH(QString, orders);
     QFETCH(QStringList, times);
-    const auto prepared =
-        reportlines::prepare(reportfixtures::orders(Json::parse(orders.toStdString())), ReportSide::selling);
+    const auto prepared = reportlines::prepare(
+        reportfixtures::orders(Json::parse(orders.toStdString())), ReportSide::selling);
     QStringList shown;
     for (const ReportLine &l : prepared.lines)
         shown.append(l.time);
@@ -142,13 +142,18 @@ void TestReportRows::sellingFields_data()
     QTest::addColumn<QStringList>("fields"); // product, hsn, rate, discount, taxable, gst rate,
                                              // cgst, sgst, igst, unit price, total
 
-    Json gst = {{"price", 118}, {"quantity", 3}, {"product", productfixtures::gstItem("g", "Oil")},
-                {"saleCGST", "9"}, {"saleSGST", "9"}, {"saleIGST", "18"},
-                {"baseSellingPrice", "100"}, {"discountAmt", "0"}};
+    Json gst = {{"price", 118},
+                {"quantity", 3},
+                {"product", productfixtures::gstItem("g", "Oil")},
+                {"saleCGST", "9"},
+                {"saleSGST", "9"},
+                {"saleIGST", "18"},
+                {"baseSellingPrice", "100"},
+                {"discountAmt", "0"}};
     QTest::newRow("taxes of the line, for all its units")
         << QString::fromStdString(gst.dump())
-        << QStringList{"3.0 x Oil", "N/A", "118.00", "0.00", "300.00", "18%",
-                       "27.00", "27.00", "54.00", "118.00", "354.00"};
+        << QStringList{"3.0 x Oil", "N/A",   "118.00", "0.00",   "300.00", "18%",
+                       "27.00",     "27.00", "54.00",  "118.00", "354.00"};
 
     Json fallback = gst;
     for (const char *key : {"saleCGST", "saleSGST", "saleIGST", "baseSellingPrice"})
@@ -156,20 +161,20 @@ void TestReportRows::sellingFields_data()
     fallback["quantity"] = 2;
     QTest::newRow("the product's per-unit figures when the line has none")
         << QString::fromStdString(fallback.dump())
-        << QStringList{"2.0 x Oil", "N/A", "118.00", "0.00", "200.00", "18%",
-                       "18.00", "18.00", "36.00", "118.00", "236.00"};
+        << QStringList{"2.0 x Oil", "N/A",   "118.00", "0.00",   "200.00", "18%",
+                       "18.00",     "18.00", "36.00",  "118.00", "236.00"};
 
     Json bare = line(2, 10.5);
     bare["product"]["hsn"] = "0902";
     QTest::newRow("no GST details anywhere")
         << QString::fromStdString(bare.dump())
-        << QStringList{"2.0 x Tea", "0902", "100.00", "N/A", "N/A", "N/A%",
-                       "N/A", "N/A", "N/A", "10.50", "21.00"};
+        << QStringList{"2.0 x Tea", "0902", "100.00", "N/A",   "N/A",  "N/A%",
+                       "N/A",       "N/A",  "N/A",    "10.50", "21.00"};
 
     QTest::newRow("a line whose product is gone")
         << QString::fromStdString(Json({{"price", 12.5}, {"quantity", 4}}).dump())
-        << QStringList{"4.0 x ", "N/A", "N/A", "N/A", "N/A", "N/A%",
-                       "N/A", "N/A", "N/A", "12.50", "50.00"};
+        << QStringList{"4.0 x ", "N/A", "N/A", "N/A",   "N/A",  "N/A%",
+                       "N/A",    "N/A", "N/A", "12.50", "50.00"};
 }
 
 void TestReportRows::sellingFields()
@@ -219,9 +224,8 @@ void TestReportRows::totals_data()
     QTest::addColumn<QString>("lastRow");
 
     const Json paid = Json::array({payment("pay1", "Cash", 300), payment("pay2", "UPI", 200)});
-    const Json twoLines = Json::array(
-        {order(Json::array({line(1, 10.5), line(1, 10.5, "Soap")}), "2024-03-05T04:45:00.000Z",
-               paid)});
+    const Json twoLines = Json::array({order(Json::array({line(1, 10.5), line(1, 10.5, "Soap")}),
+                                             "2024-03-05T04:45:00.000Z", paid)});
     QTest::newRow("sales: summary counts each payment once, totals keep paise")
         << ReportType::sale << QString::fromStdString(twoLines.dump())
         << "||||Cash: 300.00, UPI: 200.00, Bank: 0.00, Credit: 0.00|||||0.00||0.00|0.00|0.00|21.00";
@@ -230,10 +234,10 @@ void TestReportRows::totals_data()
         << "||||Cash: 0.00, UPI: 0.00, Bank: 0.00, Credit: 0.00|||||0.00||0.00|0.00|0.00|0.00";
 
     Json gst = {{"price", 118}, {"quantity", 1}, {"product", productfixtures::gstItem("g", "Oil")}};
-    const Json taxed = Json::array({order(Json::array({gst, gst}), "2024-03-05T04:45:00.000Z",
-                                          Json::array({payment("b", "Bank Transfer", 236),
-                                                       payment("c", "Credit", 0.1),
-                                                       payment("d", "Cheque", 5)}))});
+    const Json taxed =
+        Json::array({order(Json::array({gst, gst}), "2024-03-05T04:45:00.000Z",
+                           Json::array({payment("b", "Bank Transfer", 236),
+                                        payment("c", "Credit", 0.1), payment("d", "Cheque", 5)}))});
     QTest::newRow("tax sums; other modes ignored")
         << ReportType::sale << QString::fromStdString(taxed.dump())
         << "||||Cash: 0.00, UPI: 0.00, Bank: 236.00, Credit: 0.10|||||200.00||18.00|18.00|36.00|"
@@ -244,8 +248,7 @@ void TestReportRows::totals_data()
         hundred.push_back(line(1, 10.5));
     QTest::newRow("estimates: 100 lines of 10.50")
         << ReportType::estimate
-        << QString::fromStdString(
-               Json::array({order(hundred, "2024-03-05T04:45:00.000Z")}).dump())
+        << QString::fromStdString(Json::array({order(hundred, "2024-03-05T04:45:00.000Z")}).dump())
         << "|||||||0.00||0.00|0.00|0.00|1050.00";
     QTest::newRow("returns: no payment column")
         << ReportType::saleReturn << QString::fromStdString(twoLines.dump())
@@ -257,7 +260,8 @@ void TestReportRows::totals()
     QFETCH(ReportType, kind);
     QFETCH(QString, orders);
     QFETCH(QString, lastRow);
-    const auto rows = ReportRows::ofOrders(kind, reportfixtures::orders(Json::parse(orders.toStdString())));
+    const auto rows =
+        ReportRows::ofOrders(kind, reportfixtures::orders(Json::parse(orders.toStdString())));
     const ReportGrid grid = rows.grid({}, ReportTarget::screen);
     QVERIFY(grid.rowCount() >= 1);
     QCOMPARE(grid.row(grid.rowCount() - 1).join(QLatin1Char('|')), lastRow);
@@ -270,17 +274,17 @@ void TestReportRows::filters_data()
     QTest::addColumn<QString>("mode");
     QTest::addColumn<QStringList>("totals");
 
-    QTest::newRow("party Asha") << ReportType::sale << "Asha" << ""
-                                << QStringList{"21.00", "5.25", "26.25"};
-    QTest::newRow("paid by UPI") << ReportType::sale << "" << "UPI"
-                                 << QStringList{"100.00", "100.00"};
-    QTest::newRow("purchases paid in cash") << ReportType::purchase << "" << "Cash"
-                                            << QStringList{"21.00", "5.25", "26.25"};
-    QTest::newRow("a party with no lines") << ReportType::sale << "Nobody" << ""
-                                           << QStringList{"0.00"};
+    QTest::newRow("party Asha") << ReportType::sale << "Asha"
+                                << "" << QStringList{"21.00", "5.25", "26.25"};
+    QTest::newRow("paid by UPI") << ReportType::sale << ""
+                                 << "UPI" << QStringList{"100.00", "100.00"};
+    QTest::newRow("purchases paid in cash") << ReportType::purchase << ""
+                                            << "Cash" << QStringList{"21.00", "5.25", "26.25"};
+    QTest::newRow("a party with no lines") << ReportType::sale << "Nobody"
+                                           << "" << QStringList{"0.00"};
     // Returns carry payments with the mode "": a party filter must not match them.
-    QTest::newRow("returns by party") << ReportType::saleReturn << "Ravi" << ""
-                                      << QStringList{"100.00", "100.00"};
+    QTest::newRow("returns by party") << ReportType::saleReturn << "Ravi"
+                                      << "" << QStringList{"100.00", "100.00"};
 }
 
 void TestReportRows::filters()
@@ -290,11 +294,11 @@ void TestReportRows::filters()
     QFETCH(QString, mode);
     QFETCH(QStringList, totals);
 
-    const Json list = Json::array(
-        {order(Json::array({line(2, 10.5), line(1, 5.25)}), "2024-03-05T04:45:00.000Z",
-               Json::array({payment("a", "Cash", 26.25), payment("r", "", 0)}), "Asha"),
-         order(Json::array({line(1, 100)}), "2024-03-05T05:45:00.000Z",
-               Json::array({payment("b", "UPI", 100), payment("s", "", 0)}), "Ravi")});
+    const Json list =
+        Json::array({order(Json::array({line(2, 10.5), line(1, 5.25)}), "2024-03-05T04:45:00.000Z",
+                           Json::array({payment("a", "Cash", 26.25), payment("r", "", 0)}), "Asha"),
+                     order(Json::array({line(1, 100)}), "2024-03-05T05:45:00.000Z",
+                           Json::array({payment("b", "UPI", 100), payment("s", "", 0)}), "Ravi")});
     const auto rows = ReportRows::ofOrders(kind, orders(list));
     const ReportGrid grid = rows.grid({party, mode}, ReportTarget::screen);
     QCOMPARE(columnOf(grid, QStringLiteral("Total")), totals);
@@ -307,23 +311,24 @@ void TestReportRows::filters()
 
 void TestReportRows::quarterlyLayout()
 {
-    const Json list = Json::array(
-        {order(Json::array({line(2, 10.5)}), "2024-03-05T04:45:00.000Z",
-               Json::array({payment("a", "Cash", 21)}), "Asha", "quarterly"),
-         order(Json::array({line(1, 3.25)}), "2024-03-05T05:45:00.000Z",
-               Json::array({payment("b", "UPI", 3.25)}), "Ravi", "quarterly")});
+    const Json list =
+        Json::array({order(Json::array({line(2, 10.5)}), "2024-03-05T04:45:00.000Z",
+                           Json::array({payment("a", "Cash", 21)}), "Asha", "quarterly"),
+                     order(Json::array({line(1, 3.25)}), "2024-03-05T05:45:00.000Z",
+                           Json::array({payment("b", "UPI", 3.25)}), "Ravi", "quarterly")});
     const auto rows = ReportRows::ofOrders(ReportType::sale, orders(list));
     QCOMPARE(rows.taxFiling(), QStringLiteral("quarterly"));
     QVERIFY(rows.quarterly());
 
     const ReportGrid all = rows.grid({}, ReportTarget::screen);
-    QCOMPARE(all.titles, (QStringList{"Date", "Time", "Party", "M.O.P.", "Product", "MRP/Unit",
-                                      "Total"}));
-    QCOMPARE(textOf(all), QStringLiteral("||||||\n"
-                                         "05 Mar, 2024|10:15 AM|Asha|Cash : 21.0|2.0 x Tea|10.50|21.00\n"
-                                         "||||||\n"
-                                         "05 Mar, 2024|11:15 AM|Ravi|UPI : 3.25|1.0 x Tea|3.25|3.25\n"
-                                         "|||||Total|24.25"));
+    QCOMPARE(all.titles,
+             (QStringList{"Date", "Time", "Party", "M.O.P.", "Product", "MRP/Unit", "Total"}));
+    QCOMPARE(textOf(all),
+             QStringLiteral("||||||\n"
+                            "05 Mar, 2024|10:15 AM|Asha|Cash : 21.0|2.0 x Tea|10.50|21.00\n"
+                            "||||||\n"
+                            "05 Mar, 2024|11:15 AM|Ravi|UPI : 3.25|1.0 x Tea|3.25|3.25\n"
+                            "|||||Total|24.25"));
     // The payment mode does not filter this layout; the party does.
     QCOMPARE(rows.grid({{}, QStringLiteral("UPI")}, ReportTarget::screen).rowCount(), 5);
     QCOMPARE(textOf(rows.grid({QStringLiteral("Ravi"), {}}, ReportTarget::screen)),
@@ -364,7 +369,8 @@ void TestReportRows::stock()
     const auto rows = ReportRows::ofProducts({std::make_shared<Product>(*item)});
     QCOMPARE(textOf(rows.grid({}, ReportTarget::screen)),
              QStringLiteral("Rice|3.00|31.50|21.00|10.50\n|3.0|31.50|21.00|10.50"));
-    QCOMPARE(textOf(rows.grid({}, ReportTarget::file)), QStringLiteral("Rice|3.0|31.50|21.00|10.50"));
+    QCOMPARE(textOf(rows.grid({}, ReportTarget::file)),
+             QStringLiteral("Rice|3.0|31.50|21.00|10.50"));
 }
 
 void TestReportRows::fileLayouts_data()
@@ -373,8 +379,8 @@ void TestReportRows::fileLayouts_data()
     QTest::addColumn<QStringList>("titles");
     QTest::addColumn<QString>("firstLine");
 
-    const QStringList items = {"Product", "Hsn", "Rate", "Discount", "Taxable value", "GST Rate",
-                               "CGST", "SGST", "GST", "Amount", "Total"};
+    const QStringList items = {"Product", "Hsn",  "Rate", "Discount", "Taxable value", "GST Rate",
+                               "CGST",    "SGST", "GST",  "Amount",   "Total"};
     const QString itemCells = "2.0 x Tea|N/A|100.00|N/A|N/A|N/A%|N/A|N/A|N/A|10.50|21.00";
     QTest::newRow("sale") << ReportType::sale
                           << QStringList{"Date", "Time", "invoice No", "Party", "M.O.P."} + items
@@ -413,9 +419,14 @@ void TestReportRows::fastReaderMatchesTheRecords_data()
     QTest::addColumn<QString>("answer");
     QTest::addColumn<QString>("problem"); // "" when the rows are read
 
-    Json gst = {{"price", "118"}, {"quantity", 3}, {"product", productfixtures::gstItem("g", "Oil")},
-                {"saleCGST", 9}, {"saleSGST", "9.00"}, {"saleIGST", 18.0},
-                {"baseSellingPrice", "100"}, {"discountAmt", 0}};
+    Json gst = {{"price", "118"},
+                {"quantity", 3},
+                {"product", productfixtures::gstItem("g", "Oil")},
+                {"saleCGST", 9},
+                {"saleSGST", "9.00"},
+                {"saleIGST", 18.0},
+                {"baseSellingPrice", "100"},
+                {"discountAmt", 0}};
     gst["product"]["__v"] = 3;
     gst["product"]["mrp"] = 120;
     Json sales = Json::array({order(Json::array({gst, line(2, 10.5)}), "2024-03-05T04:45:00.000Z",
@@ -424,14 +435,14 @@ void TestReportRows::fastReaderMatchesTheRecords_data()
                                     Json::array(), "", "quarterly")});
     sales[1]["kotId"] = "2024-03-05 14:07:09.123";
     sales[1]["estimateNum"] = 12;
-    QTest::newRow("sales, every kind of value") << ReportType::sale
-                                                << QString::fromStdString(Json({{"sales", sales}}).dump())
-                                                << "";
+    QTest::newRow("sales, every kind of value")
+        << ReportType::sale << QString::fromStdString(Json({{"sales", sales}}).dump()) << "";
     Json expiring = sales;
     expiring[0]["orderItems"][1]["product"]["expiryDate"] = "2025-01-31";
     expiring[0]["party"]["balance"] = "12.5";
     QTest::newRow("values left to the records' decoders")
-        << ReportType::purchase << QString::fromStdString(Json({{"purchase", expiring}}).dump()) << "";
+        << ReportType::purchase << QString::fromStdString(Json({{"purchase", expiring}}).dump())
+        << "";
     Json broken = sales;
     broken[1]["orderItems"][0]["quantity"] = "2";
     QTest::newRow("a bad entry") << ReportType::sale
@@ -439,9 +450,59 @@ void TestReportRows::fastReaderMatchesTheRecords_data()
                                  << "Entry 2 of the report could not be read";
     QTest::newRow("no list") << ReportType::estimate << R"({"sales": []})"
                              << "The report holds no \"estimates\" list";
-    Json stock = Json::array({productfixtures::gstItem("g", "Oil", 3), productfixtures::item("t", "Tea")});
+    Json stock =
+        Json::array({productfixtures::gstItem("g", "Oil", 3), productfixtures::item("t", "Tea")});
     QTest::newRow("stock") << ReportType::stock
                            << QString::fromStdString(Json({{"inventories", stock}}).dump()) << "";
+
+    // Values read once and reused by later entries: the same product, party and
+    // shop again, a product whose record changed under the same "_id", and a
+    // product left to the records' decoder met again on a later line.
+    Json repriced = line(1, 3);
+    repriced["product"]["sellingPrice"] = 120;
+    Json expiringTea = line(5, 3);
+    expiringTea["product"]["expiryDate"] = "2025-01-31";
+    Json zero = line(0.0, 3);
+    Json negativeZero = line(-0.0, 3);
+    const Json repeated =
+        Json::array({order(Json::array({line(1, 3), line(2, 3), gst}), "2024-03-05T04:45:00.000Z",
+                           Json::array({payment("a", "Cash", 20)})),
+                     order(Json::array({line(1, 3), repriced, zero, negativeZero}),
+                           "2024-03-05T04:46:00.000Z", Json::array({payment("b", "UPI", 5)})),
+                     order(Json::array({expiringTea}), "2024-03-05T04:47:00.000Z"),
+                     order(Json::array({expiringTea, line(1, 3), gst}), "2024-03-06T18:31:00.000Z",
+                           Json::array(), "Ravi")});
+    QTest::newRow("values met again on later entries")
+        << ReportType::sale << QString::fromStdString(Json({{"sales", repeated}}).dump()) << "";
+
+    // The list is found in any well-formed answer, whatever lies around it.
+    const std::string two =
+        Json::array({order(Json::array({line(1, 3)}), "2024-03-05T04:45:00.000Z"),
+                     order(Json::array({line(2, 3)}), "2024-03-05T04:46:00.000Z")})
+            .dump(2);
+    QTest::newRow("spaces, other members, an escaped key")
+        << ReportType::sale
+        << QString::fromStdString("\n { \"total\" : {\"a\": [1, \"]}\\\"\"]}, \"s\\u0061les\"\t:" +
+                                  two + " ,\"purchase\": [ ] } \n")
+        << "";
+
+    // A malformed answer is refused as a whole, wherever the fault lies.
+    const QString noSales = QStringLiteral("The report holds no \"sales\" list");
+    const std::string good = Json({{"sales", repeated}}).dump();
+    QTest::newRow("cut short") << ReportType::sale
+                               << QString::fromStdString(good.substr(0, good.size() / 2))
+                               << noSales;
+    QTest::newRow("more after the answer")
+        << ReportType::sale << QString::fromStdString(good + "{}") << noSales;
+    QTest::newRow("a malformed entry")
+        << ReportType::sale << R"({"sales": [{"orderItems": []}, tru]})" << noSales;
+    QTest::newRow("a malformed member beside the list")
+        << ReportType::sale << R"({"sales": [], "other": [1 2]})" << noSales;
+    QTest::newRow("a bad entry before a malformed one")
+        << ReportType::sale
+        << QString::fromStdString(R"({"sales": [)" + broken[1].dump() + ", {]})") << noSales;
+    QTest::newRow("an unfinished text")
+        << ReportType::sale << R"({"sales": [{"_id": "o1}]})" << noSales;
 }
 
 void TestReportRows::fastReaderMatchesTheRecords()
@@ -483,13 +544,36 @@ void TestReportRows::fastReaderMatchesTheRecords()
             for (qsizetype l = 0; l < exact.orderItems.size(); ++l) {
                 const auto &a = *fast.orderItems.at(l);
                 const auto &b = *exact.orderItems.at(l);
-                QCOMPARE((QStringList{a.saleCGST, a.saleSGST, a.saleIGST, a.baseSellingPrice, a.discountAmt}),
-                         (QStringList{b.saleCGST, b.saleSGST, b.saleIGST, b.baseSellingPrice, b.discountAmt}));
+                QCOMPARE((QStringList{a.saleCGST, a.saleSGST, a.saleIGST, a.baseSellingPrice,
+                                      a.discountAmt}),
+                         (QStringList{b.saleCGST, b.saleSGST, b.saleIGST, b.baseSellingPrice,
+                                      b.discountAmt}));
                 QCOMPARE(a.price, b.price);
                 QCOMPARE(*a.product, *b.product);
             }
         }
         expected = ReportRows::ofOrders(kind, records);
+
+        // Lines sharing their texts read as each line made on its own.
+        const auto side = kind == ReportType::purchase || kind == ReportType::saleReturn
+                              ? ReportSide::buying
+                              : ReportSide::selling;
+        const auto textsOf = [](const ReportLine &l) {
+            return QStringList{l.date, l.time, l.party,     l.invoiceNo,    l.estimateNo, l.product,
+                               l.hsn,  l.rate, l.discount,  l.taxableValue, l.gstRate,    l.cgst,
+                               l.sgst, l.igst, l.unitPrice, l.lineTotal};
+        };
+        const std::vector<ReportLine> &lines = decoded.rows->lines();
+        std::size_t at = 0;
+        for (const auto &order : records) {
+            const ReportLine shared = reportlines::orderTexts(order);
+            for (const auto &item : order->orderItems) {
+                while (at < lines.size() && !lines[at].order)
+                    ++at;
+                QVERIFY(at < lines.size());
+                QCOMPARE(textsOf(lines[at++]), textsOf(reportlines::lineOf(shared, *item, side)));
+            }
+        }
     }
     QCOMPARE(decoded.rows->taxFiling(), expected.taxFiling());
     QCOMPARE(textOf(decoded.rows->grid({}, ReportTarget::screen)),
@@ -507,7 +591,8 @@ void TestReportRows::readerTakesAnyBuffer()
         R"({"expense": [{"_id": "e1", "amount": 10.5, "category": "Rent", "date": "2024-03-01T04:30:00.000Z", "user": "u"}]})";
     const QByteArray shared = answer;
     const QByteArray foreign = QByteArray::fromRawData(answer.constData(), answer.size());
-    for (const QByteArray &bytes : {shared, foreign, QByteArray(answer.constData(), answer.size())}) {
+    for (const QByteArray &bytes :
+         {shared, foreign, QByteArray(answer.constData(), answer.size())}) {
         const auto decoded = reportdecoder::decode(ReportType::expense, bytes);
         QVERIFY2(decoded.ok(), qPrintable(decoded.problem));
         QCOMPARE(decoded.expenses->size(), 1);
