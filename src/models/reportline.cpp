@@ -1,9 +1,12 @@
 #include "reportline.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <charconv>
 #include <cmath>
+#include <optional>
+#include <thread>
 #include <tuple>
 #include <unordered_map>
 #include <utility>
@@ -318,32 +321,91 @@ ReportLine lineOf(const ReportLine &shared, const OrderItemInput &item, ReportSi
     return makeLine(shared, item, side, texts);
 }
 
-PreparedReport prepare(const QList<std::shared_ptr<Order>> &orders, ReportSide side)
-{
-    PreparedReport report;
-    qsizetype lineCount = 0;
-    for (const auto &order : orders)
-        lineCount += order ? order->orderItems.size() : 0;
-    report.lines.reserve(static_cast<std::size_t>(lineCount + orders.size()));
+namespace {
 
+/**
+ * Writes the lines of `orders[from, to)` into `lines` from `at` on, a blank
+ * row (left as it is) before each new time; returns past the last one
+ * written. `previousTime` is the time of the lines before (none for the first).
+ */
+std::size_t prepareRange(const QList<std::shared_ptr<Order>> &orders, qsizetype from, qsizetype to,
+                         ReportSide side, std::optional<QString> previousTime,
+                         std::vector<ReportLine> &lines, std::size_t at, QString &taxFiling)
+{
     LineTexts texts(true);
-    QString previousTime;
-    bool first = true;
-    for (const auto &order : orders) {
+    for (qsizetype index = from; index < to; ++index) {
+        const auto &order = orders[index];
         if (!order || order->orderItems.isEmpty())
             continue;
         const ReportLine shared = orderTexts(order, texts);
-        const QString taxFiling = order->user && present(order->user->taxFile)
-                                      ? *order->user->taxFile
-                                      : QStringLiteral("notdone");
+        taxFiling = order->user && present(order->user->taxFile) ? *order->user->taxFile
+                                                                 : QStringLiteral("notdone");
         for (const auto &item : order->orderItems) {
-            report.taxFiling = taxFiling;
-            if (first || shared.time != previousTime)
-                report.lines.emplace_back();
-            first = false;
+            if (!previousTime || shared.time != *previousTime)
+                ++at; // the blank row
             previousTime = shared.time;
-            report.lines.push_back(item ? makeLine(shared, *item, side, texts) : shared);
+            lines[at++] = item ? makeLine(shared, *item, side, texts) : shared;
         }
+    }
+    return at;
+}
+
+} // namespace
+
+PreparedReport prepare(const QList<std::shared_ptr<Order>> &orders, ReportSide side)
+{
+    PreparedReport report;
+    // Each part's lines are written where at most they can go (a blank row
+    // before each order's lines), then moved up together: no second list.
+    std::vector<std::size_t> starts{0};
+    const qsizetype parts =
+        orders.size() >= preparedInParallelFrom
+            ? std::clamp<qsizetype>(qsizetype(std::thread::hardware_concurrency()), 1, 4)
+            : 1;
+    const auto bound = [&](qsizetype part) {
+        return orders.size() * part / parts;
+    };
+    for (qsizetype part = 0; part < parts; ++part) {
+        std::size_t most = 0;
+        for (qsizetype index = bound(part); index < bound(part + 1); ++index)
+            if (orders[index] && !orders[index]->orderItems.isEmpty())
+                most += std::size_t(orders[index]->orderItems.size()) + 1;
+        starts.push_back(starts.back() + most);
+    }
+    report.lines.resize(starts.back());
+
+    std::vector<std::size_t> ends(static_cast<std::size_t>(parts), 0);
+    std::vector<QString> taxFilings(static_cast<std::size_t>(parts));
+    const auto run = [&](qsizetype part) {
+        // The time of the lines before this part: that of the last order with lines.
+        std::optional<QString> previousTime;
+        for (qsizetype index = bound(part) - 1; index >= 0; --index) {
+            if (orders[index] && !orders[index]->orderItems.isEmpty()) {
+                previousTime = timeText(orders[index]->createdAt);
+                break;
+            }
+        }
+        ends[std::size_t(part)] =
+            prepareRange(orders, bound(part), bound(part + 1), side, std::move(previousTime),
+                         report.lines, starts[std::size_t(part)], taxFilings[std::size_t(part)]);
+    };
+    std::vector<std::thread> helpers;
+    for (qsizetype part = 1; part < parts; ++part)
+        helpers.emplace_back(run, part);
+    run(0);
+    for (std::thread &helper : helpers)
+        helper.join();
+
+    std::size_t written = ends[0];
+    for (std::size_t part = 1; part < ends.size(); ++part)
+        written = std::size_t(std::move(report.lines.begin() + std::ptrdiff_t(starts[part]),
+                                        report.lines.begin() + std::ptrdiff_t(ends[part]),
+                                        report.lines.begin() + std::ptrdiff_t(written)) -
+                              report.lines.begin());
+    report.lines.resize(written);
+    for (const QString &taxFiling : taxFilings) {
+        if (!taxFiling.isEmpty())
+            report.taxFiling = taxFiling;
     }
     return report;
 }

@@ -67,6 +67,9 @@ struct PreparedReport
 
 namespace reportlines {
 
+/** Reports of at least this many orders are prepared in parts on several threads. */
+inline qsizetype preparedInParallelFrom = 4000;
+
 /**
  * Prepares the lines of `orders`, in the order received: each line of each
  * order, with a blank row before a line whose order time ("hh:mm AP", local

@@ -6,10 +6,12 @@
 
 #include <simdjson.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <functional>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
@@ -453,6 +455,72 @@ QString entryProblem(qsizetype index, const QString &error)
     return QStringLiteral("Entry %1 of the report could not be read: %2").arg(index + 1).arg(error);
 }
 
+/** The orders of some of a list's entries, or what kept them from being read. */
+struct OrdersRead
+{
+    QList<std::shared_ptr<Order>> orders;
+    /** An entry is not well-formed JSON. */
+    bool malformed = false;
+    /** The first entry the records' decoders refused (-1: none), and why. */
+    qsizetype failedAt = -1;
+    QString error;
+};
+
+/** Reads the entries `from` to `to` of `list`; after a refused entry, the rest are only checked. */
+void readOrders(const std::vector<std::string_view> &list, std::size_t from, std::size_t to,
+                OrdersRead &read)
+{
+    simdjson::dom::parser parser;
+    SharedValues shared;
+    read.orders.reserve(static_cast<qsizetype>(to - from));
+    for (std::size_t index = from; index < to; ++index) {
+        const std::string_view entryText = list[index];
+        element entry;
+        if (parser.parse(entryText.data(), entryText.size(), false).get(entry) !=
+            simdjson::SUCCESS) {
+            read.malformed = true;
+            return;
+        }
+        if (read.failedAt >= 0)
+            continue;
+        EntryReader reader(shared);
+        std::shared_ptr<Order> order = reader.order(entry);
+        if (!order || !reader.sure) {
+            QString error;
+            auto exact = Order::fromMap(treeOf(entryText), &error);
+            if (!exact) {
+                read.failedAt = static_cast<qsizetype>(index);
+                read.error = error;
+                read.orders = {};
+                continue;
+            }
+            order = std::make_shared<Order>(std::move(*exact));
+        }
+        read.orders.append(std::move(order));
+    }
+}
+
+/** The orders of all of `list`, in parts read side by side when the list is long. */
+std::vector<OrdersRead> readOrders(const std::vector<std::string_view> &list)
+{
+    std::size_t parts = 1;
+    if (list.size() >= readInParallelFrom)
+        parts = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4);
+    std::vector<OrdersRead> read(parts);
+    std::vector<std::thread> helpers;
+    const auto bound = [&](std::size_t part) {
+        return list.size() * part / parts;
+    };
+    // The first part on this thread, the others beside it.
+    for (std::size_t part = 1; part < parts; ++part)
+        helpers.emplace_back(
+            [&, part] { readOrders(list, bound(part), bound(part + 1), read[part]); });
+    readOrders(list, 0, bound(1), read[0]);
+    for (std::thread &helper : helpers)
+        helper.join();
+    return read;
+}
+
 } // namespace
 
 const char *keyOf(ReportType type)
@@ -796,25 +864,23 @@ Decoded decode(ReportType type, QByteArray bytes)
         break;
     }
     default: {
+        std::vector<OrdersRead> parts = readOrders(list);
+        bytes = QByteArray();
+        for (const OrdersRead &part : parts) {
+            if (part.malformed)
+                return noList();
+        }
         QList<std::shared_ptr<Order>> orders;
         orders.reserve(static_cast<qsizetype>(list.size()));
-        for (const std::string_view entryText : list) {
-            element entry;
-            if (!parse(entryText, entry))
-                return noList();
-            EntryReader reader(shared);
-            std::shared_ptr<Order> order = reader.order(entry);
-            if (!order || !reader.sure) {
-                QString error;
-                auto exact = Order::fromMap(treeOf(entryText), &error);
-                if (!exact)
-                    return entryFailed(index, error);
-                order = std::make_shared<Order>(std::move(*exact));
+        for (OrdersRead &part : parts) {
+            if (part.failedAt >= 0) {
+                decoded.problem = entryProblem(part.failedAt, part.error);
+                return decoded;
             }
-            orders.append(std::move(order));
-            ++index;
+            orders.append(std::move(part.orders));
+            part.orders = {};
         }
-        bytes = QByteArray();
+        parts.clear();
         decoded.rows = std::make_shared<const ReportRows>(ReportRows::ofOrders(type, orders));
         decoded.orders = std::move(orders);
         break;

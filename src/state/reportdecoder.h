@@ -9,6 +9,7 @@
 #include <QList>
 #include <QString>
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 
@@ -39,6 +40,9 @@ struct Decoded
 
     [[nodiscard]] bool ok() const { return problem.isEmpty(); }
 };
+
+/** Lists of at least this many orders are read in parts on several threads. */
+inline std::size_t readInParallelFrom = 4000;
 
 /** The key under which the answer to a kind holds its rows ("sales" for sales and returns). */
 [[nodiscard]] const char *keyOf(ReportType type);

@@ -1,6 +1,7 @@
 #include "models/reportline.h"
 #include "models/routeargs.h"
 #include "reportfixtures.h"
+#include "scopedvalue.h"
 #include "state/reportdecoder.h"
 #include "state/reportrows.h"
 
@@ -469,7 +470,7 @@ void TestReportRows::fastReaderMatchesTheRecords_data()
                            Json::array({payment("a", "Cash", 20)})),
                      order(Json::array({line(1, 3), repriced, zero, negativeZero}),
                            "2024-03-05T04:46:00.000Z", Json::array({payment("b", "UPI", 5)})),
-                     order(Json::array({expiringTea}), "2024-03-05T04:47:00.000Z"),
+                     order(Json::array({expiringTea}), "2024-03-05T04:46:30.000Z"),
                      order(Json::array({expiringTea, line(1, 3), gst}), "2024-03-06T18:31:00.000Z",
                            Json::array(), "Ravi")});
     QTest::newRow("values met again on later entries")
@@ -511,6 +512,18 @@ void TestReportRows::fastReaderMatchesTheRecords()
     QFETCH(QString, answer);
     QFETCH(QString, problem);
     const auto decoded = reportdecoder::decode(kind, answer.toUtf8());
+    {
+        // Read and prepared in parts on several threads: the same report, or the same problem.
+        const ScopedValue reading(reportdecoder::readInParallelFrom, std::size_t(1));
+        const ScopedValue preparing(reportlines::preparedInParallelFrom, qsizetype(1));
+        const auto inParts = reportdecoder::decode(kind, answer.toUtf8());
+        QCOMPARE(inParts.problem, decoded.problem);
+        if (decoded.ok()) {
+            QCOMPARE(inParts.rows->taxFiling(), decoded.rows->taxFiling());
+            QCOMPARE(textOf(inParts.rows->grid({}, ReportTarget::screen)),
+                     textOf(decoded.rows->grid({}, ReportTarget::screen)));
+        }
+    }
     if (!problem.isEmpty()) {
         QVERIFY2(decoded.problem.startsWith(problem), qPrintable(decoded.problem));
         return;
