@@ -607,20 +607,14 @@ public:
             if (!at(p, ':'))
                 return false;
             p = skipSpace(p + 1);
-            if (!seen && isKey(key)) {
-                seen = true;
-                if (at(p, '[')) {
-                    listFound = true;
-                    p = scanList(p);
-                    if (p == npos)
-                        return false;
-                } else {
-                    const std::size_t end = skipValue(p);
-                    if (end == npos)
-                        return false;
-                    others.push_back(m_text.substr(p, end - p));
-                    p = end;
-                }
+            // The first member under the key is the list, when it is one.
+            const bool wanted = !seen && isKey(key);
+            seen = seen || wanted;
+            if (wanted && at(p, '[')) {
+                listFound = true;
+                p = scanList(p);
+                if (p == npos)
+                    return false;
             } else {
                 const std::size_t end = skipValue(p);
                 if (end == npos)
@@ -654,6 +648,15 @@ private:
         return p;
     }
 
+    /** Steps over a zero byte inside the text; false at the padding past its end. */
+    [[nodiscard]] bool pastZero(std::size_t &p) const
+    {
+        if (p >= m_text.size())
+            return false;
+        ++p;
+        return true;
+    }
+
     /** Past the string starting at `p` (its opening quote); npos when it does not end. */
     [[nodiscard]] std::size_t skipString(std::size_t p) const
     {
@@ -675,9 +678,8 @@ private:
                     return npos;
                 break;
             default:
-                if (p >= size)
+                if (!pastZero(p))
                     return npos;
-                ++p;
                 break;
             }
         }
@@ -720,9 +722,8 @@ private:
                 ++p;
                 break;
             default:
-                if (p >= size)
+                if (!pastZero(p))
                     return npos;
-                ++p;
                 break;
             }
         }
