@@ -2,7 +2,8 @@
 // bytes to the table ready, and its spreadsheet export, each beside a raw
 // baseline measured in the same run (simdjson parsing the same bytes;
 // libxlsxwriter writing the same cells with no logic). Peak memory from
-// /proc/self/status (VmHWM).
+// /proc/self/status (VmHWM), started again for each table run; the answer
+// waits in a file meanwhile, so the peak holds no copy of the benchmark's own.
 #include "benchtiming.h"
 #include "documents/reportexport.h"
 #include "pages/reporttable.h"

@@ -20,8 +20,11 @@ class ReportRows;
  * some fifty times faster than the tree library used for the small wire forms
  * (a busy shop's year is an answer of about 95 MB).
  *
+ * The answer is scanned for the entries of its list and each entry is parsed
+ * by itself (a parsed document of the whole answer would take more memory
+ * than the records); long lists are read in parts on several threads.
  * Orders, lines and products are read field by field into the same records
- * `Order::fromMap` makes. An entry holding something the fast reader does not
+ * `Order::fromMap` makes; a product, party or shop met again is read once. An entry holding something the fast reader does not
  * expect (a value of an unusual kind, a malformed date) is read by the records'
  * own decoders instead, so the result and the error of a bad entry are theirs.
  */
@@ -50,8 +53,8 @@ inline std::size_t readInParallelFrom = 4000;
 /**
  * Reads the list of `type` from an answer's bytes and prepares the table's
  * rows. Thread-safe: meant for a worker thread. The bytes are parsed in place
- * and released once parsed: hand them over (std::move) so that a large answer
- * is not held twice.
+ * and released once every entry is read: hand them over (std::move) so that a
+ * large answer is not held twice.
  */
 [[nodiscard]] Decoded decode(ReportType type, QByteArray bytes);
 
