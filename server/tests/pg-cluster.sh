@@ -5,6 +5,7 @@
 #   export TAVLOPOS_TEST_PG_URL="$URL"
 #   ...
 #   server/tests/pg-cluster.sh stop           # stops it and removes its files
+#   server/tests/pg-cluster.sh socket-url     # the same cluster over its Unix-domain socket
 #
 # The cluster lives in a new temporary directory and listens on 127.0.0.1 on
 # a free port (20000-59999), with a random password. As root it runs as the
@@ -96,8 +97,23 @@ stop() {
     rm -rf "$dir"
 }
 
+# The running cluster's URL with the host replaced by its Unix-domain socket
+# directory (libpq: an empty host and host=DIR): the form for a server on the
+# same machine as its database.
+socket_url() {
+    [ -f "$STATE" ] || { echo "pg-cluster: no running cluster recorded in $STATE" >&2; exit 1; }
+    dir=$(cat "$STATE")
+    url=$(cat "$dir/url")
+    port=${url##*:}
+    port=${port%%/*}
+    credentials=${url#postgresql://}
+    credentials=${credentials%%@*}
+    echo "postgresql://$credentials@/postgres?host=$dir&port=$port"
+}
+
 case "${1:-}" in
     start) start ;;
+    socket-url) socket_url ;;
     stop) shift; stop "${1:-}" ;;
-    *) echo "usage: $0 start | stop [DIR]" >&2; exit 2 ;;
+    *) echo "usage: $0 start | stop [DIR] | socket-url" >&2; exit 2 ;;
 esac

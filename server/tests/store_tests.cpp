@@ -8,7 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
 #include <set>
+#include <thread>
 
 using namespace tavlo;
 using namespace tavlo::test;
@@ -179,7 +184,9 @@ TEST_F(Store, KeptStatementsSeeWhatOtherConnectionsWrote)
     Database::Lease reader = server.db().acquire();
     Database::Lease writer = server.db().acquire();
     const std::string names = "SELECT name FROM products WHERE shop_id = ? ORDER BY name";
-    const auto firstName = [&] { return reader->query(names, {shop.id}).at(0).text(0); };
+    const auto firstName = [&] {
+        return reader->query(names, {shop.id}).at(0).text(0);
+    };
     const auto rename = [&](const std::string &from, const std::string &to) {
         writer->exec("UPDATE products SET name = ? WHERE shop_id = ? AND name = ?",
                      {to, shop.id, from});
@@ -211,7 +218,8 @@ TEST_F(Store, KeptStatementsStayUsableAfterFailuresAndEviction)
     EXPECT_EQ(productCount(), 2);
 
     EXPECT_THROW(c->query("SELEC 1"), DatabaseError);
-    EXPECT_THROW(c->query("SELEC 1"), DatabaseError) << "a statement that failed to prepare is not kept";
+    EXPECT_THROW(c->query("SELEC 1"), DatabaseError)
+        << "a statement that failed to prepare is not kept";
 
     // A failure inside a transaction: rolled back, the kept statements still work.
     EXPECT_THROW(server.db().transaction([&](Connection &t) {
@@ -219,7 +227,8 @@ TEST_F(Store, KeptStatementsStayUsableAfterFailuresAndEviction)
         t.query("SELECT no_such_column FROM products");
     }),
                  DatabaseError);
-    EXPECT_EQ(c->query("SELECT COUNT(*) FROM products WHERE name = ?", {"Changed"})[0].integer(0), 0);
+    EXPECT_EQ(c->query("SELECT COUNT(*) FROM products WHERE name = ?", {"Changed"})[0].integer(0),
+              0);
 
     // The same text with values of other kinds, and more statements than the
     // cache keeps: every answer stays right as statements come and go (on
@@ -235,6 +244,150 @@ TEST_F(Store, KeptStatementsStayUsableAfterFailuresAndEviction)
                 ASSERT_EQ(run("SELECT ? + " + std::to_string(k), {std::int64_t{1}})[0].integer(0),
                           k + 1);
     }
+}
+
+namespace {
+
+// A cell as text that tells its kind and every bit of its value apart.
+std::string cellText(const Value &v)
+{
+    std::string out = std::to_string(v.index()) + ":";
+    if (const auto *d = std::get_if<double>(&v)) {
+        char bits[sizeof(double)];
+        std::memcpy(bits, d, sizeof bits);
+        return out + std::string(bits, sizeof bits);
+    }
+    if (const auto *b = std::get_if<Blob>(&v))
+        return out + b->bytes;
+    if (const auto *s = std::get_if<std::string>(&v))
+        return out + *s;
+    if (const auto *n = std::get_if<std::int64_t>(&v))
+        return out + std::to_string(*n);
+    if (const auto *f = std::get_if<bool>(&v))
+        return out + (*f ? "true" : "false");
+    return out;
+}
+
+} // namespace
+
+// Kept statements may read their results in another form (PostgreSQL: binary
+// when every column allows it); the cells must be the same as a plain query's.
+TEST_F(Store, LookUpsReadEveryKindOfCellAsQueriesDo)
+{
+    server.addProducts(shop.id, {named("चाय पत्ती \"250g\"")});
+    const std::vector<Value> params = {std::int64_t{-9007199254740993},
+                                       0.1,
+                                       -0.0,
+                                       1e308,
+                                       std::string("चाय \\x00 'q'"),
+                                       Blob{std::string("\0\xff\\x", 4)},
+                                       true,
+                                       std::monostate{}};
+    const std::vector<std::string> statements = {
+        "SELECT ?, ?, ?, ?, ?, ?, ?, ?, 12, 'text'",
+        // Table columns of every kind (INTEGER, BIGINT, DOUBLE PRECISION, TEXT, nulls).
+        "SELECT available, gst_included, created_at, selling_price, mrp, name, hsn "
+        "FROM products WHERE shop_id = ?",
+        // A count (BIGINT), a sum of doubles and one of BIGINTs (NUMERIC on PostgreSQL).
+        "SELECT COUNT(*), SUM(selling_price), SUM(created_at) FROM products WHERE shop_id = ?",
+    };
+    Database::Lease c = server.db().acquire();
+    for (const auto &sql : statements) {
+        SCOPED_TRACE(sql);
+        const std::vector<Value> bound =
+            sql.find("shop_id") == std::string::npos ? params : std::vector<Value>{shop.id};
+        const auto queried = c->query(sql, bound);
+        ASSERT_EQ(queried.size(), 1u);
+        for (int round = 0; round < 2; ++round) { // prepared, then kept
+            const auto looked = c->lookup(sql, bound);
+            ASSERT_EQ(looked.size(), 1u);
+            ASSERT_EQ(looked[0].cells.size(), queried[0].cells.size());
+            for (std::size_t i = 0; i < looked[0].cells.size(); ++i)
+                EXPECT_EQ(cellText(looked[0].cells[i]), cellText(queried[0].cells[i]))
+                    << "cell " << i;
+        }
+    }
+}
+
+// The pool opens no more connections than its maximum however many threads
+// ask at once, and a thread that already holds one never waits for another:
+// with every connection held by a thread that then reads once more (as a
+// service may inside a transaction), each read still runs.
+TEST(StorePool, StaysWithinItsMaximumAndNestedOrStreamedReadsNeverWait)
+{
+    TestServer server([](Settings &s) {
+        s.threads = 8;
+        s.databaseConnections = 3;
+    });
+    Database &db = server.db();
+    const std::size_t max = testRun().backend == Backend::Postgres ? 3 : 8 + 2;
+    const auto readOne = [&db] {
+        return db.read([](Connection &c) { return c.query("SELECT 1")[0].integer(0); });
+    };
+
+    std::vector<std::thread> crowd;
+    for (std::size_t t = 0; t < 3 * max; ++t)
+        crowd.emplace_back([&] {
+            for (int i = 0; i < 40; ++i)
+                readOne();
+        });
+    for (auto &t : crowd)
+        t.join();
+    // Connections stay open once opened: the count now is the most there ever were.
+    EXPECT_LE(db.openConnections(), max);
+
+    std::mutex m;
+    std::condition_variable cv;
+    std::size_t holding = 0, done = 0;
+    std::vector<std::thread> holders;
+    for (std::size_t t = 0; t < max; ++t)
+        holders.emplace_back([&] {
+            const Database::Lease held = db.acquire();
+            std::unique_lock lock(m);
+            ++holding;
+            cv.notify_all();
+            cv.wait(lock, [&] { return holding == max; }); // every connection is out
+            lock.unlock();
+            const auto one = readOne();
+            lock.lock();
+            done += one;
+            cv.notify_all();
+        });
+    {
+        std::unique_lock lock(m);
+        if (!cv.wait_for(lock, std::chrono::seconds(60), [&] { return done == max; })) {
+            ADD_FAILURE() << "reads made while holding a connection waited: " << done << " of "
+                          << max << " ran";
+            std::_Exit(1); // the holders never return
+        }
+    }
+    for (auto &t : holders)
+        t.join();
+    EXPECT_LE(db.openConnections(), max) << "the connections opened beyond it are closed again";
+
+    // A streamed read (an answer sent while its rows are read) never waits
+    // for the maximum either: slow downloads cannot take every connection.
+    std::vector<Database::Lease> all;
+    all.reserve(max);
+    for (std::size_t i = 0; i < max; ++i)
+        all.push_back(db.acquire());
+    bool streamed = false;
+    std::thread downloader([&] {
+        const auto one = db.stream([](Connection &c) { return c.query("SELECT 1")[0].integer(0); });
+        std::lock_guard lock(m);
+        streamed = one == 1;
+        cv.notify_all();
+    });
+    {
+        std::unique_lock lock(m);
+        if (!cv.wait_for(lock, std::chrono::seconds(60), [&] { return streamed; })) {
+            ADD_FAILURE() << "a streamed read waited for the pool";
+            std::_Exit(1);
+        }
+    }
+    downloader.join();
+    all.clear();
+    EXPECT_LE(db.openConnections(), max);
 }
 
 TEST_F(Store, AStreamMayRunItsOwnStatementAgainInside)

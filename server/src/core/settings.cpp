@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
+#include <thread>
 
 #include <pwd.h>
 #include <sys/stat.h>
@@ -27,6 +28,17 @@ int Settings::connectionsPerAddress() const
 {
     // An app opens up to six connections to one server.
     return maxConnectionsPerAddress > 0 ? maxConnectionsPerAddress : std::max(6, threads / 2);
+}
+
+int Settings::postgresConnections() const
+{
+    if (databaseConnections > 0)
+        return databaseConnections;
+    // A few busy database sessions answer sooner than one per worker: every
+    // session beyond the processor cores only waits for a core, and the
+    // scheduler's turns among many of them make the slowest answers slow.
+    const int cores = static_cast<int>(std::max(1U, std::thread::hardware_concurrency()));
+    return std::min(threads + 2, std::max(4, 2 * cores));
 }
 
 bool isLoopback(const std::string &host)
@@ -55,6 +67,8 @@ std::string Settings::problem() const
         return "--head-timeout-seconds must be between 0.1 and 600";
     if (maxConnectionsPerAddress < 0)
         return "--max-connections-per-address must not be negative";
+    if (databaseConnections < 0 || databaseConnections > 1024)
+        return "--database-connections must be between 0 and 1024";
     if (hashSlots < 1 || hashSlots > 64)
         return "--hash-slots must be between 1 and 64";
     if (maxFailuresPerAddress < 1)
@@ -167,6 +181,12 @@ const std::vector<Option> &options()
          "connections served at once for one client address (default: max(6, threads / 2))",
          [](Settings &s, const std::string &v) {
              s.maxConnectionsPerAddress = static_cast<int>(toInt("max-connections-per-address", v));
+         }},
+        {"database-connections", "TAVLOPOS_DATABASE_CONNECTIONS",
+         "PostgreSQL connections held open at most (default: 2 per processor core, at least 4, "
+         "at most threads + 2)",
+         [](Settings &s, const std::string &v) {
+             s.databaseConnections = static_cast<int>(toInt("database-connections", v));
          }},
         {"trusted-proxies", "TAVLOPOS_TRUSTED_PROXIES",
          "comma-separated addresses of reverse proxies that set X-Forwarded-For (default none)",

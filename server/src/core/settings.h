@@ -36,6 +36,7 @@ struct Settings
     int hashSlots = 2;                 // password and PIN hashes computed at once (64 MiB each)
     std::int64_t headTimeoutMs = 5000; // a request head must arrive whole within this
     int maxConnectionsPerAddress = 0;  // 0: max(6, threads / 2)
+    int databaseConnections = 0; // PostgreSQL connections at most; 0: see postgresConnections()
     /** Reverse proxies in front of the server: their connections are not capped, and the
      * client's address is the last one they add to X-Forwarded-For. */
     std::vector<std::string> trustedProxies;
@@ -46,6 +47,8 @@ struct Settings
     [[nodiscard]] bool tls() const { return !tlsCert.empty() && !tlsKey.empty(); }
     /** Connections one client address may have served at once. */
     [[nodiscard]] int connectionsPerAddress() const;
+    /** PostgreSQL connections the server holds open at most. */
+    [[nodiscard]] int postgresConnections() const;
     [[nodiscard]] std::int64_t now() const;
     /** Empty when the settings can be used, else the reason. */
     [[nodiscard]] std::string problem() const;

@@ -25,7 +25,7 @@ void ExpenseService::forEachInPeriod(const std::string &shopId, std::int64_t fro
                                      std::int64_t untilUs,
                                      const std::function<bool(const Expense &)> &fn)
 {
-    m_db.read(
+    m_db.stream(
         [&](Connection &c) { ExpenseRepository(c).forEachInPeriod(shopId, fromUs, untilUs, fn); });
 }
 

@@ -127,7 +127,7 @@ std::optional<Product> InventoryService::find(const std::string &shopId, const s
 void InventoryService::forEach(const std::string &shopId,
                                const std::function<bool(const Product &)> &fn)
 {
-    m_db.read([&](Connection &c) { ProductRepository(c).forEach(shopId, fn); });
+    m_db.stream([&](Connection &c) { ProductRepository(c).forEach(shopId, fn); });
 }
 
 std::optional<Product> InventoryService::findByBarcode(const std::string &shopId,
@@ -194,8 +194,7 @@ bool InventoryService::remove(const std::string &shopId, const std::string &id)
         ProductRepository products(c);
         // Orders may still name the product (a bill made before it went): they keep its copy.
         if (auto product = products.find(shopId, id))
-            StockRepository(c).rememberDeleted(shopId, id, productJson(*product),
-                                               m_settings.now());
+            StockRepository(c).rememberDeleted(shopId, id, productJson(*product), m_settings.now());
         if (!products.remove(shopId, id))
             return false;
         ShopRepository(c).bumpInventoryVersion(shopId);

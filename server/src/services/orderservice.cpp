@@ -202,7 +202,7 @@ void OrderService::forEachInPeriod(const std::string &shopId, OrderKind kind, st
                                    const std::function<bool(const std::string &)> &fn)
 {
     const std::string userText = user.dump();
-    m_db.read([&](Connection &c) {
+    m_db.stream([&](Connection &c) {
         // The parties first: no other statement may run on the connection
         // while the orders stream.
         std::map<std::string, std::string, std::less<>> parties;

@@ -122,16 +122,36 @@ Database::Database(Dialect dialect, Factory factory, std::size_t maxConnections)
     : m_dialect(dialect), m_factory(std::move(factory)), m_max(maxConnections ? maxConnections : 1)
 {}
 
-Database::Lease::~Lease()
+namespace {
+// Leases the current thread holds, of any pool.
+thread_local int t_leasesHeld = 0;
+} // namespace
+
+Database::Lease::Lease(Database &db, std::unique_ptr<Connection> c)
+    : m_db(&db), m_conn(std::move(c))
 {
-    if (m_db)
-        m_db->release(std::move(m_conn));
+    ++t_leasesHeld;
 }
 
-Database::Lease Database::acquire()
+Database::Lease::~Lease()
+{
+    if (m_db) {
+        --t_leasesHeld;
+        m_db->release(std::move(m_conn));
+    }
+}
+
+std::size_t Database::openConnections()
+{
+    std::lock_guard lock(m_mutex);
+    return m_open;
+}
+
+Database::Lease Database::acquire(bool beyondMaximum)
 {
     std::unique_lock lock(m_mutex);
-    m_cv.wait(lock, [this] { return !m_idle.empty() || m_open < m_max; });
+    const bool unbounded = beyondMaximum || t_leasesHeld > 0;
+    m_cv.wait(lock, [this, unbounded] { return !m_idle.empty() || m_open < m_max || unbounded; });
     if (!m_idle.empty()) {
         auto c = std::move(m_idle.back());
         m_idle.pop_back();
@@ -152,10 +172,10 @@ Database::Lease Database::acquire()
 void Database::release(std::unique_ptr<Connection> c)
 {
     std::lock_guard lock(m_mutex);
-    if (c)
+    if (c && m_open <= m_max)
         m_idle.push_back(std::move(c));
     else
-        --m_open;
+        --m_open; // failed, or opened beyond the maximum for a nested lease
     m_cv.notify_one();
 }
 

@@ -130,7 +130,10 @@ public:
 
 /**
  * A pool of connections to one database. Connections are opened on demand up
- * to a maximum and handed out one per caller.
+ * to a maximum and handed out one per caller. A thread that already holds a
+ * connection and asks for another gets it without waiting for the maximum
+ * (a read made inside a transaction never waits for a connection that other
+ * threads, waiting the same way, will not return).
  */
 class Database
 {
@@ -147,7 +150,7 @@ public:
     class Lease
     {
     public:
-        Lease(Database &db, std::unique_ptr<Connection> c) : m_db(&db), m_conn(std::move(c)) {}
+        Lease(Database &db, std::unique_ptr<Connection> c);
         Lease(Lease &&o) noexcept
             : m_db(std::exchange(o.m_db, nullptr)), m_conn(std::move(o.m_conn))
         {}
@@ -163,12 +166,32 @@ public:
         std::unique_ptr<Connection> m_conn;
     };
 
-    Lease acquire();
+    /**
+     * A connection of the pool; beyondMaximum: one even when the maximum is
+     * out (opened for the caller, closed again on return).
+     */
+    Lease acquire(bool beyondMaximum = false);
+
+    /** Connections open now (idle or handed out). */
+    [[nodiscard]] std::size_t openConnections();
 
     /** Runs fn on a connection of the pool, outside a transaction (reads). */
     template <typename F> auto read(F &&fn)
     {
         Lease lease = acquire();
+        return fn(*lease);
+    }
+
+    /**
+     * read() for a read that lasts as long as a client takes to receive it
+     * (an answer streamed while its rows are read): it never waits for the
+     * pool's maximum, so that a few slow downloads cannot hold every
+     * connection the other requests need. Only workers make such reads, so
+     * their number stays bounded by the workers'.
+     */
+    template <typename F> auto stream(F &&fn)
+    {
+        Lease lease = acquire(true);
         return fn(*lease);
     }
 

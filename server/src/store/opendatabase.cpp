@@ -14,7 +14,8 @@ std::unique_ptr<Database> openDatabase(const Settings &settings)
     const auto connections = static_cast<std::size_t>(settings.threads) + 2;
     std::unique_ptr<Database> db;
     if (!settings.databaseUrl.empty() && settings.databaseUrl.rfind("sqlite:", 0) != 0) {
-        db = openPostgres(settings.databaseUrl, connections);
+        db = openPostgres(settings.databaseUrl,
+                          static_cast<std::size_t>(settings.postgresConnections()));
     } else {
         std::string path;
         if (settings.databaseUrl.rfind("sqlite://", 0) == 0)

@@ -9,7 +9,8 @@ namespace tavlo {
 
 /**
  * Opens the database the settings name (a PostgreSQL URL, or the SQLite file
- * in the data directory) with a pool of threads + 2 connections, and brings
+ * in the data directory) with a pool of threads + 2 connections (PostgreSQL:
+ * Settings::postgresConnections()), and brings
  * its schema up to date.
  */
 [[nodiscard]] std::unique_ptr<Database> openDatabase(const Settings &settings);

@@ -6,6 +6,7 @@
 
 #include <libpq-fe.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,6 +25,48 @@ constexpr Oid kInt4Oid = 23;
 constexpr Oid kFloat4Oid = 700;
 constexpr Oid kFloat8Oid = 701;
 constexpr Oid kNumericOid = 1700;
+constexpr Oid kTextOid = 25;
+constexpr Oid kBpcharOid = 1042;
+constexpr Oid kVarcharOid = 1043;
+
+// Result columns whose binary form reads into the same cell as their text
+// form: a kept statement whose columns are all of these asks for binary
+// results (no number printed by the server and parsed again here, no hex
+// for bytea). REAL and NUMERIC stay text: their binary forms would give
+// other doubles than the texts do.
+bool readsAsBinary(Oid type)
+{
+    switch (type) {
+    case kBoolOid:
+    case kByteaOid:
+    case kInt8Oid:
+    case kInt2Oid:
+    case kInt4Oid:
+    case kFloat8Oid:
+    case kTextOid:
+    case kBpcharOid:
+    case kVarcharOid:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Big-endian integers of the binary format.
+std::uint64_t bigEndian(const char *s, int bytes)
+{
+    std::uint64_t v = 0;
+    for (int i = 0; i < bytes; ++i)
+        v = (v << 8) | static_cast<unsigned char>(s[i]);
+    return v;
+}
+
+// A kept statement: its name on the server and the result format it asks for.
+struct Kept
+{
+    std::string name;
+    int resultFormat = 0; // 1: binary
+};
 
 std::string toDollarPlaceholders(std::string_view sql)
 {
@@ -229,7 +272,7 @@ private:
         // The server restarted: reconnect once. Its prepared statements and
         // settings went with the old session.
         PQreset(m_conn);
-        m_statements.clear([](const std::string &) {});
+        m_statements.clear([](const Kept &) {});
         if (PQstatus(m_conn) == CONNECTION_OK)
             setUp();
     }
@@ -249,7 +292,7 @@ private:
             for (Oid type : p.types)
                 m_key.append(std::to_string(type)).append(",");
             if (auto cached = m_c.m_statements.take(m_key)) {
-                m_name = std::move(*cached);
+                m_kept = std::move(*cached);
                 return;
             }
             std::string name = "tavlo_" + std::to_string(++m_c.m_prepared);
@@ -258,22 +301,30 @@ private:
                 PQprepare(m_c.m_conn, name.c_str(), text.c_str(), p.count(), p.types.data()),
                 &PQclear);
             m_c.check(res.get(), "postgres prepare");
-            m_name = std::move(name); // kept only once it exists on the server
+            m_kept.name = std::move(name); // kept only once it exists on the server
+            // Once per statement and connection: the result's column types.
+            ResultPtr described(PQdescribePrepared(m_c.m_conn, m_kept.name.c_str()), &PQclear);
+            m_c.check(described.get(), "postgres describe");
+            bool binary = true;
+            for (int col = 0; col < PQnfields(described.get()); ++col)
+                binary = binary && readsAsBinary(PQftype(described.get(), col));
+            m_kept.resultFormat = binary ? 1 : 0;
         }
         ~Prepared()
         {
-            if (!m_name.empty() && PQstatus(m_c.m_conn) == CONNECTION_OK)
-                m_c.m_statements.put(m_key, std::move(m_name),
-                                     [this](const std::string &name) { m_c.deallocate(name); });
+            if (!m_kept.name.empty() && PQstatus(m_c.m_conn) == CONNECTION_OK)
+                m_c.m_statements.put(m_key, std::move(m_kept),
+                                     [this](const Kept &kept) { m_c.deallocate(kept.name); });
         }
         Prepared(const Prepared &) = delete;
         Prepared &operator=(const Prepared &) = delete;
-        [[nodiscard]] const std::string &name() const { return m_name; }
+        [[nodiscard]] const std::string &name() const { return m_kept.name; }
+        [[nodiscard]] int resultFormat() const { return m_kept.resultFormat; }
 
     private:
         PgConnection &m_c;
         std::string m_key;
-        std::string m_name;
+        Kept m_kept;
     };
 
     void deallocate(const std::string &name)
@@ -315,7 +366,7 @@ private:
         Params p(params);
         Prepared st(*this, sql, p);
         ResultPtr res(PQexecPrepared(m_conn, st.name().c_str(), p.count(), p.values.data(),
-                                     p.lengths.data(), p.formats.data(), 0),
+                                     p.lengths.data(), p.formats.data(), st.resultFormat()),
                       &PQclear);
         check(res.get(), "postgres query");
         return res;
@@ -333,6 +384,10 @@ private:
             }
             const char *v = PQgetvalue(res, r, c);
             int len = PQgetlength(res, r, c);
+            if (PQfformat(res, c) == 1) {
+                readBinaryCell(PQftype(res, c), v, len, row);
+                continue;
+            }
             switch (PQftype(res, c)) {
             case kBoolOid:
                 row.cells.emplace_back(v[0] == 't');
@@ -356,8 +411,39 @@ private:
         }
     }
 
+    // A cell in the binary format, of a type readsAsBinary() accepts.
+    static void readBinaryCell(Oid type, const char *v, int len, Row &row)
+    {
+        switch (type) {
+        case kBoolOid:
+            row.cells.emplace_back(len > 0 && v[0] != 0);
+            break;
+        case kInt2Oid:
+            row.cells.emplace_back(std::int64_t{static_cast<std::int16_t>(bigEndian(v, 2))});
+            break;
+        case kInt4Oid:
+            row.cells.emplace_back(std::int64_t{static_cast<std::int32_t>(bigEndian(v, 4))});
+            break;
+        case kInt8Oid:
+            row.cells.emplace_back(static_cast<std::int64_t>(bigEndian(v, 8)));
+            break;
+        case kFloat8Oid: {
+            const std::uint64_t bits = bigEndian(v, 8);
+            double d;
+            std::memcpy(&d, &bits, sizeof d);
+            row.cells.emplace_back(d);
+            break;
+        }
+        case kByteaOid:
+            row.cells.emplace_back(Blob{std::string(v, static_cast<std::size_t>(len))});
+            break;
+        default: // texts: the same bytes in both formats
+            row.cells.emplace_back(std::string(v, static_cast<std::size_t>(len)));
+        }
+    }
+
     PGconn *m_conn = nullptr;
-    StatementCache<std::string> m_statements;
+    StatementCache<Kept> m_statements;
     std::uint64_t m_prepared = 0; // statements prepared so far: their names
 };
 
