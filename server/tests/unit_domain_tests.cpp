@@ -238,16 +238,13 @@ TEST(UnitSettings, OptionsOverEnvironmentOverConfigFile)
     EXPECT_EQ(rest, std::vector<std::string>{"--x"}) << "--config is taken, not passed on";
 }
 
-TEST(UnitSettings, PostgresConnectionsAreFewButNeverMoreThanTheWorkersUse)
+TEST(UnitSettings, PostgresConnectionsFollowTheWorkersUnlessGiven)
 {
     Settings s;
     s.threads = 32;
-    EXPECT_GE(s.postgresConnections(), 4);
-    EXPECT_LT(s.postgresConnections(), 32) << "not one per worker by default";
-    s.threads = 1;
-    EXPECT_EQ(s.postgresConnections(), 3) << "never more than threads + 2";
-    s.databaseConnections = 40;
-    EXPECT_EQ(s.postgresConnections(), 40) << "a given number wins";
+    EXPECT_EQ(s.postgresConnections(), 34) << "by default one per worker, and two more";
+    s.databaseConnections = 4;
+    EXPECT_EQ(s.postgresConnections(), 4) << "a given number wins";
     EXPECT_TRUE(s.problem().empty());
     s.databaseConnections = -1;
     EXPECT_NE(s.problem().find("--database-connections"), std::string::npos);

@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
-#include <thread>
 
 #include <pwd.h>
 #include <sys/stat.h>
@@ -32,13 +31,10 @@ int Settings::connectionsPerAddress() const
 
 int Settings::postgresConnections() const
 {
-    if (databaseConnections > 0)
-        return databaseConnections;
-    // A few busy database sessions answer sooner than one per worker: every
-    // session beyond the processor cores only waits for a core, and the
-    // scheduler's turns among many of them make the slowest answers slow.
-    const int cores = static_cast<int>(std::max(1U, std::thread::hardware_concurrency()));
-    return std::min(threads + 2, std::max(4, 2 * cores));
+    // By default one per worker: a worker never waits for another to hand
+    // its connection over (fewer trade throughput for steadier latency, see
+    // server/README.md).
+    return databaseConnections > 0 ? databaseConnections : threads + 2;
 }
 
 bool isLoopback(const std::string &host)
@@ -183,8 +179,7 @@ const std::vector<Option> &options()
              s.maxConnectionsPerAddress = static_cast<int>(toInt("max-connections-per-address", v));
          }},
         {"database-connections", "TAVLOPOS_DATABASE_CONNECTIONS",
-         "PostgreSQL connections held open at most (default: 2 per processor core, at least 4, "
-         "at most threads + 2)",
+         "PostgreSQL connections held open at most (default: threads + 2)",
          [](Settings &s, const std::string &v) {
              s.databaseConnections = static_cast<int>(toInt("database-connections", v));
          }},
