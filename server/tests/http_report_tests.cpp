@@ -398,6 +398,39 @@ TEST_F(HttpReports, LargeReportsAreSentInChunks)
     EXPECT_TRUE(chunked);
 }
 
+TEST_F(HttpReports, AnswersGoOutUncompressedWhateverTheClientAccepts)
+{
+    const std::string tea = api.createProduct(productForm("Tea", "20", "1000"));
+    for (int i = 1; i <= 20; ++i)
+        ASSERT_EQ(
+            api.post("/salesOrder/new", orderBody("sale", std::to_string(i), tea, shop.id, ""))
+                .status,
+            201);
+
+    httplib::Client client("127.0.0.1", server.port());
+    client.set_decompress(false);
+    const std::string today =
+        "start_date=2025-05-31T18%3A30%3A00.000Z&end_date=2025-06-01T23%3A59%3A59.000";
+    for (const std::string &path :
+         {std::string("/report?type=report"), "/report?type=sale&" + today,
+          std::string("/inventory/me?page=1&limit=20")}) {
+        for (const char *accepted : {"br", "gzip, deflate, br", "gzip"}) {
+            SCOPED_TRACE(path + " accepting " + accepted);
+            const auto r = client.Get(("/api/v1" + path).c_str(), {{"Cookie", "token=" + api.token},
+                                                                   {"Accept-Encoding", accepted}});
+            ASSERT_TRUE(r);
+            EXPECT_EQ(r->status, 200);
+            EXPECT_FALSE(r->has_header("Content-Encoding"))
+                << r->get_header_value("Content-Encoding");
+            const json body = json::parse(r->body, nullptr, false);
+            ASSERT_FALSE(body.is_discarded());
+            if (path.find("type=sale") != std::string::npos) {
+                EXPECT_EQ(body["sales"].size(), 20u);
+            }
+        }
+    }
+}
+
 TEST_F(HttpReports, RefusedRequests)
 {
     struct Case

@@ -38,9 +38,14 @@ using Emit = std::function<bool(std::string_view)>;
 void streamList(Call &c, std::string key, std::function<void(const Emit &)> read)
 {
     c.res.status = 200;
+    // With the charset named, the HTTP library sends the rows as they are:
+    // for a bare "application/json" it compresses whatever the client
+    // accepts, with brotli at its slowest setting (a year's report took 19 s
+    // instead of a third of a second, for a client on the shop's network).
     c.res.set_chunked_content_provider(
-        "application/json", [key = std::move(key), read = std::move(read),
-                             what = c.req.path](std::size_t, httplib::DataSink &sink) {
+        "application/json; charset=utf-8",
+        [key = std::move(key), read = std::move(read), what = c.req.path](std::size_t,
+                                                                          httplib::DataSink &sink) {
             std::string buffer;
             buffer.reserve(kChunkBytes + 4096);
             buffer += '{';
