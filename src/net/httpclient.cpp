@@ -14,6 +14,8 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <limits>
+
 namespace {
 
 // QNetworkAccessManager keeps cookies on its own unless given a jar; cookies
@@ -183,6 +185,20 @@ QCoro::Task<ApiResponse> HttpClient::send(QByteArray method, QString path, Query
     QObject::connect(reply, &QNetworkReply::metaDataChanged, &connectTimer, &QTimer::stop);
     connectTimer.start(m_options.connectTimeout);
 
+    // The body is taken as it arrives: the reply's own buffer then holds only
+    // the latest piece, instead of a whole large answer (a year's report is
+    // about 100 MB) beside the copy made of it at the end.
+    QByteArray received;
+    QObject::connect(reply, &QNetworkReply::readyRead, &connectTimer, [reply, &received] {
+        if (received.isEmpty()) {
+            const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+            if (length.isValid() && length.toLongLong() > 0 &&
+                length.toLongLong() < std::numeric_limits<int>::max())
+                received.reserve(static_cast<qsizetype>(length.toLongLong()));
+        }
+        received += reply->readAll();
+    });
+
     co_await qCoro(reply).waitForFinished();
     connectTimer.stop();
 
@@ -190,7 +206,8 @@ QCoro::Task<ApiResponse> HttpClient::send(QByteArray method, QString path, Query
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (status.isValid())
         response.statusCode = status.toInt();
-    response.rawBody = reply->readAll();
+    received += reply->readAll();
+    response.rawBody = std::move(received);
     // A large body is parsed on a worker thread while the event loop goes on;
     // the reply goes away meanwhile only with the client.
     const QPointer<QNetworkReply> replyAlive(reply);

@@ -2,6 +2,7 @@
 
 #include "reportrows.h"
 
+#include <QDate>
 #include <QHash>
 
 #include <simdjson.h>
@@ -293,8 +294,18 @@ public:
         p->quantityToBeSold = numberOrNull(o, "quantityToBeSold");
         p->sellerName = textForm(o, "sellerName");
         p->batchNumber = textOrNull(o, "batchNumber");
-        if (!isNull(member(o, "expiryDate")))
-            sure = false; // a date of its own form: left to the record's decoder
+        if (const auto expiry = member(o, "expiryDate"); !isNull(expiry)) {
+            // Read as the record's decoder reads it: the day the text starts with.
+            // Anything else (no text, no such day) is left to that decoder.
+            if (expiry->type() == element_type::STRING) {
+                const QString text = qText(std::string_view(*expiry));
+                p->expiryDate = text.size() >= 10
+                                    ? QDate::fromString(text.left(10), QStringLiteral("yyyy-MM-dd"))
+                                    : QDate();
+            }
+            if (!p->expiryDate || !p->expiryDate->isValid())
+                sure = false;
+        }
         return p;
     }
 

@@ -444,6 +444,16 @@ void TestReportRows::fastReaderMatchesTheRecords_data()
     QTest::newRow("values left to the records' decoders")
         << ReportType::purchase << QString::fromStdString(Json({{"purchase", expiring}}).dump())
         << "";
+    for (const auto &[name, expiry] :
+         {std::pair{"an expiry date that is no day", Json("2025-13-01")},
+          std::pair{"an expiry date in another form", Json("31/01/2025")},
+          std::pair{"an expiry date that is a number", Json(20250131)}}) {
+        Json odd = sales;
+        odd[1]["orderItems"][0]["product"]["expiryDate"] = expiry;
+        QTest::newRow(name) << ReportType::sale
+                            << QString::fromStdString(Json({{"sales", odd}}).dump())
+                            << "Entry 2 of the report could not be read";
+    }
     Json broken = sales;
     broken[1]["orderItems"][0]["quantity"] = "2";
     QTest::newRow("a bad entry") << ReportType::sale
