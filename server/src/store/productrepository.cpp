@@ -247,22 +247,29 @@ std::vector<Product> ProductRepository::productsOf(const std::vector<Row> &rows,
     return out;
 }
 
-ProductPage ProductRepository::newest(const std::string &shopId, std::int64_t limit)
+namespace {
+
+/** The shop's inventory version and its newest products; the limit (never outside text) follows. */
+const std::string &newestSql()
 {
     static const std::string sql = std::string("SELECT ") + kVersion + ", " +
                                    columns().selectList() + " FROM products WHERE shop_id = ?" +
                                    kNewestFirst + " LIMIT ";
-    return pageOf(m_c.lookup(sql + std::to_string(limit), {shopId, shopId}));
+    return sql;
+}
+
+} // namespace
+
+ProductPage ProductRepository::newest(const std::string &shopId, std::int64_t limit)
+{
+    return pageOf(m_c.lookup(newestSql() + std::to_string(limit), {shopId, shopId}));
 }
 
 ProductRepository::PageRead ProductRepository::newest(const std::string &shopId, std::int64_t limit,
                                                       const ProductSink &fn)
 {
-    static const std::string sql = std::string("SELECT ") + kVersion + ", " +
-                                   columns().selectList() + " FROM products WHERE shop_id = ?" +
-                                   kNewestFirst + " LIMIT ";
     PageRead read;
-    m_c.eachInPlace(sql + std::to_string(limit), {shopId, shopId}, [&](const Cells &cells) {
+    m_c.eachInPlace(newestSql() + std::to_string(limit), {shopId, shopId}, [&](const Cells &cells) {
         const ProductView p = viewOf(cells, 1);
         read.inventoryVersion = cells.integer(0);
         ++read.count;
