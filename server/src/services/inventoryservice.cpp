@@ -116,7 +116,9 @@ void InventoryService::firstPage(const std::string &shopId, std::int64_t limit,
 void InventoryService::search(const std::string &shopId, const std::string &keyword,
                               std::int64_t limit, const ProductSink &fn)
 {
-    m_db.read([&](Connection &c) { ProductRepository(c).search(shopId, keyword, limit, fn); });
+    m_db.read([&](Connection &c) {
+        ProductRepository(c).search(shopId, keyword, limit, fn, &m_keywords);
+    });
 }
 
 std::optional<Product> InventoryService::find(const std::string &shopId, const std::string &id)
@@ -194,8 +196,7 @@ bool InventoryService::remove(const std::string &shopId, const std::string &id)
         ProductRepository products(c);
         // Orders may still name the product (a bill made before it went): they keep its copy.
         if (auto product = products.find(shopId, id))
-            StockRepository(c).rememberDeleted(shopId, id, productJson(*product),
-                                               m_settings.now());
+            StockRepository(c).rememberDeleted(shopId, id, productJson(*product), m_settings.now());
         if (!products.remove(shopId, id))
             return false;
         ShopRepository(c).bumpInventoryVersion(shopId);

@@ -4,6 +4,7 @@
 #include "domain/image.h"
 #include "domain/product.h"
 #include "store/database.h"
+#include "store/keywordindex.h"
 #include "store/productrepository.h"
 
 #include <functional>
@@ -103,6 +104,8 @@ private:
     const Settings &m_settings;
     std::mutex m_cursorMutex;
     std::map<std::pair<std::string, std::int64_t>, PageCursor> m_cursors;
+    /** Keywords of three or more characters on SQLite (see KeywordIndex). */
+    KeywordIndex m_keywords;
 };
 
 } // namespace tavlo

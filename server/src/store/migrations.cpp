@@ -179,6 +179,41 @@ CREATE INDEX product_grams_product ON product_grams(product_id);
 )sql";
 }
 
+// The in-memory keyword index's change log (SQLite; PostgreSQL searches with
+// its own trigram indexes): one row per product, renumbered by every
+// insertion, deletion, rename or barcode change, whoever writes. The numbers
+// grow in commit order, so a shop's last number tells an index holding it
+// that nothing changed, and the rows above the number it holds are the
+// products to read again.
+std::string keywordChanges(const SqlDialect &d)
+{
+    if (d.isPostgres())
+        return {};
+    return R"sql(
+CREATE TABLE product_changes (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    shop_id TEXT NOT NULL,
+    product_seq INTEGER NOT NULL
+);
+CREATE UNIQUE INDEX product_changes_product ON product_changes(shop_id, product_seq);
+CREATE INDEX product_changes_shop ON product_changes(shop_id, id);
+CREATE TRIGGER product_changes_insert AFTER INSERT ON products BEGIN
+    DELETE FROM product_changes WHERE shop_id = new.shop_id AND product_seq = new.seq;
+    INSERT INTO product_changes (shop_id, product_seq) VALUES (new.shop_id, new.seq);
+END;
+CREATE TRIGGER product_changes_delete AFTER DELETE ON products BEGIN
+    DELETE FROM product_changes WHERE shop_id = old.shop_id AND product_seq = old.seq;
+    INSERT INTO product_changes (shop_id, product_seq) VALUES (old.shop_id, old.seq);
+END;
+CREATE TRIGGER product_changes_update AFTER UPDATE OF name, barcode, shop_id, seq ON products BEGIN
+    DELETE FROM product_changes WHERE shop_id = old.shop_id AND product_seq = old.seq;
+    INSERT INTO product_changes (shop_id, product_seq) VALUES (old.shop_id, old.seq);
+    DELETE FROM product_changes WHERE shop_id = new.shop_id AND product_seq = new.seq;
+    INSERT INTO product_changes (shop_id, product_seq) VALUES (new.shop_id, new.seq);
+END;
+)sql";
+}
+
 void fillShortKeywordIndex(Connection &c)
 {
     ProductRepository(c).indexAllShortKeywords();
@@ -361,6 +396,7 @@ const std::vector<Migration> &migrations()
         {"orders, kitchen order tickets, pending bills, saved answers", ordersAndTables},
         {"online orders and intake keys", onlineOrders},
         {"orders by kind and creation time, payment ids", ordersByPeriod, addPaymentIds},
+        {"keyword index change log", keywordChanges},
     };
     return all;
 }
@@ -380,7 +416,8 @@ void migrate(Database &db)
         auto rows = lease->query("SELECT COALESCE(MAX(version), 0) FROM schema_version");
         auto current = static_cast<std::size_t>(rows.empty() ? 0 : rows[0].integer(0));
         for (std::size_t v = current; v < steps.size(); ++v) {
-            lease->script(steps[v].script(dialect));
+            if (const std::string sql = steps[v].script(dialect); !sql.empty())
+                lease->script(sql);
             if (steps[v].fill)
                 steps[v].fill(*lease);
             lease->exec("INSERT INTO schema_version (version) VALUES (?)",

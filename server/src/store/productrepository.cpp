@@ -3,6 +3,7 @@
 #include "core/utf8.h"
 #include "store/columns.h"
 #include "store/dialect.h"
+#include "store/keywordindex.h"
 
 #include <algorithm>
 #include <array>
@@ -360,8 +361,11 @@ std::vector<Product> ProductRepository::search(const std::string &shopId,
 }
 
 void ProductRepository::search(const std::string &shopId, const std::string &keyword,
-                               std::int64_t limit, const ProductSink &fn)
+                               std::int64_t limit, const ProductSink &fn, KeywordIndex *index)
 {
+    if (index && m_c.dialect() == Dialect::Sqlite && characterCount(keyword) >= 3 &&
+        searchIndexed(*index, shopId, keyword, limit, fn))
+        return;
     const auto statement = searchSql(shopId, keyword, limit);
     if (!statement)
         return;
@@ -369,6 +373,40 @@ void ProductRepository::search(const std::string &shopId, const std::string &key
         fn(viewOf(cells));
         return true;
     });
+}
+
+bool ProductRepository::searchIndexed(KeywordIndex &index, const std::string &shopId,
+                                      const std::string &keyword, std::int64_t limit,
+                                      const ProductSink &fn)
+{
+    // The index's answer and the products are read in one snapshot.
+    m_c.exec("BEGIN");
+    try {
+        const auto seqs =
+            index.find(m_c, shopId, foldedCase(keyword), static_cast<std::size_t>(limit));
+        if (seqs && !seqs->empty()) {
+            std::string list = "[";
+            for (std::int64_t seq : *seqs) {
+                if (list.size() > 1)
+                    list += ',';
+                list += std::to_string(seq);
+            }
+            list += ']';
+            static const std::string sql =
+                "SELECT " + columns().selectList() +
+                " FROM products WHERE seq IN (SELECT value FROM json_each(?)) AND shop_id = ? "
+                "ORDER BY seq DESC";
+            m_c.eachInPlace(sql, {list, shopId}, [&fn](const Cells &cells) {
+                fn(viewOf(cells));
+                return true;
+            });
+        }
+        m_c.exec("COMMIT");
+        return seqs.has_value();
+    } catch (...) {
+        m_c.rollback();
+        throw;
+    }
 }
 
 std::optional<BoundSql> ProductRepository::searchSql(const std::string &shopId,

@@ -36,6 +36,8 @@ struct BoundSql
 using ProductSink = std::function<void(const ProductView &)>;
 
 /** The products (table products). Every query is scoped to one shop. */
+class KeywordIndex;
+
 class ProductRepository
 {
 public:
@@ -67,9 +69,14 @@ public:
     /** Products whose name or barcode contains keyword, ignoring case; newest first. */
     [[nodiscard]] std::vector<Product> search(const std::string &shopId, const std::string &keyword,
                                               std::int64_t limit);
-    /** search(), each product handed to fn as it is read. */
+    /**
+     * search(), each product handed to fn as it is read. With an index
+     * (SQLite), a keyword of three or more characters is looked up there
+     * and its products read by seq in the same read transaction; the
+     * database's trigram index answers when the index cannot.
+     */
     void search(const std::string &shopId, const std::string &keyword, std::int64_t limit,
-                const ProductSink &fn);
+                const ProductSink &fn, KeywordIndex *index = nullptr);
     /** Products whose expiry date is on or before untilDate (YYYY-MM-DD), soonest first. */
     [[nodiscard]] std::vector<Product> expiring(const std::string &shopId,
                                                 const std::string &untilDate, std::int64_t limit);
@@ -108,6 +115,9 @@ private:
     /** The statement that reads search()'s products; nothing when none can match. */
     [[nodiscard]] std::optional<BoundSql> searchSql(const std::string &shopId,
                                                     const std::string &keyword, std::int64_t limit);
+    /** search() through the in-memory index; false when it could not answer. */
+    bool searchIndexed(KeywordIndex &index, const std::string &shopId, const std::string &keyword,
+                       std::int64_t limit, const ProductSink &fn);
     /** The short-keyword index entries of one product, replacing any it had. */
     void indexShortKeywords(const std::string &shopId, const std::string &id,
                             std::int64_t createdAt, const std::string &name,

@@ -1,0 +1,289 @@
+#include "store/keywordindex.h"
+
+#include "core/utf8.h"
+
+#include <algorithm>
+#include <shared_mutex>
+#include <unordered_map>
+
+namespace tavlo {
+namespace {
+
+using Seqs = std::vector<std::int64_t>;
+
+// The code points of well-formed UTF-8 text (what foldedCase gives for
+// stored text); a stray byte counts as one character of its own.
+std::vector<std::uint32_t> codePoints(std::string_view s)
+{
+    std::vector<std::uint32_t> out;
+    out.reserve(s.size());
+    for (std::size_t i = 0; i < s.size();) {
+        const auto b = static_cast<unsigned char>(s[i]);
+        std::size_t n = b < 0x80           ? 1
+                        : (b >> 5) == 0x6  ? 2
+                        : (b >> 4) == 0xE  ? 3
+                        : (b >> 3) == 0x1E ? 4
+                                           : 1;
+        if (i + n > s.size())
+            n = 1;
+        std::uint32_t cp = n == 1 ? b : b & (0xFFu >> (n + 1));
+        for (std::size_t k = 1; k < n; ++k)
+            cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3Fu);
+        out.push_back(cp);
+        i += n;
+    }
+    return out;
+}
+
+// Each trigram of the text as one number (three code points of 21 bits).
+void addTrigrams(std::string_view text, std::vector<std::uint64_t> &keys)
+{
+    const auto cps = codePoints(text);
+    for (std::size_t i = 0; i + 2 < cps.size(); ++i)
+        keys.push_back((std::uint64_t{cps[i]} << 42) | (std::uint64_t{cps[i + 1]} << 21) |
+                       cps[i + 2]);
+}
+
+void distinct(std::vector<std::uint64_t> &keys)
+{
+    std::sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+}
+
+} // namespace
+
+struct KeywordIndex::Shop
+{
+    std::shared_mutex mutex;
+    /** Set while one thread brings the index up to date; others then do not wait. */
+    std::atomic<bool> updating{false};
+    std::atomic<std::uint64_t> lastUse{0};
+    std::atomic<std::size_t> products{0};
+    // Under mutex:
+    std::int64_t version = -1; // the number of the last change held; -1: nothing read yet
+    /** seq -> folded name, NUL, folded barcode (a keyword never holds NUL). */
+    std::unordered_map<std::int64_t, std::string> texts;
+    std::unordered_map<std::uint64_t, Seqs> postings;
+
+    static std::vector<std::uint64_t> keysOf(std::string_view text)
+    {
+        std::vector<std::uint64_t> keys;
+        const auto nul = text.find('\0');
+        addTrigrams(text.substr(0, nul), keys);
+        if (nul != std::string_view::npos)
+            addTrigrams(text.substr(nul + 1), keys);
+        distinct(keys);
+        return keys;
+    }
+
+    void remove(std::int64_t seq)
+    {
+        auto it = texts.find(seq);
+        if (it == texts.end())
+            return;
+        for (std::uint64_t key : keysOf(it->second)) {
+            auto list = postings.find(key);
+            if (list == postings.end())
+                continue;
+            Seqs &seqs = list->second;
+            auto at = std::lower_bound(seqs.begin(), seqs.end(), seq);
+            if (at != seqs.end() && *at == seq)
+                seqs.erase(at);
+            if (seqs.empty())
+                postings.erase(list);
+        }
+        texts.erase(it);
+    }
+
+    void add(std::int64_t seq, std::string_view name, std::string_view barcode)
+    {
+        std::string text = foldedCase(name);
+        text.push_back('\0');
+        text += foldedCase(barcode);
+        for (std::uint64_t key : keysOf(text)) {
+            Seqs &seqs = postings[key];
+            if (seqs.empty() || seqs.back() < seq) {
+                seqs.push_back(seq); // the usual case: a new product, or the full read in order
+                continue;
+            }
+            auto at = std::lower_bound(seqs.begin(), seqs.end(), seq);
+            if (at == seqs.end() || *at != seq)
+                seqs.insert(at, seq);
+        }
+        texts[seq] = std::move(text);
+    }
+
+    // Brings the index to the snapshot of c's transaction, whose last change is `latest`.
+    void bring(Connection &c, const std::string &shopId, std::int64_t latest)
+    {
+        if (version < 0) {
+            texts.clear();
+            postings.clear();
+            c.eachInPlace("SELECT seq, name, barcode FROM products WHERE shop_id = ? ORDER BY seq",
+                          {shopId}, [this](const Cells &row) {
+                              add(row.integer(0), row.text(1), row.text(2));
+                              return true;
+                          });
+        } else {
+            // One row per product (its last change): a product changed twice
+            // since is read once, as it is now.
+            c.eachInPlace(
+                "SELECT c.product_seq, p.seq, p.name, p.barcode FROM product_changes AS c "
+                "LEFT JOIN products AS p ON p.seq = c.product_seq AND p.shop_id = c.shop_id "
+                "WHERE c.shop_id = ? AND c.id > ? ORDER BY c.id",
+                {shopId, version}, [this](const Cells &row) {
+                    const std::int64_t seq = row.integer(0);
+                    remove(seq);
+                    if (!row.isNull(1))
+                        add(seq, row.text(2), row.text(3));
+                    return true;
+                });
+        }
+        version = latest;
+        products = texts.size();
+    }
+
+    Seqs search(std::string_view folded, std::size_t limit) const
+    {
+        std::vector<std::uint64_t> keys;
+        addTrigrams(folded, keys);
+        distinct(keys);
+        std::vector<const Seqs *> lists;
+        for (std::uint64_t key : keys) {
+            auto it = postings.find(key);
+            if (it == postings.end())
+                return {};
+            lists.push_back(&it->second);
+        }
+        if (lists.empty())
+            return {};
+        std::sort(lists.begin(), lists.end(),
+                  [](const Seqs *a, const Seqs *b) { return a->size() < b->size(); });
+        // The shortest list newest first; a candidate must be in the second
+        // shortest too (found by a walk alongside it, or by halving when it
+        // is much longer), then hold the whole keyword.
+        const Seqs &first = *lists[0];
+        const Seqs *second = lists.size() > 1 ? lists[1] : nullptr;
+        const bool halve = second && second->size() > 8 * first.size();
+        std::size_t end =
+            second ? second->size() : 0; // second[0, end) are below the candidates seen
+        Seqs out;
+        for (std::size_t i = first.size(); i-- > 0 && out.size() < limit;) {
+            const std::int64_t seq = first[i];
+            if (second) {
+                if (halve) {
+                    auto at = std::lower_bound(
+                        second->begin(), second->begin() + static_cast<std::ptrdiff_t>(end), seq);
+                    const bool found =
+                        at != second->begin() + static_cast<std::ptrdiff_t>(end) && *at == seq;
+                    end = static_cast<std::size_t>(at - second->begin());
+                    if (!found)
+                        continue;
+                } else {
+                    while (end > 0 && (*second)[end - 1] > seq)
+                        --end;
+                    if (end == 0 || (*second)[end - 1] != seq)
+                        continue;
+                    --end;
+                }
+            }
+            auto text = texts.find(seq);
+            if (text != texts.end() && text->second.find(folded) != std::string::npos)
+                out.push_back(seq);
+        }
+        return out;
+    }
+};
+
+KeywordIndex::KeywordIndex(std::size_t maxProducts) : m_maxProducts(maxProducts) {}
+
+KeywordIndex::~KeywordIndex() = default;
+
+std::shared_ptr<KeywordIndex::Shop> KeywordIndex::shop(const std::string &shopId)
+{
+    std::lock_guard lock(m_mutex);
+    auto &slot = m_shops[shopId];
+    if (!slot)
+        slot = std::make_shared<Shop>();
+    slot->lastUse = ++m_clock;
+    return slot;
+}
+
+void KeywordIndex::trim(const std::string &keep)
+{
+    std::lock_guard lock(m_mutex);
+    std::size_t total = 0;
+    for (const auto &[id, s] : m_shops)
+        total += s->products;
+    while (total > m_maxProducts && m_shops.size() > 1) {
+        auto oldest = m_shops.end();
+        for (auto it = m_shops.begin(); it != m_shops.end(); ++it)
+            if (it->first != keep &&
+                (oldest == m_shops.end() || it->second->lastUse < oldest->second->lastUse))
+                oldest = it;
+        if (oldest == m_shops.end())
+            break;
+        total -= oldest->second->products;
+        m_shops.erase(oldest); // a search using it still holds it
+    }
+}
+
+std::size_t KeywordIndex::size()
+{
+    std::lock_guard lock(m_mutex);
+    std::size_t total = 0;
+    for (const auto &[id, s] : m_shops)
+        total += s->products;
+    return total;
+}
+
+std::optional<std::vector<std::int64_t>> KeywordIndex::find(Connection &c,
+                                                            const std::string &shopId,
+                                                            std::string_view folded,
+                                                            std::size_t limit)
+{
+    // The shop's last change in this snapshot (changes are numbered in commit order).
+    std::int64_t latest = 0;
+    c.eachInPlace("SELECT id FROM product_changes WHERE shop_id = ? ORDER BY id DESC LIMIT 1",
+                  {shopId}, [&latest](const Cells &row) {
+                      latest = row.integer(0);
+                      return false;
+                  });
+    const auto s = shop(shopId);
+    if (!s->updating.load(std::memory_order_acquire)) {
+        std::shared_lock lock(s->mutex);
+        if (s->version == latest)
+            return s->search(folded, limit);
+        if (s->version > latest)
+            return std::nullopt;
+    }
+    if (s->updating.exchange(true, std::memory_order_acq_rel))
+        return std::nullopt;
+    struct Done
+    {
+        std::atomic<bool> &flag;
+        ~Done() { flag.store(false, std::memory_order_release); }
+    } done{s->updating};
+    std::optional<Seqs> out;
+    {
+        std::unique_lock lock(s->mutex);
+        if (s->version > latest)
+            return std::nullopt;
+        if (s->version < latest) {
+            try {
+                s->bring(c, shopId, latest);
+            } catch (...) {
+                s->version = -1; // read again in full next time
+                s->texts.clear();
+                s->postings.clear();
+                s->products = 0;
+                throw;
+            }
+        }
+        out = s->search(folded, limit);
+    }
+    trim(shopId);
+    return out;
+}
+
+} // namespace tavlo

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "store/database.h"
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tavlo {
+
+/**
+ * Keywords of three or more characters, looked up in memory (SQLite): per
+ * shop, the case-folded name and barcode of every product and, for each
+ * trigram, the products holding it (their seq numbers, ascending). A search
+ * walks the shortest list newest first, intersected with the second
+ * shortest, and checks each candidate's folded texts for the whole keyword:
+ * the answer is exactly the products whose name or barcode holds it.
+ *
+ * Coherence: every insertion, deletion, rename or barcode change of a
+ * product leaves a row in product_changes (triggers, whichever process
+ * writes), numbered in commit order. A shop's index remembers the number of
+ * the last change it holds; find() reads the shop's last number in the
+ * caller's read transaction and first applies every change made since, so
+ * its answer is that snapshot's. A snapshot older than the index (another
+ * thread brought it further meanwhile), or a shop being brought up to date
+ * by another thread, gets no answer: the caller asks the database's own
+ * index instead of waiting.
+ */
+class KeywordIndex
+{
+public:
+    /** maxProducts: the products held over all shops; the least recently searched shops go first. */
+    explicit KeywordIndex(std::size_t maxProducts = 500000);
+    ~KeywordIndex();
+    KeywordIndex(const KeywordIndex &) = delete;
+    KeywordIndex &operator=(const KeywordIndex &) = delete;
+
+    /**
+     * The seq numbers of the shop's products whose folded name or barcode
+     * holds `folded` (case-folded, three or more characters), highest
+     * first, at most limit. c must be in a read transaction, and the
+     * products read in it afterwards.
+     */
+    [[nodiscard]] std::optional<std::vector<std::int64_t>>
+    find(Connection &c, const std::string &shopId, std::string_view folded, std::size_t limit);
+
+    /** Products held now, over all shops. */
+    [[nodiscard]] std::size_t size();
+
+private:
+    struct Shop;
+
+    std::shared_ptr<Shop> shop(const std::string &shopId);
+    void trim(const std::string &keep);
+
+    std::size_t m_maxProducts;
+    std::mutex m_mutex;
+    std::map<std::string, std::shared_ptr<Shop>> m_shops;
+    std::uint64_t m_clock = 0;
+};
+
+} // namespace tavlo
