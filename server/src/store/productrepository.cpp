@@ -392,10 +392,12 @@ bool ProductRepository::searchIndexed(KeywordIndex &index, const std::string &sh
                 list += std::to_string(seq);
             }
             list += ']';
+            // The list is the outer loop (with the shop's index SQLite would
+            // read every product of the shop), each product found by its seq.
             static const std::string sql =
-                "SELECT " + columns().selectList() +
-                " FROM products WHERE seq IN (SELECT value FROM json_each(?)) AND shop_id = ? "
-                "ORDER BY seq DESC";
+                "SELECT " + columns().selectList("p") +
+                " FROM json_each(?) AS j CROSS JOIN products AS p ON p.seq = j.value "
+                "WHERE p.shop_id = ? ORDER BY p.seq DESC";
             m_c.eachInPlace(sql, {list, shopId}, [&fn](const Cells &cells) {
                 fn(viewOf(cells));
                 return true;
