@@ -2,15 +2,19 @@
 // pictures, and the isolation of one shop from another.
 #include "support/testserver.h"
 
+#include "core/utf8.h"
 #include "services/accountservice.h"
 #include "services/inventoryservice.h"
 #include "services/secrethasher.h"
+#include "store/keywordindex.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cctype>
+#include <random>
 #include <set>
+#include <thread>
 
 using namespace tavlo;
 using namespace tavlo::test;
@@ -496,6 +500,253 @@ TEST_F(HttpInventory, LongKeywordsFindWhatReadingEveryNameFinds)
     EXPECT_EQ(search("abcde"), (V{"New abcde 299", all[290].name, all[200].name}));
     EXPECT_EQ(search("oldish"), V{});
     EXPECT_EQ(search("plain 1"), V{"Plain 160"});
+}
+
+namespace {
+
+// What reading every product of the shop gives for a keyword, in the order
+// of the backend's search (SQLite: insertion order, PostgreSQL: creation
+// time), at most limit.
+std::vector<std::string> everyNameHolding(Database &db, const std::string &shopId,
+                                          const std::string &keyword, std::size_t limit = 50)
+{
+    const std::string order =
+        testRun().backend == Backend::Sqlite ? "seq DESC" : "created_at DESC, id DESC";
+    const std::string k = foldedCase(keyword);
+    std::vector<std::string> out;
+    auto lease = db.acquire();
+    for (const Row &r : lease->query(
+             "SELECT name, barcode FROM products WHERE shop_id = ? ORDER BY " + order, {shopId}))
+        if (out.size() < limit && (foldedCase(r.text(0)).find(k) != std::string::npos ||
+                                   foldedCase(r.text(1)).find(k) != std::string::npos))
+            out.push_back(r.text(0));
+    return out;
+}
+
+ProductFields named(const std::string &name)
+{
+    ProductFields f;
+    f.name = name;
+    return f;
+}
+
+std::vector<std::string> searched(InventoryService &inventory, const std::string &shopId,
+                                  const std::string &keyword, std::int64_t limit = 50)
+{
+    std::vector<std::string> out;
+    inventory.search(shopId, keyword, limit,
+                     [&out](const ProductView &p) { out.emplace_back(p.name); });
+    return out;
+}
+
+} // namespace
+
+// Keywords of three or more characters are answered from an index in the
+// server's memory (SQLite). Every kind of write, made through this server or
+// through a second pool on the same file (as another process makes it, with
+// an index of its own), is seen by both on the very next search: names,
+// barcodes, deletions, another shop's products, in order and within the limit.
+TEST_F(HttpInventory, KeywordSearchFollowsEveryWriteFromEitherInstance)
+{
+    auto otherDb = server.openSecondDatabase();
+    InventoryService other(*otherDb, server.settings());
+    Shop rival = server.addShop("rival@shop.example", "rival-pass", "Rival");
+    const std::vector<std::string> words = {"Abcd", "bcde", "ÇAYcı", "चाय", "Tea", "xbcd"};
+    const std::vector<std::string> keywords = {"abcd", "bcd", "çay",  "ÇAYC", "चाय",
+                                               "ea x", "tea", "bcde", "cd 1"};
+    std::mt19937 rng(7);
+    auto pick = [&rng](std::size_t n) {
+        return static_cast<std::size_t>(rng() % n);
+    };
+    auto fields = [&] {
+        ProductFields f;
+        f.name = words[pick(words.size())] + " " + words[pick(words.size())] + " " +
+                 std::to_string(pick(100));
+        if (pick(3) == 0)
+            f.barCode = "B-" + words[pick(words.size())] + std::to_string(pick(10));
+        return f;
+    };
+    auto form = [](const ProductFields &f) {
+        json out = productForm(f.name);
+        if (f.barCode)
+            out["barCode"] = *f.barCode;
+        return out;
+    };
+    std::vector<std::string> ids;
+    for (int step = 0; step < 120; ++step) {
+        const ProductFields f = fields();
+        std::string what;
+        switch (ids.empty() ? 0 : pick(7)) {
+        case 0:
+        case 1:
+            what = "created here";
+            ids.push_back(api.createProduct(form(f)));
+            break;
+        case 2:
+            what = "created by the other instance";
+            ids.push_back(other.create(shop.id, f).id);
+            break;
+        case 3: {
+            what = "renamed here";
+            ASSERT_EQ(api.put("/update/inventory/" + ids[pick(ids.size())], form(f)).status, 200);
+            break;
+        }
+        case 4:
+            what = "renamed by the other instance";
+            ASSERT_TRUE(other.update(shop.id, ids[pick(ids.size())], f));
+            break;
+        case 5: {
+            const std::size_t at = pick(ids.size());
+            what = "deleted";
+            if (pick(2) == 0)
+                ASSERT_EQ(api.del("/del/inventory/" + ids[at]).status, 200);
+            else
+                ASSERT_TRUE(other.remove(shop.id, ids[at]));
+            ids.erase(ids.begin() + static_cast<std::ptrdiff_t>(at));
+            break;
+        }
+        default:
+            what = "created in another shop";
+            (void)other.create(rival.id, f);
+            break;
+        }
+        if (pick(4) == 0)
+            server.advance(1);
+        for (int k = 0; k < 2; ++k) {
+            const std::string &keyword = keywords[pick(keywords.size())];
+            const std::size_t limit = pick(2) == 0 ? 5 : 50;
+            SCOPED_TRACE("step " + std::to_string(step) + ", " + what + ", keyword " + keyword +
+                         ", limit " + std::to_string(limit));
+            const auto want = everyNameHolding(server.db(), shop.id, keyword, limit);
+            Reply r = api.get("/inventory/me?limit=" + std::to_string(limit) +
+                              "&keyword=" + httplib::detail::encode_query_param(keyword));
+            ASSERT_EQ(r.status, 200) << r.raw;
+            EXPECT_EQ(names(r), want) << "this server";
+            EXPECT_EQ(searched(other, shop.id, keyword, static_cast<std::int64_t>(limit)), want)
+                << "the other instance";
+        }
+    }
+}
+
+// Searches made while another instance writes: every answer holds only
+// products that match, and once the writes end, exactly what reading every
+// product gives.
+TEST_F(HttpInventory, KeywordSearchesDuringWritesStayRight)
+{
+    std::vector<ProductFields> all;
+    for (int i = 0; i < 200; ++i) {
+        ProductFields f;
+        f.name = (i % 2 ? "Abcd plain " : "Other plain ") + std::to_string(i);
+        all.push_back(f);
+    }
+    InventoryService here(server.db(), server.settings());
+    here.createMany(shop.id, all);
+    auto otherDb = server.openSecondDatabase();
+    InventoryService other(*otherDb, server.settings());
+    std::vector<std::string> ids;
+    here.forEach(shop.id, [&ids](const Product &p) {
+        ids.push_back(p.id);
+        return true;
+    });
+
+    std::atomic<bool> writing{true};
+    std::thread writer([&] {
+        std::mt19937 rng(11);
+        for (int i = 0; i < 150; ++i) {
+            ProductFields f;
+            f.name = (rng() % 2 ? "Abcd moved " : "Gone moved ") + std::to_string(i);
+            const std::string &id = ids[rng() % ids.size()];
+            if (rng() % 3 == 0)
+                (void)other.create(shop.id, f);
+            else
+                (void)other.update(shop.id, id, f);
+        }
+        writing = false;
+    });
+    std::vector<std::string> wrong;
+    std::mutex wrongMutex;
+    auto reader = [&] {
+        while (writing) {
+            std::int64_t count = 0;
+            here.search(shop.id, "abcd", 20, [&](const ProductView &p) {
+                ++count;
+                if (foldedCase(p.name).find("abcd") == std::string::npos) {
+                    std::lock_guard lock(wrongMutex);
+                    wrong.emplace_back(p.name);
+                }
+            });
+            if (count > 20) {
+                std::lock_guard lock(wrongMutex);
+                wrong.push_back("more than the limit");
+            }
+        }
+    };
+    std::thread r1(reader), r2(reader);
+    writer.join();
+    r1.join();
+    r2.join();
+    EXPECT_EQ(wrong, std::vector<std::string>{});
+    for (std::size_t limit : {20u, 50u, 100u}) {
+        EXPECT_EQ(searched(here, shop.id, "abcd", static_cast<std::int64_t>(limit)),
+                  everyNameHolding(server.db(), shop.id, "abcd", limit));
+        EXPECT_EQ(searched(other, shop.id, "abcd", static_cast<std::int64_t>(limit)),
+                  everyNameHolding(server.db(), shop.id, "abcd", limit));
+    }
+}
+
+// The index answers only for the snapshot it holds: a read transaction
+// older than its last change gets no answer (its caller then asks the
+// database), never the newer one. A shop searched last gives way when the
+// index holds too many products.
+TEST_F(HttpInventory, KeywordIndexAnswersOnlyForTheSnapshotItHolds)
+{
+    if (testRun().backend != Backend::Sqlite)
+        GTEST_SKIP() << "the in-memory index serves SQLite";
+    server.addProducts(shop.id, {named("abcd one"), named("abcd two"), named("plain three")});
+    Shop rival = server.addShop("rival@shop.example", "rival-pass", "Rival");
+    server.addProducts(rival.id, {named("abcd rival")});
+    KeywordIndex index(4);
+    auto older = server.db().acquire();
+    auto newer = server.db().acquire();
+    auto found = [&index](Connection &c, const std::string &shopId) {
+        return index.find(c, shopId, "abcd", 50);
+    };
+    older->exec("BEGIN");
+    auto first = found(*older, shop.id);
+    ASSERT_TRUE(first.has_value());
+    EXPECT_EQ(first->size(), 2u);
+
+    // Renamed through another pool while the older snapshot is open.
+    auto otherDb = server.openSecondDatabase();
+    InventoryService other(*otherDb, server.settings());
+    std::string plain;
+    other.forEach(shop.id, [&plain](const Product &p) {
+        if (p.fields.name == "plain three")
+            plain = p.id;
+        return true;
+    });
+    ASSERT_TRUE(other.update(shop.id, plain, named("abcd three")));
+
+    newer->exec("BEGIN");
+    auto second = found(*newer, shop.id);
+    newer->exec("COMMIT");
+    ASSERT_TRUE(second.has_value());
+    EXPECT_EQ(second->size(), 3u) << "a write of another pool seen on the next search";
+    EXPECT_TRUE(std::is_sorted(second->rbegin(), second->rend())) << "newest first";
+    EXPECT_FALSE(found(*older, shop.id).has_value()) << "the index is newer than the snapshot";
+    older->exec("COMMIT");
+
+    older->exec("BEGIN");
+    auto rivals = found(*older, rival.id);
+    older->exec("COMMIT");
+    ASSERT_TRUE(rivals.has_value());
+    EXPECT_EQ(rivals->size(), 1u) << "another shop's products only";
+    EXPECT_LE(index.size(), 4u) << "the shop searched before gave way";
+    newer->exec("BEGIN");
+    auto again = found(*newer, shop.id);
+    newer->exec("COMMIT");
+    ASSERT_TRUE(again.has_value());
+    EXPECT_EQ(*again, *second) << "read again in full";
 }
 
 // Text that is not UTF-8, or holds a NUL, reached the database and the
