@@ -35,8 +35,11 @@ namespace tavlo {
 class KeywordIndex
 {
 public:
-    /** maxProducts: the products held over all shops; the least recently searched shops go first. */
-    explicit KeywordIndex(std::size_t maxProducts = 500000);
+    /**
+     * maxProducts: the products held over all shops (100,000 take about 45 MB);
+     * the least recently searched shops go first.
+     */
+    explicit KeywordIndex(std::size_t maxProducts = 250000);
     ~KeywordIndex();
     KeywordIndex(const KeywordIndex &) = delete;
     KeywordIndex &operator=(const KeywordIndex &) = delete;
