@@ -7,6 +7,7 @@
 #include "services/inventoryservice.h"
 #include "services/secrethasher.h"
 #include "store/keywordindex.h"
+#include "store/productrepository.h"
 
 #include <gtest/gtest.h>
 
@@ -423,6 +424,35 @@ TEST_F(HttpInventory, ShortKeywordsInAnyScriptAreFound)
     EXPECT_EQ(search("qx"), V{"Zeta Pen"}) << "the barcode too";
     ASSERT_EQ(api.del("/del/inventory/" + id).status, 200);
     EXPECT_EQ(search("ze"), V{});
+
+    // Longer keywords in a script with case match the other case as the
+    // database's trigram index matches it: the in-memory index (SQLite)
+    // folds fewer scripts, so such a keyword is answered without it, while
+    // a keyword in a script without case still uses it.
+    for (const char *name : {"ԱԲԳ tea", "ａｂｃ soap"})
+        api.createProduct(productForm(name));
+    struct Case
+    {
+        const char *keyword;
+        const char *found;
+        bool fromIndex;
+    };
+    for (Case c : {Case{"աբգ", "ԱԲԳ tea", false}, Case{"ԱԲԳ", "ԱԲԳ tea", false},
+                   Case{"աբգ t", "ԱԲԳ tea", false}, Case{"ＡＢＣ", "ａｂｃ soap", false},
+                   Case{"ａＢｃ s", "ａｂｃ soap", false}, Case{"चाय", "चाय पत्ती 250g", true},
+                   Case{"पत्ती 2", "चाय पत्ती 250g", true}, Case{"BARDAĞ", "ÇAY Bardağı", true}}) {
+        EXPECT_EQ(search(c.keyword), V{c.found}) << c.keyword;
+        if (testRun().backend != Backend::Sqlite)
+            continue;
+        KeywordIndex index;
+        std::vector<std::string> found;
+        auto lease = server.db().acquire();
+        ProductRepository(*lease).search(
+            shop.id, c.keyword, 50, [&found](const ProductView &p) { found.emplace_back(p.name); },
+            &index);
+        EXPECT_EQ(found, V{c.found}) << c.keyword;
+        EXPECT_EQ(index.size() > 0, c.fromIndex) << c.keyword << ": whether the index answered";
+    }
 }
 
 // A keyword of three or more characters, its answer written from the rows'

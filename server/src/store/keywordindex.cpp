@@ -3,8 +3,10 @@
 #include "core/utf8.h"
 
 #include <algorithm>
+#include <iterator>
 #include <shared_mutex>
 #include <unordered_map>
+#include <utility>
 
 namespace tavlo {
 namespace {
@@ -43,6 +45,44 @@ void addTrigrams(std::string_view text, std::vector<std::uint64_t> &keys)
         keys.push_back((std::uint64_t{cps[i]} << 42) | (std::uint64_t{cps[i + 1]} << 21) |
                        cps[i + 2]);
 }
+
+// The characters (first, last; ascending) that SQLite's FTS5 trigram
+// tokenizer folds together with a character foldedCase() keeps apart from
+// them: cased letters beyond foldedCase()'s ranges, the accented Greek
+// capitals, both sigmas (FTS5 folds the final one too). A range may span a
+// few caseless or unassigned characters between them, never one that
+// foldedCase() changes or gives. Left out: the letters whose only further
+// match in FTS5 is a compatibility sign (k and the Kelvin sign, s and the
+// long s, å and the Ångström sign, ß and ẞ, β and ϐ ...); the sign itself is in.
+constexpr std::pair<std::uint32_t, std::uint32_t> kFoldedApart[] = {
+    {0x00B5, 0x00B5},   // micro sign (μ)
+    {0x017F, 0x01B9},   // long s, Latin Extended-B
+    {0x01BC, 0x01BF},   // Latin Extended-B
+    {0x01C4, 0x0292},   // Latin Extended-B, IPA
+    {0x0345, 0x038F},   // Greek: ypogegrammeni, archaic letters, accented capitals
+    {0x03A3, 0x03A3},   // Σ
+    {0x03AA, 0x03AF},   // Ϊ Ϋ ά έ ή ί
+    {0x03C2, 0x03C3},   // ς σ
+    {0x03CA, 0x03FF},   // ϊ ϋ ό ύ ώ, Greek symbols and Coptic
+    {0x0460, 0x0586},   // Cyrillic beyond U+045F, Armenian
+    {0x10A0, 0x10CD},   // Georgian capitals
+    {0x1D79, 0x1D7D},   // ᵹ ᵽ
+    {0x1E00, 0x1FFC},   // Latin Extended Additional (Vietnamese), Greek Extended
+    {0x2126, 0x2132},   // Ohm, Kelvin, Ångström signs, Ⅎ
+    {0x214E, 0x214E},   // ⅎ
+    {0x2160, 0x217F},   // Roman numerals
+    {0x2183, 0x2184},   // Ↄ ↄ
+    {0x24B6, 0x24E9},   // circled Latin letters
+    {0x2C00, 0x2CF3},   // Glagolitic, Latin Extended-C, Coptic
+    {0x2D00, 0x2D2D},   // Georgian small letters (Nuskhuri)
+    {0xA640, 0xA66D},   // Cyrillic Extended-B
+    {0xA680, 0xA697},   // Cyrillic Extended-B
+    {0xA722, 0xA78D},   // Latin Extended-D
+    {0xA790, 0xA7AA},   // Latin Extended-D
+    {0xFF21, 0xFF5A},   // full-width Latin letters
+    {0xFFFD, 0xFFFF},   // U+FFFD to U+FFFF
+    {0x10400, 0x1044F}, // Deseret
+};
 
 void distinct(std::vector<std::uint64_t> &keys)
 {
@@ -226,6 +266,21 @@ void KeywordIndex::trim(const std::string &keep)
         total -= oldest->second->products;
         m_shops.erase(oldest); // a search using it still holds it
     }
+}
+
+bool KeywordIndex::answers(std::string_view keyword)
+{
+    if (keyword.find('\0') != std::string_view::npos)
+        return false; // the texts keep a product's name and barcode apart with a NUL
+    for (std::uint32_t cp : codePoints(keyword)) {
+        if (cp < 0xB5)
+            continue;
+        auto range = std::upper_bound(std::begin(kFoldedApart), std::end(kFoldedApart), cp,
+                                      [](std::uint32_t c, const auto &r) { return c < r.first; });
+        if (range != std::begin(kFoldedApart) && cp <= std::prev(range)->second)
+            return false;
+    }
+    return true;
 }
 
 std::size_t KeywordIndex::size()

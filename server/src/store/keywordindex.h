@@ -53,6 +53,16 @@ public:
     [[nodiscard]] std::optional<std::vector<std::int64_t>>
     find(Connection &c, const std::string &shopId, std::string_view folded, std::size_t limit);
 
+    /**
+     * Whether the index answers for keyword as the database's trigram index
+     * (FTS5) would: not when it holds NUL, nor a character whose matches in
+     * another case the index's folding misses (Armenian, Georgian,
+     * full-width Latin, Latin Extended-B and Additional, the final sigma,
+     * accented Greek capitals ...). Caseless scripts (Indian, CJK), digits
+     * and punctuation are answered here.
+     */
+    [[nodiscard]] static bool answers(std::string_view keyword);
+
     /** Products held now, over all shops. */
     [[nodiscard]] std::size_t size();
 

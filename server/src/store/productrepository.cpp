@@ -363,11 +363,8 @@ std::vector<Product> ProductRepository::search(const std::string &shopId,
 void ProductRepository::search(const std::string &shopId, const std::string &keyword,
                                std::int64_t limit, const ProductSink &fn, KeywordIndex *index)
 {
-    // (The index keeps a product's name and barcode apart with a NUL, which
-    // no keyword the server accepts holds.)
     if (index && m_c.dialect() == Dialect::Sqlite && characterCount(keyword) >= 3 &&
-        keyword.find('\0') == std::string::npos &&
-        searchIndexed(*index, shopId, keyword, limit, fn))
+        KeywordIndex::answers(keyword) && searchIndexed(*index, shopId, keyword, limit, fn))
         return;
     const auto statement = searchSql(shopId, keyword, limit);
     if (!statement)
