@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <map>
 #include <random>
 #include <set>
 #include <thread>
@@ -722,6 +723,63 @@ TEST_F(HttpInventory, KeywordSearchesDuringWritesStayRight)
         EXPECT_EQ(searched(other, shop.id, "abcd", static_cast<std::int64_t>(limit)),
                   everyNameHolding(server.db(), shop.id, "abcd", limit));
     }
+}
+
+// The index answers a keyword only where its folding agrees with that of
+// the SQLite linked here (FTS5's trigram tokenizer), checked for every
+// character up to U+1FFFF (beyond it no script has case): for a character
+// of a keyword the index answers, every character the index folds together
+// with it FTS5 does too, and every further one FTS5 folds with it is a sign
+// (the Kelvin sign beside k ...) that the index leaves to FTS5 itself.
+TEST_F(HttpInventory, KeywordIndexAnswersOnlyWhereItFoldsAsFts5Does)
+{
+    if (testRun().backend != Backend::Sqlite)
+        GTEST_SKIP() << "the in-memory index serves SQLite";
+    auto c = server.db().acquire();
+    c->script("CREATE VIRTUAL TABLE temp.folds USING fts5(x, tokenize='trigram');"
+              "CREATE VIRTUAL TABLE temp.folds_terms USING fts5vocab(temp, folds, 'instance');"
+              "WITH RECURSIVE n(cp) AS (SELECT 1 UNION ALL SELECT cp + 1 FROM n WHERE cp < 131071)"
+              " INSERT INTO temp.folds(rowid, x) SELECT cp, char(cp, cp, cp) FROM n"
+              " WHERE cp NOT BETWEEN 55296 AND 57343;");
+    struct Character
+    {
+        std::string name; // U+XXXX
+        std::string text;
+        std::int64_t fts5; // FTS5's folded code point
+        std::string index; // foldedCase()
+    };
+    std::vector<Character> all;
+    std::map<std::int64_t, std::vector<std::size_t>> byFts5;
+    std::map<std::string, std::vector<std::size_t>> byIndex;
+    c->eachInPlace(
+        "SELECT printf('U+%04X', doc), char(doc), unicode(term) FROM temp.folds_terms "
+        "ORDER BY doc",
+        {}, [&](const Cells &row) {
+            Character ch{std::string(row.text(0)), std::string(row.text(1)), row.integer(2), {}};
+            ch.index = foldedCase(ch.text);
+            byFts5[ch.fts5].push_back(all.size());
+            byIndex[ch.index].push_back(all.size());
+            all.push_back(std::move(ch));
+            return true;
+        });
+    c->script("DROP TABLE temp.folds_terms; DROP TABLE temp.folds;");
+    ASSERT_GT(all.size(), 120000u);
+    std::vector<std::string> wrong;
+    for (const Character &ch : all) {
+        if (!KeywordIndex::answers(ch.text))
+            continue;
+        for (std::size_t other : byIndex[ch.index])
+            if (all[other].fts5 != ch.fts5)
+                wrong.push_back(ch.name + " matches " + all[other].name +
+                                " in the index, not in FTS5");
+        for (std::size_t other : byFts5[ch.fts5])
+            if (all[other].index != ch.index && KeywordIndex::answers(all[other].text))
+                wrong.push_back(ch.name + " matches " + all[other].name +
+                                " in FTS5, not in the index");
+    }
+    if (wrong.size() > 20)
+        wrong.resize(20);
+    EXPECT_EQ(wrong, std::vector<std::string>{}) << "(at most 20 shown)";
 }
 
 // The index answers only for the snapshot it holds: a read transaction
