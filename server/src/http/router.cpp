@@ -77,6 +77,14 @@ std::vector<Row> Call::readSignedIn(const ShopRead &read, std::size_t &first)
     return std::move(found.rows);
 }
 
+void Call::readSignedIn(const ShopRead &read, const ShopReadCells &fn)
+{
+    if (!signInPending())
+        throw std::logic_error("readSignedIn without a pending login check");
+    m_checked = requireSessionWith(m_pendingToken, m_ctx.accounts, read, fn);
+    m_session = &*m_checked;
+}
+
 nlohmann::json Call::body() const
 {
     return parseJsonBody(req);
@@ -161,7 +169,7 @@ httplib::Server::Handler Router::wrap(Handler handler, Access access) const
             if (access == Access::Public) {
                 Call call(req, res, m_ctx, nullptr);
                 handler(call);
-            } else if (access == Access::SignedInWithRead && m_ctx.accounts.checksWithReads()) {
+            } else if (access == Access::SignedInWithRead) {
                 std::string token = requestToken(req);
                 if (token.empty())
                     throw HttpError{401, "Please log in"};

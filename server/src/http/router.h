@@ -43,7 +43,8 @@ public:
      */
     Call(const httplib::Request &req, httplib::Response &res, const ServerContext &ctx,
          std::string pendingToken)
-        : req(req), res(res), m_ctx(ctx), m_session(nullptr), m_pendingToken(std::move(pendingToken))
+        : req(req), res(res), m_ctx(ctx), m_session(nullptr),
+          m_pendingToken(std::move(pendingToken))
     {}
 
     const httplib::Request &req;
@@ -60,6 +61,8 @@ public:
      * from `first` on. HttpError 401 when the login is not valid.
      */
     [[nodiscard]] std::vector<Row> readSignedIn(const ShopRead &read, std::size_t &first);
+    /** readSignedIn(), each row handed to fn where its cells are, as it is read. */
+    void readSignedIn(const ShopRead &read, const ShopReadCells &fn);
     [[nodiscard]] const Settings &settings() const { return m_ctx.settings; }
     [[nodiscard]] std::int64_t now() const { return m_ctx.settings.now(); }
 
@@ -77,7 +80,7 @@ public:
 private:
     const ServerContext &m_ctx;
     mutable const Session *m_session;
-    std::string m_pendingToken;        // a login check still to be made
+    std::string m_pendingToken;               // a login check still to be made
     mutable std::optional<Session> m_checked; // the session of that check
 };
 
@@ -93,8 +96,8 @@ public:
     using Handler = std::function<void(Call &)>;
     /**
      * SignedInWithRead: signed in, where the handler's first read may carry
-     * the login check (Call::readSignedIn) when the database allows it; the
-     * check is made in any case before the answer leaves.
+     * the login check (Call::readSignedIn); the check is made in any case
+     * before the answer leaves.
      */
     enum class Access { SignedIn, Public, SignedInWithRead };
 

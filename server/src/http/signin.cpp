@@ -67,6 +67,15 @@ SessionRows requireSessionWith(const std::string &token, AccountService &account
     return std::move(*found);
 }
 
+Session requireSessionWith(const std::string &token, AccountService &accounts, const ShopRead &read,
+                           const ShopReadCells &fn)
+{
+    auto session = accounts.sessionWith(token, read, fn);
+    if (!session)
+        refuseExpiredLogin();
+    return std::move(*session);
+}
+
 void setTokenCookie(httplib::Response &res, const std::string &token, const Settings &settings)
 {
     std::string cookie = "token=" + token +

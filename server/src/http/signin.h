@@ -20,6 +20,9 @@ namespace tavlo {
  */
 [[nodiscard]] SessionRows requireSessionWith(const std::string &token, AccountService &accounts,
                                              const ShopRead &read);
+/** requireSessionWith(), the read's rows handed to fn where their cells are. */
+[[nodiscard]] Session requireSessionWith(const std::string &token, AccountService &accounts,
+                                         const ShopRead &read, const ShopReadCells &fn);
 
 /** Sets the "token" cookie (HttpOnly, SameSite=Lax, Secure with https) for the token's lifetime. */
 void setTokenCookie(httplib::Response &res, const std::string &token, const Settings &settings);

@@ -101,11 +101,6 @@ std::optional<Session> AccountService::session(const std::string &token)
     return Session{std::move(owner->shop), std::move(digest), std::move(owner->loginId)};
 }
 
-bool AccountService::checksWithReads() const
-{
-    return m_db.dialect() == Dialect::Postgres;
-}
-
 std::optional<SessionRows> AccountService::sessionWith(const std::string &token,
                                                        const ShopRead &read)
 {
@@ -117,9 +112,23 @@ std::optional<SessionRows> AccountService::sessionWith(const std::string &token,
     });
     if (!found)
         return std::nullopt;
-    return SessionRows{Session{std::move(found->owner.shop), std::move(digest),
-                               std::move(found->owner.loginId)},
-                       std::move(found->rows), found->first};
+    return SessionRows{
+        Session{std::move(found->owner.shop), std::move(digest), std::move(found->owner.loginId)},
+        std::move(found->rows), found->first};
+}
+
+std::optional<Session> AccountService::sessionWith(const std::string &token, const ShopRead &read,
+                                                   const ShopReadCells &fn)
+{
+    if (token.empty() || token.size() > 200)
+        return std::nullopt;
+    std::string digest = tokenDigest(token);
+    auto owner = m_db.read([&](Connection &c) {
+        return TokenRepository(c).ownerWith(digest, m_settings.now(), read, fn);
+    });
+    if (!owner)
+        return std::nullopt;
+    return Session{std::move(owner->shop), std::move(digest), std::move(owner->loginId)};
 }
 
 std::string AccountService::renewToken(const Session &session)

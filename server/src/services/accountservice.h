@@ -60,16 +60,15 @@ public:
     /** The session of a token, when it is known and has not expired. */
     [[nodiscard]] std::optional<Session> session(const std::string &token);
     /**
-     * Whether the check of a token can carry a read of its shop in the same
-     * statement (PostgreSQL: one round trip to the database instead of two).
-     */
-    [[nodiscard]] bool checksWithReads() const;
-    /**
-     * session() and the rows of `read` in one statement, from one snapshot;
-     * nothing when the token is not valid. Only where checksWithReads().
+     * session() and the rows of `read` in one statement, from one snapshot
+     * (on PostgreSQL one round trip instead of two); nothing when the token
+     * is not valid.
      */
     [[nodiscard]] std::optional<SessionRows> sessionWith(const std::string &token,
                                                          const ShopRead &read);
+    /** sessionWith(), each row handed to fn where its cells are (none when the token is not valid). */
+    [[nodiscard]] std::optional<Session> sessionWith(const std::string &token, const ShopRead &read,
+                                                     const ShopReadCells &fn);
     /**
      * A fresh token for the session; the one it replaces ends a few minutes
      * later (requests already on their way with it still pass), so renewed

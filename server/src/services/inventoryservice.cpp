@@ -84,13 +84,21 @@ std::optional<Product> InventoryService::productOf(const std::vector<Row> &rows,
     return std::move(items.front());
 }
 
-std::vector<Product> InventoryService::firstPageOf(const std::string &shopId, std::int64_t limit,
-                                                   const std::vector<Row> &rows, std::size_t first)
+std::optional<ProductView> InventoryService::firstPageRowOf(const Cells &cells, std::size_t first,
+                                                            ProductRepository::PageRead &read)
 {
-    ProductPage page = ProductRepository::pageOf(rows, first);
-    if (static_cast<std::int64_t>(page.items.size()) == limit)
-        remember(shopId, limit, page.inventoryVersion, page.items.back());
-    return std::move(page.items);
+    return ProductRepository::pageRowOf(cells, first, read);
+}
+
+void InventoryService::rememberFirstPage(const std::string &shopId, std::int64_t limit,
+                                         const ProductRepository::PageRead &read)
+{
+    if (read.count == limit) {
+        Product last;
+        last.createdAt = read.last.createdAt;
+        last.id = read.last.id;
+        remember(shopId, limit, read.inventoryVersion, last);
+    }
 }
 
 std::vector<Product> InventoryService::search(const std::string &shopId, const std::string &keyword,
@@ -98,19 +106,6 @@ std::vector<Product> InventoryService::search(const std::string &shopId, const s
 {
     return m_db.read(
         [&](Connection &c) { return ProductRepository(c).search(shopId, keyword, limit); });
-}
-
-void InventoryService::firstPage(const std::string &shopId, std::int64_t limit,
-                                 const ProductSink &fn)
-{
-    const auto read =
-        m_db.read([&](Connection &c) { return ProductRepository(c).newest(shopId, limit, fn); });
-    if (read.count == limit) {
-        Product last;
-        last.createdAt = read.last.createdAt;
-        last.id = read.last.id;
-        remember(shopId, limit, read.inventoryVersion, last);
-    }
 }
 
 void InventoryService::search(const std::string &shopId, const std::string &keyword,

@@ -42,10 +42,9 @@ public:
     [[nodiscard]] std::vector<Product> search(const std::string &shopId, const std::string &keyword,
                                               std::int64_t limit);
     /**
-     * The first page() and search(), each product handed to fn as it is read
-     * (an answer written straight from the rows, no records in between).
+     * search(), each product handed to fn as it is read (an answer written
+     * straight from the rows, no records in between).
      */
-    void firstPage(const std::string &shopId, std::int64_t limit, const ProductSink &fn);
     void search(const std::string &shopId, const std::string &keyword, std::int64_t limit,
                 const ProductSink &fn);
     [[nodiscard]] std::optional<Product> find(const std::string &shopId, const std::string &id);
@@ -64,9 +63,15 @@ public:
     [[nodiscard]] static ShopRead firstPageRead(std::int64_t limit);
     [[nodiscard]] static std::optional<Product> productOf(const std::vector<Row> &rows,
                                                           std::size_t first);
-    /** The first page from a firstPageRead's rows; remembers where the next page starts, as page() does. */
-    [[nodiscard]] std::vector<Product> firstPageOf(const std::string &shopId, std::int64_t limit,
-                                                   const std::vector<Row> &rows, std::size_t first);
+    /**
+     * The product of a firstPageRead's row, read where its cells are and
+     * counted into `read`; nothing for the one row of an empty shop.
+     */
+    [[nodiscard]] static std::optional<ProductView>
+    firstPageRowOf(const Cells &cells, std::size_t first, ProductRepository::PageRead &read);
+    /** After the first page was read: remembers where the next page starts, as page() does. */
+    void rememberFirstPage(const std::string &shopId, std::int64_t limit,
+                           const ProductRepository::PageRead &read);
 
     Product create(const std::string &shopId, const ProductFields &fields);
     /** Inserts many products in one transaction (seeding and benchmarks). */

@@ -21,6 +21,10 @@ public:
     }
     std::int64_t integer(std::size_t i) const override { return m_row.integer(i); }
     double real(std::size_t i) const override { return m_row.real(i); }
+    Value value(std::size_t i) const override
+    {
+        return i < m_row.cells.size() ? m_row.cells[i] : Value();
+    }
 
 private:
     const Row &m_row;
@@ -33,6 +37,14 @@ void Connection::eachInPlace(std::string_view sql, const std::vector<Value> &par
                              const std::function<bool(const Cells &)> &fn)
 {
     for (const Row &row : query(sql, params))
+        if (!fn(RowCells(row)))
+            break;
+}
+
+void Connection::lookupInPlace(std::string_view sql, const std::vector<Value> &params,
+                               const std::function<bool(const Cells &)> &fn)
+{
+    for (const Row &row : lookup(sql, params))
         if (!fn(RowCells(row)))
             break;
 }

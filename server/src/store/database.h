@@ -52,6 +52,8 @@ public:
     [[nodiscard]] virtual std::string_view text(std::size_t i) const = 0; // "" when null
     [[nodiscard]] virtual std::int64_t integer(std::size_t i) const = 0;  // 0 when null
     [[nodiscard]] virtual double real(std::size_t i) const = 0;           // 0 when null
+    /** The cell copied as a row's cell is (query() reads it so). */
+    [[nodiscard]] virtual Value value(std::size_t i) const = 0;
 
 protected:
     ~Cells() = default;
@@ -77,13 +79,22 @@ enum class Dialect { Sqlite, Postgres };
  * A read of one shop's rows written so that it can follow the shop's login
  * check in the same statement (see TokenRepository::ownerWith): `sql` is a
  * SELECT that names the shop's id as `s.id`, and its cells come after the
- * check's.
+ * check's. Without LATERAL (SQLite) the same read is the check's statement
+ * with `columns` added to its SELECT list, `join` (a LEFT JOIN on `s.id`)
+ * after its tables and `tail` (ORDER BY, LIMIT) after its WHERE; `params`
+ * serve both forms (the tail takes none).
  */
 struct ShopRead
 {
     std::string sql;
     std::vector<Value> params;
+    std::string columns;
+    std::string join;
+    std::string tail;
 };
+
+/** Takes a row of a ShopRead made with the login check, where its cells are; the read's from `first` on. false stops. */
+using ShopReadCells = std::function<bool(const Cells &cells, std::size_t first)>;
 
 /**
  * One open connection. SQL uses "?" placeholders; every value is bound, never
@@ -119,6 +130,9 @@ public:
      */
     virtual void eachInPlace(std::string_view sql, const std::vector<Value> &params,
                              const std::function<bool(const Cells &)> &fn);
+    /** lookup() handing each row's cells to fn where they are, as eachInPlace() does. */
+    virtual void lookupInPlace(std::string_view sql, const std::vector<Value> &params,
+                               const std::function<bool(const Cells &)> &fn);
     /** Runs a statement and returns the number of changed rows. */
     virtual std::int64_t exec(std::string_view sql, const std::vector<Value> &params = {}) = 0;
     /** Runs several statements without parameters (schema scripts). */

@@ -213,11 +213,24 @@ ProductPage ProductRepository::pageOf(const std::vector<Row> &rows, std::size_t 
     return page;
 }
 
+namespace {
+
+// The products of a ShopRead without LATERAL: joined as r, on the shop's id.
+const std::string &joinedColumns()
+{
+    static const std::string list = columns().selectList("r");
+    return list;
+}
+constexpr const char *kJoinedNewestFirst = " ORDER BY r.created_at DESC, r.id DESC";
+
+} // namespace
+
 ShopRead ProductRepository::findRead(const std::string &id)
 {
     static const std::string sql =
         "SELECT " + columns().selectList() + " FROM products WHERE shop_id = s.id AND id = ?";
-    return {sql, {id}};
+    return {
+        sql, {id}, joinedColumns(), "LEFT JOIN products AS r ON r.shop_id = s.id AND r.id = ?", {}};
 }
 
 ShopRead ProductRepository::barcodeRead(const std::string &code)
@@ -225,18 +238,40 @@ ShopRead ProductRepository::barcodeRead(const std::string &code)
     static const std::string sql = "SELECT " + columns().selectList() +
                                    " FROM products WHERE shop_id = s.id AND barcode = ?" +
                                    kNewestFirst + " LIMIT 1";
-    return {sql, {code}};
+    static const std::string tail = kJoinedNewestFirst + std::string(" LIMIT 1");
+    return {sql,
+            {code},
+            joinedColumns(),
+            "LEFT JOIN products AS r ON r.shop_id = s.id AND r.barcode = ?",
+            tail};
 }
 
 ShopRead ProductRepository::newestRead(std::int64_t limit)
 {
     static const std::string sql = "SELECT s.inventory_version, " + columns().selectList() +
                                    " FROM products WHERE shop_id = s.id" + kNewestFirst + " LIMIT ";
+    static const std::string joined = "s.inventory_version, " + joinedColumns();
+    static const std::string tail = kJoinedNewestFirst + std::string(" LIMIT ");
     // The limit is written into the text (a number, never outside text):
     // with it as a parameter PostgreSQL costs its kept plan for an unknown
     // limit, finds it dearer than one planned for the value, and so plans
     // the statement anew on every call.
-    return {sql + std::to_string(limit), {}};
+    const std::string count = std::to_string(limit);
+    return {sql + count, {}, joined, "LEFT JOIN products AS r ON r.shop_id = s.id", tail + count};
+}
+
+std::optional<ProductView> ProductRepository::pageRowOf(const Cells &cells, std::size_t first,
+                                                        PageRead &read)
+{
+    // A joined read that found nothing still gives one row, its cells null.
+    if (cells.isNull(first + 1))
+        return std::nullopt;
+    ProductView p = viewOf(cells, first + 1);
+    read.inventoryVersion = cells.integer(first);
+    ++read.count;
+    read.last.createdAt = p.createdAt;
+    read.last.id.assign(p.id);
+    return p;
 }
 
 std::vector<Product> ProductRepository::productsOf(const std::vector<Row> &rows, std::size_t first)
@@ -264,22 +299,6 @@ const std::string &newestSql()
 ProductPage ProductRepository::newest(const std::string &shopId, std::int64_t limit)
 {
     return pageOf(m_c.lookup(newestSql() + std::to_string(limit), {shopId, shopId}));
-}
-
-ProductRepository::PageRead ProductRepository::newest(const std::string &shopId, std::int64_t limit,
-                                                      const ProductSink &fn)
-{
-    PageRead read;
-    m_c.eachInPlace(newestSql() + std::to_string(limit), {shopId, shopId}, [&](const Cells &cells) {
-        const ProductView p = viewOf(cells, 1);
-        read.inventoryVersion = cells.integer(0);
-        ++read.count;
-        read.last.createdAt = p.createdAt;
-        read.last.id.assign(p.id);
-        fn(p);
-        return true;
-    });
-    return read;
 }
 
 ProductView ProductRepository::viewOf(const Cells &cells, std::size_t first)

@@ -51,15 +51,13 @@ public:
 
     /** The first products, newest first. */
     [[nodiscard]] ProductPage newest(const std::string &shopId, std::int64_t limit);
-    /** What newest() handed to a sink: the inventory version, how many, the last one's key. */
+    /** What a page read in place held: the inventory version, how many, the last one's key. */
     struct PageRead
     {
         std::int64_t inventoryVersion = 0;
         std::int64_t count = 0;
         ProductKey last;
     };
-    /** newest(), each product handed to fn as it is read. */
-    PageRead newest(const std::string &shopId, std::int64_t limit, const ProductSink &fn);
     /** The products after key: a range of the index, however deep. */
     [[nodiscard]] ProductPage after(const std::string &shopId, const ProductKey &key,
                                     std::int64_t limit);
@@ -104,6 +102,12 @@ public:
                                                          std::size_t first);
     /** The page of a newestRead's rows. */
     [[nodiscard]] static ProductPage pageOf(const std::vector<Row> &rows, std::size_t first = 0);
+    /**
+     * The product of one row of a newestRead, read in place (cells from
+     * `first` on), counted into `read`; nothing for the row of an empty shop.
+     */
+    [[nodiscard]] static std::optional<ProductView> pageRowOf(const Cells &cells, std::size_t first,
+                                                              PageRead &read);
 
     /** Builds the short-keyword index of every product (the schema step that adds it). */
     void indexAllShortKeywords();

@@ -25,6 +25,27 @@ void finalize(sqlite3_stmt *st)
     sqlite3_finalize(st);
 }
 
+// A cell of the row a statement is on, copied.
+Value cellValue(sqlite3_stmt *st, int i)
+{
+    switch (sqlite3_column_type(st, i)) {
+    case SQLITE_INTEGER:
+        return static_cast<std::int64_t>(sqlite3_column_int64(st, i));
+    case SQLITE_FLOAT:
+        return sqlite3_column_double(st, i);
+    case SQLITE_TEXT:
+        return std::string(reinterpret_cast<const char *>(sqlite3_column_text(st, i)),
+                           static_cast<std::size_t>(sqlite3_column_bytes(st, i)));
+    case SQLITE_BLOB: {
+        const void *p = sqlite3_column_blob(st, i);
+        int len = sqlite3_column_bytes(st, i);
+        return Blob{std::string(static_cast<const char *>(p), static_cast<std::size_t>(len))};
+    }
+    default:
+        return std::monostate{};
+    }
+}
+
 // The cells of the row a statement is on; text stays valid until its next step.
 class StatementCells final : public Cells
 {
@@ -46,6 +67,7 @@ public:
         return sqlite3_column_int64(m_st, column(i));
     }
     double real(std::size_t i) const override { return sqlite3_column_double(m_st, column(i)); }
+    Value value(std::size_t i) const override { return cellValue(m_st, column(i)); }
 
 private:
     static int column(std::size_t i) { return static_cast<int>(i); }
@@ -99,6 +121,13 @@ public:
                      const std::function<bool(const Cells &)> &fn) override
     {
         stepRows(sql, params, [&](sqlite3_stmt *st) { return fn(StatementCells(st)); });
+    }
+
+    // Every statement is kept: a look-up is a query.
+    void lookupInPlace(std::string_view sql, const std::vector<Value> &params,
+                       const std::function<bool(const Cells &)> &fn) override
+    {
+        eachInPlace(sql, params, fn);
     }
 
     std::int64_t exec(std::string_view sql, const std::vector<Value> &params) override
@@ -185,6 +214,8 @@ private:
         throw DatabaseError(msg);
     }
 
+    // Texts and blobs are bound where they are (no copy): every caller's
+    // values outlive its Statement, which clears the bindings when it ends.
     void bind(sqlite3_stmt *st, const std::vector<Value> &params)
     {
         for (std::size_t k = 0; k < params.size(); ++k) {
@@ -198,10 +229,9 @@ private:
             else if (auto d = std::get_if<double>(&v))
                 rc = sqlite3_bind_double(st, i, *d);
             else if (auto s = std::get_if<std::string>(&v))
-                rc =
-                    sqlite3_bind_text64(st, i, s->data(), s->size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+                rc = sqlite3_bind_text64(st, i, s->data(), s->size(), SQLITE_STATIC, SQLITE_UTF8);
             else if (auto b = std::get_if<Blob>(&v))
-                rc = sqlite3_bind_blob64(st, i, b->bytes.data(), b->bytes.size(), SQLITE_TRANSIENT);
+                rc = sqlite3_bind_blob64(st, i, b->bytes.data(), b->bytes.size(), SQLITE_STATIC);
             else if (auto f = std::get_if<bool>(&v))
                 rc = sqlite3_bind_int(st, i, *f ? 1 : 0);
             if (rc != SQLITE_OK)
@@ -214,30 +244,8 @@ private:
         int n = sqlite3_column_count(st);
         row.cells.clear();
         row.cells.reserve(static_cast<std::size_t>(n));
-        for (int i = 0; i < n; ++i) {
-            switch (sqlite3_column_type(st, i)) {
-            case SQLITE_INTEGER:
-                row.cells.emplace_back(static_cast<std::int64_t>(sqlite3_column_int64(st, i)));
-                break;
-            case SQLITE_FLOAT:
-                row.cells.emplace_back(sqlite3_column_double(st, i));
-                break;
-            case SQLITE_TEXT:
-                row.cells.emplace_back(
-                    std::string(reinterpret_cast<const char *>(sqlite3_column_text(st, i)),
-                                static_cast<std::size_t>(sqlite3_column_bytes(st, i))));
-                break;
-            case SQLITE_BLOB: {
-                const void *p = sqlite3_column_blob(st, i);
-                int len = sqlite3_column_bytes(st, i);
-                row.cells.emplace_back(
-                    Blob{std::string(static_cast<const char *>(p), static_cast<std::size_t>(len))});
-                break;
-            }
-            default:
-                row.cells.emplace_back(std::monostate{});
-            }
-        }
+        for (int i = 0; i < n; ++i)
+            row.cells.push_back(cellValue(st, i));
     }
 
     sqlite3 *m_db = nullptr;
@@ -248,6 +256,12 @@ private:
 
 std::unique_ptr<Database> openSqlite(const std::string &path, std::size_t maxConnections)
 {
+    // Before the library's first use: without it every allocation of every
+    // connection takes one process-wide lock to count memory, which workers
+    // reading at once queue on. (Refused harmlessly when the library is
+    // already initialized.)
+    static const int unusedMemoryCount = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    (void)unusedMemoryCount;
     auto db = std::make_unique<Database>(
         Dialect::Sqlite, [path] { return std::make_unique<SqliteConnection>(path); },
         maxConnections);

@@ -37,28 +37,70 @@ std::optional<TokenOwner> TokenRepository::owner(const std::string &digest, std:
     return TokenOwner{shops.read(rows[0], 1), rows[0].optText(0).value_or(digest)};
 }
 
+namespace {
+
+struct CheckAndRead
+{
+    std::string sql;
+    std::vector<Value> params; // the read's first: its text comes first
+};
+
+// owner()'s statement with a read of the shop.
+CheckAndRead withRead(Connection &c, const std::string &digest, std::int64_t now,
+                      const ShopRead &read)
+{
+    const auto &shops = ShopRepository::columns();
+    static const std::string head = "SELECT t.login_id, " + shops.selectList("s") + ", ";
+    constexpr const char *tables = " FROM tokens AS t JOIN shops AS s ON s.id = t.shop_id ";
+    constexpr const char *check =
+        " WHERE t.digest = ? AND t.expires_at > ? AND t.generation = s.token_generation";
+    CheckAndRead out;
+    out.sql =
+        c.dialect() == Dialect::Postgres
+            ? head + "r.*" + tables + "LEFT JOIN LATERAL (" + read.sql + ") AS r ON TRUE" + check
+            : head + read.columns + tables + read.join + check + read.tail;
+    out.params.reserve(read.params.size() + 2);
+    out.params.insert(out.params.end(), read.params.begin(), read.params.end());
+    out.params.emplace_back(digest);
+    out.params.emplace_back(now);
+    return out;
+}
+
+} // namespace
+
 std::optional<TokenRepository::OwnerAndRows>
 TokenRepository::ownerWith(const std::string &digest, std::int64_t now, const ShopRead &read)
 {
     const auto &shops = ShopRepository::columns();
-    // The read's parameters come first: its text comes first.
-    std::vector<Value> params = read.params;
-    params.emplace_back(digest);
-    params.emplace_back(now);
-    auto rows = m_c.lookup("SELECT t.login_id, " + shops.selectList("s") +
-                               ", r.* FROM tokens AS t JOIN shops AS s ON s.id = t.shop_id "
-                               "LEFT JOIN LATERAL (" +
-                               read.sql +
-                               ") AS r ON TRUE "
-                               "WHERE t.digest = ? AND t.expires_at > ? "
-                               "AND t.generation = s.token_generation",
-                           params);
+    const CheckAndRead statement = withRead(m_c, digest, now, read);
+    auto rows = m_c.lookup(statement.sql, statement.params);
     if (rows.empty())
         return std::nullopt;
-    OwnerAndRows out{TokenOwner{shops.read(rows[0], 1), rows[0].optText(0).value_or(digest)}, {},
+    OwnerAndRows out{TokenOwner{shops.read(rows[0], 1), rows[0].optText(0).value_or(digest)},
+                     {},
                      1 + shops.size()};
     out.rows = std::move(rows);
     return out;
+}
+
+std::optional<TokenOwner> TokenRepository::ownerWith(const std::string &digest, std::int64_t now,
+                                                     const ShopRead &read, const ShopReadCells &fn)
+{
+    const auto &shops = ShopRepository::columns();
+    const std::size_t first = 1 + shops.size();
+    const CheckAndRead statement = withRead(m_c, digest, now, read);
+    std::optional<TokenOwner> owner;
+    m_c.lookupInPlace(statement.sql, statement.params, [&](const Cells &cells) {
+        if (!owner) {
+            Row check;
+            check.cells.reserve(first);
+            for (std::size_t i = 0; i < first; ++i)
+                check.cells.push_back(cells.value(i));
+            owner = TokenOwner{shops.read(check, 1), check.optText(0).value_or(digest)};
+        }
+        return fn(cells, first);
+    });
+    return owner;
 }
 
 std::optional<std::string> TokenRepository::loginOf(const std::string &digest)

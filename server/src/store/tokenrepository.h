@@ -47,7 +47,6 @@ public:
      * on PostgreSQL, one snapshot for both): nothing when the token is not
      * valid, else the owner and the read's rows, their cells from `first` on.
      * A read that found nothing gives one row whose read cells are null.
-     * Needs LATERAL (PostgreSQL).
      */
     struct OwnerAndRows
     {
@@ -57,6 +56,12 @@ public:
     };
     [[nodiscard]] std::optional<OwnerAndRows> ownerWith(const std::string &digest, std::int64_t now,
                                                         const ShopRead &read);
+    /**
+     * ownerWith(), each row handed to fn as it is read (nothing is handed
+     * when the token is not valid).
+     */
+    std::optional<TokenOwner> ownerWith(const std::string &digest, std::int64_t now,
+                                        const ShopRead &read, const ShopReadCells &fn);
     /** The login a token (valid or not) belongs to. */
     [[nodiscard]] std::optional<std::string> loginOf(const std::string &digest);
 
