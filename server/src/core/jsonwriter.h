@@ -20,6 +20,35 @@ namespace tavlo {
  *     w.key("price").number(118.0);
  *     w.endObject();       // {"name":"Tea","price":118.0}
  */
+/**
+ * A key known when the program is built, kept with its quotes and colon so
+ * that writing it is one copy (the keys of a list's records are written again
+ * for every record). Plain keys only — printable ASCII without quotes or
+ * backslashes, at most 28 characters — which the build checks.
+ */
+class JsonKey
+{
+public:
+    consteval explicit JsonKey(const char *name)
+    {
+        m_text[m_size++] = '"';
+        for (const char *c = name; *c; ++c) {
+            if (*c < 0x20 || *c > 0x7e || *c == '"' || *c == '\\' || m_size + 3 > kCapacity)
+                throw "not a plain JSON key"; // at build time: an error
+            m_text[m_size++] = *c;
+        }
+        m_text[m_size++] = '"';
+        m_text[m_size++] = ':';
+    }
+    /** The key in quotes, then a colon. */
+    [[nodiscard]] constexpr std::string_view quoted() const { return {m_text, m_size}; }
+
+private:
+    static constexpr std::size_t kCapacity = 32;
+    char m_text[kCapacity] = {};
+    std::size_t m_size = 0;
+};
+
 class JsonWriter
 {
 public:
@@ -30,6 +59,7 @@ public:
     JsonWriter &beginArray();
     JsonWriter &endArray();
     JsonWriter &key(std::string_view name);
+    JsonWriter &key(const JsonKey &name);
 
     JsonWriter &text(std::string_view value);
     /** Always written with a fraction or an exponent ("118.0"), so it reads back as a real number. */

@@ -1,5 +1,6 @@
 #include "core/textnum.h"
 
+#include <algorithm>
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -41,22 +42,29 @@ std::optional<double> parseDecimalText(std::string_view text)
 
 std::string isoTimeUtc(std::int64_t ms)
 {
+    std::array<char, 48> buffer;
+    return std::string(isoTimeUtc(ms, buffer));
+}
+
+std::string_view isoTimeUtc(std::int64_t ms, std::array<char, 48> &buffer)
+{
     using namespace std::chrono;
     sys_days day = floor<days>(sys_time<milliseconds>(milliseconds(ms)));
     year_month_day ymd(day);
     std::int64_t rest = ms - duration_cast<milliseconds>(day.time_since_epoch()).count();
     const int year = static_cast<int>(ymd.year());
+    char *out = buffer.data();
     if (year < 0 || year > 9999) {
-        char buf[48];
-        std::snprintf(buf, sizeof buf, "%04d-%02u-%02uT%02d:%02d:%02d.%03dZ", year,
-                      static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()),
-                      static_cast<int>(rest / 3600000), static_cast<int>(rest / 60000 % 60),
-                      static_cast<int>(rest / 1000 % 60), static_cast<int>(rest % 1000));
-        return buf;
+        int n = std::snprintf(out, buffer.size(), "%04d-%02u-%02uT%02d:%02d:%02d.%03dZ", year,
+                              static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day()),
+                              static_cast<int>(rest / 3600000), static_cast<int>(rest / 60000 % 60),
+                              static_cast<int>(rest / 1000 % 60), static_cast<int>(rest % 1000));
+        return {out, std::min(static_cast<std::size_t>(std::max(n, 0)), buffer.size() - 1)};
     }
     // Written digit by digit: two of these go into every product of a list.
-    std::string out = "0000-00-00T00:00:00.000Z";
-    const auto put = [&out](std::size_t at, std::size_t width, long long value) {
+    constexpr std::string_view pattern = "0000-00-00T00:00:00.000Z";
+    pattern.copy(out, pattern.size());
+    const auto put = [out](std::size_t at, std::size_t width, long long value) {
         for (std::size_t k = at + width; k-- > at; value /= 10)
             out[k] = static_cast<char>('0' + value % 10);
     };
@@ -67,7 +75,7 @@ std::string isoTimeUtc(std::int64_t ms)
     put(14, 2, rest / 60000 % 60);
     put(17, 2, rest / 1000 % 60);
     put(20, 3, rest % 1000);
-    return out;
+    return {out, pattern.size()};
 }
 
 namespace {

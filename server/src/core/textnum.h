@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -16,6 +17,8 @@ namespace tavlo {
 
 /** Milliseconds since the epoch as ISO-8601 UTC: 2024-03-05T14:07:09.123Z. */
 [[nodiscard]] std::string isoTimeUtc(std::int64_t ms);
+/** isoTimeUtc() written into buffer (no allocation); the text is valid while buffer is. */
+[[nodiscard]] std::string_view isoTimeUtc(std::int64_t ms, std::array<char, 48> &buffer);
 
 /**
  * The calendar date at the start of an ISO-8601 date or date-time text

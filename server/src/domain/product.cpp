@@ -3,6 +3,9 @@
 #include "core/jsonwriter.h"
 #include "core/textnum.h"
 
+#include <array>
+#include <utility>
+
 namespace tavlo {
 namespace {
 
@@ -228,45 +231,64 @@ void writeProductJson(JsonWriter &w, const Product &p, const std::string &origin
     writeProductJson(w, viewOf(p), origin);
 }
 
+namespace {
+
+// A product's keys, written for every product of a list.
+template <std::size_t... I>
+consteval std::array<JsonKey, sizeof...(I)> gstJsonKeys(std::index_sequence<I...>)
+{
+    return {JsonKey(kGstKeys[I])...};
+}
+constexpr auto kGstJsonKeys = gstJsonKeys(std::make_index_sequence<kGstKeys.size()>());
+constexpr JsonKey kIdKey("_id"), kNameKey("name"), kSellingKey("sellingPrice"),
+    kBarcodeKey("barCode"), kQuantityKey("quantity"), kPurchaseKey("purchasePrice"),
+    kUserKey("user"), kImageKey("image"), kHsnKey("hsn"), kMrpKey("mrp"), kCreatedKey("createdAt"),
+    kUpdatedKey("updatedAt"), kVersionKey("__v"), kSellerKey("sellerName"),
+    kBatchKey("batchNumber"), kExpiryKey("expiryDate"), kAvailableKey("available"),
+    kGstIncludedKey("GSTincluded"), kUnitKey("unit"), kSubProductsKey("subProducts");
+
+} // namespace
+
 void writeProductJson(JsonWriter &w, const ProductView &p, const std::string &origin)
 {
     w.beginObject();
-    w.key("_id").text(p.id);
-    w.key("name").text(p.name);
-    w.key("sellingPrice").number(p.sellingPrice);
+    w.key(kIdKey).text(p.id);
+    w.key(kNameKey).text(p.name);
+    w.key(kSellingKey).number(p.sellingPrice);
     if (p.barCode)
-        w.key("barCode").text(*p.barCode);
-    w.key("quantity").number(p.quantity);
-    w.key("purchasePrice").number(p.purchasePrice);
-    w.key("user").text(p.shopId);
+        w.key(kBarcodeKey).text(*p.barCode);
+    w.key(kQuantityKey).number(p.quantity);
+    w.key(kPurchaseKey).number(p.purchasePrice);
+    w.key(kUserKey).text(p.shopId);
     if (p.imageUrl) {
         if (p.imageUrl->rfind("/", 0) == 0)
-            w.key("image").text(origin + std::string(*p.imageUrl));
+            w.key(kImageKey).text(origin + std::string(*p.imageUrl));
         else
-            w.key("image").text(*p.imageUrl);
+            w.key(kImageKey).text(*p.imageUrl);
     }
     if (p.hsn)
-        w.key("hsn").text(*p.hsn);
+        w.key(kHsnKey).text(*p.hsn);
     if (p.mrp)
-        w.key("mrp").number(*p.mrp);
-    w.key("createdAt").text(isoTimeUtc(p.createdAt));
-    w.key("updatedAt").text(isoTimeUtc(p.updatedAt));
-    w.key("__v").integer(p.version);
+        w.key(kMrpKey).number(*p.mrp);
+    std::array<char, 48> time;
+    w.key(kCreatedKey).text(isoTimeUtc(p.createdAt, time));
+    w.key(kUpdatedKey).text(isoTimeUtc(p.updatedAt, time));
+    w.key(kVersionKey).integer(p.version);
     for (std::size_t i = 0; i < kGstKeys.size(); ++i)
         if (p.gst[i])
-            w.key(kGstKeys[i]).text(*p.gst[i]);
+            w.key(kGstJsonKeys[i]).text(*p.gst[i]);
     if (p.sellerName)
-        w.key("sellerName").text(*p.sellerName);
+        w.key(kSellerKey).text(*p.sellerName);
     if (p.batchNumber)
-        w.key("batchNumber").text(*p.batchNumber);
+        w.key(kBatchKey).text(*p.batchNumber);
     if (p.expiryDate)
-        w.key("expiryDate").text(std::string(*p.expiryDate) + "T00:00:00.000Z");
-    w.key("available").boolean(p.available);
+        w.key(kExpiryKey).text(std::string(*p.expiryDate) + "T00:00:00.000Z");
+    w.key(kAvailableKey).boolean(p.available);
     if (p.gstIncluded)
-        w.key("GSTincluded").boolean(*p.gstIncluded);
-    w.key("unit").text(p.unit.value_or(""));
+        w.key(kGstIncludedKey).boolean(*p.gstIncluded);
+    w.key(kUnitKey).text(p.unit.value_or(""));
     // Stored as the form wrote it; anything but an array reads as none.
-    w.key("subProducts");
+    w.key(kSubProductsKey);
     if (p.subProducts == "[]") {
         w.raw("[]");
     } else {
