@@ -1064,6 +1064,20 @@ TEST_F(HttpInventory, LookUpsCheckTheLoginOnEveryRequest)
     EXPECT_EQ(rival.get(lookUps[1]).status, 404);
     EXPECT_EQ(rival.get(lookUps[2]).status, 404);
 
+    // A second device of the same shop signs out: its very next look-up is
+    // refused, while the first device's login still reads.
+    Api device(server.port());
+    ASSERT_EQ(device.login("owner@shop.example", "s3cret-pass").status, 200);
+    for (const std::string &path : lookUps)
+        EXPECT_EQ(device.get(path).status, 200) << path;
+    ASSERT_EQ(device.post("/logout", json::object()).status, 200);
+    for (const std::string &path : lookUps) {
+        Reply r = device.get(path);
+        EXPECT_EQ(r.status, 401) << path << " " << r.raw;
+        EXPECT_EQ(r.raw.find("Haldi"), std::string::npos) << path;
+        EXPECT_EQ(api.get(path).status, 200) << path;
+    }
+
     // A made-up token.
     Api stranger(server.port());
     stranger.token = "not-a-real-token";
