@@ -90,6 +90,13 @@ std::optional<ProductView> InventoryService::firstPageRowOf(const Cells &cells, 
     return ProductRepository::pageRowOf(cells, first, read);
 }
 
+std::vector<Product> InventoryService::search(const std::string &shopId, const std::string &keyword,
+                                              std::int64_t limit)
+{
+    return m_db.read(
+        [&](Connection &c) { return ProductRepository(c).search(shopId, keyword, limit); });
+}
+
 void InventoryService::rememberFirstPage(const std::string &shopId, std::int64_t limit,
                                          const ProductRepository::PageRead &read)
 {
@@ -99,13 +106,6 @@ void InventoryService::rememberFirstPage(const std::string &shopId, std::int64_t
         last.id = read.last.id;
         remember(shopId, limit, read.inventoryVersion, last);
     }
-}
-
-std::vector<Product> InventoryService::search(const std::string &shopId, const std::string &keyword,
-                                              std::int64_t limit)
-{
-    return m_db.read(
-        [&](Connection &c) { return ProductRepository(c).search(shopId, keyword, limit); });
 }
 
 void InventoryService::search(const std::string &shopId, const std::string &keyword,
@@ -191,7 +191,8 @@ bool InventoryService::remove(const std::string &shopId, const std::string &id)
         ProductRepository products(c);
         // Orders may still name the product (a bill made before it went): they keep its copy.
         if (auto product = products.find(shopId, id))
-            StockRepository(c).rememberDeleted(shopId, id, productJson(*product), m_settings.now());
+            StockRepository(c).rememberDeleted(shopId, id, productJson(*product),
+                                               m_settings.now());
         if (!products.remove(shopId, id))
             return false;
         ShopRepository(c).bumpInventoryVersion(shopId);

@@ -93,7 +93,10 @@ struct ShopRead
     std::string tail;
 };
 
-/** Takes a row of a ShopRead made with the login check, where its cells are; the read's from `first` on. false stops. */
+/**
+ * Takes a row of a ShopRead made with the login check, where its cells are;
+ * the read's cells from `first` on. Returns false to stop.
+ */
 using ShopReadCells = std::function<bool(const Cells &cells, std::size_t first)>;
 
 /**
