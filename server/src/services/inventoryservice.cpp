@@ -191,8 +191,7 @@ bool InventoryService::remove(const std::string &shopId, const std::string &id)
         ProductRepository products(c);
         // Orders may still name the product (a bill made before it went): they keep its copy.
         if (auto product = products.find(shopId, id))
-            StockRepository(c).rememberDeleted(shopId, id, productJson(*product),
-                                               m_settings.now());
+            StockRepository(c).rememberDeleted(shopId, id, productJson(*product), m_settings.now());
         if (!products.remove(shopId, id))
             return false;
         ShopRepository(c).bumpInventoryVersion(shopId);
