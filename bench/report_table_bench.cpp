@@ -100,7 +100,7 @@ QByteArray salesAnswer(int orders)
                              {"baseSellingPrice", "8.47"},
                              {"saleIGST", "1.53"},
                              {"discountAmt", "0"},
-                             {"originalbaseSellingPrice", 8.47},
+                             {"originalbaseSellingPrice", "8.47"},
                              {"_id", "l" + std::to_string(p)}});
         }
         const int minute = i % (60 * 12);

@@ -18,6 +18,11 @@
 
 namespace {
 
+// What the network thread may read ahead of this one. Without a bound it reads
+// a large answer as fast as the socket gives it and queues every piece for a
+// GUI thread that is busy drawing: a 100 MB report then sat in memory twice.
+constexpr qint64 readBufferSize = 1024 * 1024;
+
 // QNetworkAccessManager keeps cookies on its own unless given a jar; cookies
 // are the interceptors' business here, so its jar holds nothing.
 class NoCookieJar final : public QNetworkCookieJar
@@ -189,6 +194,7 @@ QCoro::Task<ApiResponse> HttpClient::send(QByteArray method, QString path, Query
     // the latest piece, instead of a whole large answer (a year's report is
     // about 100 MB) beside the copy made of it at the end.
     QByteArray received;
+    reply->setReadBufferSize(readBufferSize);
     QObject::connect(reply, &QNetworkReply::readyRead, &connectTimer, [reply, &received] {
         if (received.isEmpty()) {
             const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);

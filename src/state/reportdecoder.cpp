@@ -334,8 +334,9 @@ public:
         l->baseSellingPrice = sharedTextForm(o, "baseSellingPrice");
         l->saleIGST = sharedTextForm(o, "saleIGST");
         l->discountAmt = sharedTextForm(o, "discountAmt");
+        // Only checked: a number or a numeric text (the form the app itself sends).
         if (const auto original = member(o, "originalbaseSellingPrice"); !isNull(original))
-            numberOrNull(o, "originalbaseSellingPrice");
+            numberOrNumericText(o, "originalbaseSellingPrice", 0);
         return l;
     }
 
@@ -475,6 +476,8 @@ struct OrdersRead
     /** The first entry the records' decoders refused (-1: none), and why. */
     qsizetype failedAt = -1;
     QString error;
+    /** Entries read by the records' decoders. */
+    std::size_t readByRecords = 0;
 };
 
 /** Reads the entries `from` to `to` of `list`; after a refused entry, the rest are only checked. */
@@ -497,6 +500,7 @@ void readOrders(const std::vector<std::string_view> &list, std::size_t from, std
         EntryReader reader(shared);
         std::shared_ptr<Order> order = reader.order(entry);
         if (!order || !reader.sure) {
+            ++read.readByRecords;
             QString error;
             auto exact = Order::fromMap(treeOf(entryText), &error);
             if (!exact) {
@@ -861,6 +865,7 @@ Decoded decode(ReportType type, QByteArray bytes)
             if (entry.type() == element_type::OBJECT)
                 product = reader.product(object(entry));
             if (!product || !reader.sure) {
+                ++decoded.entriesReadByRecords;
                 QString error;
                 auto exact = Product::fromMap(treeOf(entryText), &error);
                 if (!exact)
@@ -890,6 +895,7 @@ Decoded decode(ReportType type, QByteArray bytes)
                 return decoded;
             }
             orders.append(std::move(part.orders));
+            decoded.entriesReadByRecords += part.readByRecords;
             part.orders = {};
         }
         parts.clear();

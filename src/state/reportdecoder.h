@@ -38,6 +38,8 @@ struct Decoded
     std::optional<ProductList> products;
     /** The table's rows prepared from them (order and stock kinds; expenses too). */
     std::shared_ptr<const ReportRows> rows;
+    /** Entries the fast reader left to the records' own decoders (slow; unusual values only). */
+    std::size_t entriesReadByRecords = 0;
     /** Empty when the rows were read. */
     QString problem;
 

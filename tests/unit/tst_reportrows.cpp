@@ -63,6 +63,8 @@ private Q_SLOTS:
     void fileLayouts();
     void fastReaderMatchesTheRecords_data();
     void fastReaderMatchesTheRecords();
+    void linesAsTheAppSendsThemAreReadFast_data();
+    void linesAsTheAppSendsThemAreReadFast();
     void readerTakesAnyBuffer();
 };
 
@@ -605,6 +607,55 @@ void TestReportRows::fastReaderMatchesTheRecords()
 
 QTEST_GUILESS_MAIN(TestReportRows)
 #include "tst_reportrows.moc"
+
+void TestReportRows::linesAsTheAppSendsThemAreReadFast_data()
+{
+    QTest::addColumn<ReportType>("kind");
+    QTest::addColumn<QString>("answer");
+
+    // Lines written by the app's own wire forms, their product id replaced by
+    // the product record as the server gives it back in a report.
+    const Json oil = productfixtures::gstItem("g", "Oil");
+    const Json tea = productfixtures::item("t", "Tea");
+    const auto stored = [](Json wire, const Json &product) {
+        wire["product"] = product;
+        return wire;
+    };
+    const auto sale = [&](const Json &product, double quantity) {
+        return stored(*productfixtures::line(product, quantity)->toSaleMap(), product);
+    };
+    const auto answer = [](ReportType kind, Json lines) {
+        const Json list = Json::array(
+            {order(std::move(lines), "2024-03-05T04:45:00.000Z",
+                   Json::array({payment("a", "Cash", 30), payment("b", "UPI", 30.5)}))});
+        return QString::fromStdString(Json({{reportdecoder::keyOf(kind), list}}).dump());
+    };
+    QTest::newRow("sale") << ReportType::sale
+                          << answer(ReportType::sale, Json::array({sale(oil, 1), sale(tea, 2)}));
+    QTest::newRow("purchase")
+        << ReportType::purchase
+        << answer(ReportType::purchase,
+                  Json::array({stored(productfixtures::line(oil, 3)->toPurchaseMap(), oil)}));
+    QTest::newRow("sales return")
+        << ReportType::saleReturn
+        << answer(ReportType::saleReturn,
+                  Json::array({stored(*productfixtures::line(tea, 1)->toSaleReturnMap(), tea)}));
+}
+
+void TestReportRows::linesAsTheAppSendsThemAreReadFast()
+{
+    // Every value the app itself writes is one the fast reader expects: none of
+    // these entries falls back to the slow tree library.
+    QFETCH(ReportType, kind);
+    QFETCH(QString, answer);
+    const auto decoded = reportdecoder::decode(kind, answer.toUtf8());
+    QVERIFY2(decoded.ok(), qPrintable(decoded.problem));
+    QCOMPARE(decoded.entriesReadByRecords, std::size_t(0));
+    const Json list = Json::parse(answer.toStdString())[reportdecoder::keyOf(kind)];
+    QCOMPARE(textOf(decoded.rows->grid({}, ReportTarget::screen)),
+             textOf(ReportRows::ofOrders(kind, reportfixtures::orders(list))
+                        .grid({}, ReportTarget::screen)));
+}
 
 void TestReportRows::readerTakesAnyBuffer()
 {
