@@ -3,7 +3,7 @@
 // baseline measured in the same run (simdjson parsing the same bytes;
 // libxlsxwriter writing the same cells with no logic). Peak memory from
 // /proc/self/status (VmHWM), started again for each table run; the answer
-// waits in a file meanwhile, so the peak holds no copy of the benchmark's own.
+// waits in a file meanwhile and is read back just before each run.
 #include "benchtiming.h"
 #include "documents/reportexport.h"
 #include "pages/reporttable.h"
@@ -197,8 +197,9 @@ int main(int argc, char **argv)
         model.setGrid({});
         rows.reset();
         malloc_trim(0);
-        // The application's own buffer of the answer, handed to the reader as the
-        // report state holder does (the reader releases it once read).
+        // The answer's bytes, fed to the reader in pieces as the network hands
+        // them over. The application never holds them whole; this benchmark
+        // does, so they are part of its peak (77 MB for 100,000 lines).
         QByteArray received;
         {
             QFile file(answerPath);
@@ -209,8 +210,9 @@ int main(int argc, char **argv)
         resetPeak();
         QElapsedTimer timer;
         timer.start();
-        const auto decoded = reportdecoder::decode(ReportType::sale, std::move(received));
-        if (!decoded.ok())
+        const auto decoded = reportdecoder::decode(ReportType::sale, received);
+        // Every entry read by the fast reader, none by the tree library.
+        if (!decoded.ok() || decoded.entriesReadByRecords != 0)
             std::abort();
         const double decodedAt = double(timer.nsecsElapsed()) / 1e6;
         rows = decoded.rows;

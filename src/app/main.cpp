@@ -12,6 +12,10 @@
 
 #include <cstdio>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace {
 
 int g_warnings = 0;
@@ -46,6 +50,13 @@ void printHelp()
 
 int main(int argc, char *argv[])
 {
+#ifdef __GLIBC__
+    // Buffers of a few megabytes (an answer read as it arrives, its batches)
+    // are mapped and given back when freed, instead of staying in the heap
+    // between longer-lived rows: the allocator would otherwise raise this
+    // threshold as such buffers are freed.
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+#endif
     // Debug output of our categories is opt-in (QT_LOGGING_RULES="tavlopos.*.debug=true").
     if (qEnvironmentVariableIsEmpty("QT_LOGGING_RULES"))
         QLoggingCategory::setFilterRules(QStringLiteral("tavlopos.*.debug=false"));

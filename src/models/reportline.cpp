@@ -37,24 +37,22 @@ std::optional<double> numberIn(const QString &text)
     return value;
 }
 
-QString paymentTexts(const std::vector<tavlo::Json> &payments, QLatin1String separator,
-                     bool modeMayBeAbsent)
+QString paymentTexts(const ReportPayments *payments, QLatin1String separator, bool modeMayBeAbsent)
 {
-    QStringList texts;
-    texts.reserve(static_cast<qsizetype>(payments.size()));
-    for (const tavlo::Json &payment : payments) {
-        QString mode = tavlo::textFormOf(payment, "mode");
-        if (modeMayBeAbsent && tavlo::isNullText(mode))
-            mode = kNA;
-        const QString amount = payment.is_object() && payment.contains("amount")
-                                   ? tavlo::textForm(payment["amount"])
-                                   : QString();
-        texts.append(mode + separator + amount);
+    if (payments == nullptr)
+        return {};
+    QString text;
+    for (const ReportPayment &payment : *payments) {
+        if (!text.isEmpty())
+            text += QLatin1String(", ");
+        text += modeMayBeAbsent && tavlo::isNullText(payment.mode) ? kNA : payment.mode;
+        text += separator;
+        text += payment.amount;
     }
-    return texts.join(QStringLiteral(", "));
+    return text;
 }
 
-const std::vector<tavlo::Json> kNoPayments;
+} // namespace
 
 /**
  * The texts of a report's lines, each made once: a year's lines repeat a few
@@ -77,8 +75,9 @@ public:
     }
 
     /** "2 x Tea": the quantity and the product's name ("" without one). */
-    QString product(double quantity, const Product *product)
+    QString product(double quantity, const std::shared_ptr<Product> &held)
     {
+        const Product *product = remember(held);
         const auto make = [&] {
             return tavlo::shortForm(quantity) + QStringLiteral(" x ") +
                    (product && present(product->name) ? *product->name : QString());
@@ -92,8 +91,9 @@ public:
     }
 
     /** "18%": the product's rate ("N/A%" without one). */
-    QString gstRate(const Product *product)
+    QString gstRate(const std::shared_ptr<Product> &held)
     {
+        const Product *product = remember(held);
         const auto make = [&] {
             return (product && present(product->GSTRate) ? product->GSTRate : kNA) +
                    QLatin1Char('%');
@@ -124,7 +124,19 @@ public:
     }
 
 private:
+    /**
+     * Texts are found by the product's address: every product met is kept
+     * alive while the pool is, so that no other product takes its address.
+     */
+    const Product *remember(const std::shared_ptr<Product> &product)
+    {
+        if (m_pooled && product)
+            m_kept.try_emplace(product.get(), product);
+        return product.get();
+    }
+
     bool m_pooled;
+    std::unordered_map<const Product *, std::shared_ptr<const Product>> m_kept;
     std::unordered_map<qint64, QString> m_dates;
     std::unordered_map<int, QString> m_minutes;
     /** Numbers are told apart by their bits (-0.0 is not 0.0). */
@@ -150,6 +162,8 @@ private:
     std::unordered_map<QuantityOf, QString, QuantityOfHash> m_products;
     std::unordered_map<const Product *, QString> m_rates;
 };
+
+namespace {
 
 /** A per-unit amount of the line times its quantity, as money; nothing when absent. */
 std::optional<QString> timesQuantity(const QString &perUnit, double quantity, LineTexts &texts)
@@ -250,7 +264,11 @@ namespace {
 ReportLine orderTexts(const std::shared_ptr<const Order> &order, LineTexts &texts)
 {
     ReportLine line;
-    line.order = order;
+    auto payments = std::make_shared<ReportPayments>();
+    payments->reserve(order->modeOfPayment.size());
+    for (const tavlo::Json &entry : order->modeOfPayment)
+        payments->push_back(ReportPayment::of(entry));
+    line.payments = std::move(payments);
     std::tie(line.date, line.time) = texts.dateAndTime(order->createdAt);
     line.party = order->party && present(order->party->name) ? *order->party->name : kNA;
     line.invoiceNo = present(order->invoiceNum) ? *order->invoiceNum : kNA;
@@ -275,14 +293,14 @@ ReportLine makeLine(const ReportLine &shared, const OrderItemInput &item, Report
     const double quantity = item.quantity;
     const Product *product = item.product.get();
 
-    line.product = texts.product(quantity, product);
+    line.product = texts.product(quantity, item.product);
     line.hsn = product && present(product->hsn) ? *product->hsn : kNA;
     line.rate = product ? texts.money(product->sellingPrice) : kNA;
     if (const auto discount = numberIn(item.discountAmt))
         line.discount = texts.money(*discount);
     else
         line.discount = present(item.discountAmt) ? item.discountAmt : kNA;
-    line.gstRate = texts.gstRate(product);
+    line.gstRate = texts.gstRate(item.product);
 
     // Taxes are per unit on the wire: a line shows them for all its units.
     const auto taxOf = [&](const QString &fromLine, const QString Product::*fromProduct) {
@@ -324,15 +342,20 @@ ReportLine lineOf(const ReportLine &shared, const OrderItemInput &item, ReportSi
 namespace {
 
 /**
- * Writes the lines of `orders[from, to)` into `lines` from `at` on, a blank
- * row (left as it is) before each new time; returns past the last one
- * written. `previousTime` is the time of the lines before (none for the first).
+ * The lines of `orders[from, to)`, a blank row before each new time (always
+ * before the first); `taxFiling` is set from each order with lines.
  */
-std::size_t prepareRange(const QList<std::shared_ptr<Order>> &orders, qsizetype from, qsizetype to,
-                         ReportSide side, std::optional<QString> previousTime,
-                         std::vector<ReportLine> &lines, std::size_t at, QString &taxFiling)
+std::vector<ReportLine> prepareRange(const QList<std::shared_ptr<Order>> &orders, qsizetype from,
+                                     qsizetype to, ReportSide side, QString &taxFiling,
+                                     LineTexts &texts)
 {
-    LineTexts texts(true);
+    std::vector<ReportLine> lines;
+    std::size_t most = 0;
+    for (qsizetype index = from; index < to; ++index)
+        if (orders[index])
+            most += std::size_t(orders[index]->orderItems.size()) + 1;
+    lines.reserve(most);
+    std::optional<QString> previousTime;
     for (qsizetype index = from; index < to; ++index) {
         const auto &order = orders[index];
         if (!order || order->orderItems.isEmpty())
@@ -342,22 +365,29 @@ std::size_t prepareRange(const QList<std::shared_ptr<Order>> &orders, qsizetype 
                                                                  : QStringLiteral("notdone");
         for (const auto &item : order->orderItems) {
             if (!previousTime || shared.time != *previousTime)
-                ++at; // the blank row
+                lines.emplace_back(); // the blank row
             previousTime = shared.time;
-            lines[at++] = item ? makeLine(shared, *item, side, texts) : shared;
+            lines.push_back(item ? makeLine(shared, *item, side, texts) : shared);
         }
     }
-    return at;
+    return lines;
 }
 
 } // namespace
 
+LineTextPool::LineTextPool() : d(std::make_unique<LineTexts>(true)) {}
+
+LineTextPool::~LineTextPool() = default;
+
+std::vector<ReportLine> prepareBlock(const QList<std::shared_ptr<Order>> &orders, ReportSide side,
+                                     QString &taxFiling, LineTextPool &pool)
+{
+    return prepareRange(orders, 0, orders.size(), side, taxFiling, *pool.d);
+}
+
 PreparedReport prepare(const QList<std::shared_ptr<Order>> &orders, ReportSide side)
 {
     PreparedReport report;
-    // Each part's lines are written where at most they can go (a blank row
-    // before each order's lines), then moved up together: no second list.
-    std::vector<std::size_t> starts{0};
     const qsizetype parts =
         orders.size() >= preparedInParallelFrom
             ? std::clamp<qsizetype>(qsizetype(std::thread::hardware_concurrency()), 1, 4)
@@ -365,29 +395,12 @@ PreparedReport prepare(const QList<std::shared_ptr<Order>> &orders, ReportSide s
     const auto bound = [&](qsizetype part) {
         return orders.size() * part / parts;
     };
-    for (qsizetype part = 0; part < parts; ++part) {
-        std::size_t most = 0;
-        for (qsizetype index = bound(part); index < bound(part + 1); ++index)
-            if (orders[index] && !orders[index]->orderItems.isEmpty())
-                most += std::size_t(orders[index]->orderItems.size()) + 1;
-        starts.push_back(starts.back() + most);
-    }
-    report.lines.resize(starts.back());
-
-    std::vector<std::size_t> ends(static_cast<std::size_t>(parts), 0);
+    std::vector<std::vector<ReportLine>> blocks(static_cast<std::size_t>(parts));
     std::vector<QString> taxFilings(static_cast<std::size_t>(parts));
     const auto run = [&](qsizetype part) {
-        // The time of the lines before this part: that of the last order with lines.
-        std::optional<QString> previousTime;
-        for (qsizetype index = bound(part) - 1; index >= 0; --index) {
-            if (orders[index] && !orders[index]->orderItems.isEmpty()) {
-                previousTime = timeText(orders[index]->createdAt);
-                break;
-            }
-        }
-        ends[std::size_t(part)] =
-            prepareRange(orders, bound(part), bound(part + 1), side, std::move(previousTime),
-                         report.lines, starts[std::size_t(part)], taxFilings[std::size_t(part)]);
+        LineTexts texts(true);
+        blocks[std::size_t(part)] = prepareRange(orders, bound(part), bound(part + 1), side,
+                                                 taxFilings[std::size_t(part)], texts);
     };
     std::vector<std::thread> helpers;
     for (qsizetype part = 1; part < parts; ++part)
@@ -395,14 +408,8 @@ PreparedReport prepare(const QList<std::shared_ptr<Order>> &orders, ReportSide s
     run(0);
     for (std::thread &helper : helpers)
         helper.join();
-
-    std::size_t written = ends[0];
-    for (std::size_t part = 1; part < ends.size(); ++part)
-        written = std::size_t(std::move(report.lines.begin() + std::ptrdiff_t(starts[part]),
-                                        report.lines.begin() + std::ptrdiff_t(ends[part]),
-                                        report.lines.begin() + std::ptrdiff_t(written)) -
-                              report.lines.begin());
-    report.lines.resize(written);
+    for (std::vector<ReportLine> &block : blocks)
+        report.lines.appendJoined(std::move(block));
     for (const QString &taxFiling : taxFilings) {
         if (!taxFiling.isEmpty())
             report.taxFiling = taxFiling;
@@ -412,27 +419,75 @@ PreparedReport prepare(const QList<std::shared_ptr<Order>> &orders, ReportSide s
 
 } // namespace reportlines
 
-const std::vector<tavlo::Json> &ReportLine::payments() const
+ReportPayment ReportPayment::of(const tavlo::Json &entry)
 {
-    return order ? order->modeOfPayment : reportlines::kNoPayments;
+    ReportPayment payment;
+    payment.mode = tavlo::textFormOf(entry, "mode");
+    if (!entry.is_object())
+        return payment;
+    const auto mode = entry.find("mode");
+    const auto amount = entry.find("amount");
+    const auto id = entry.find("_id");
+    payment.modeIsText = mode != entry.end() && mode->is_string();
+    if (amount != entry.end()) {
+        payment.amount = tavlo::textForm(*amount);
+        double value = 0;
+        if (tavlo::numberFrom(*amount, value))
+            payment.amountValue = value;
+    }
+    if (id != entry.end())
+        payment.id = id->is_string() ? id->get_ref<const std::string &>()
+                                     : tavlo::textForm(*id).toStdString();
+    payment.complete = mode != entry.end() && amount != entry.end() && id != entry.end();
+    return payment;
 }
 
 QString ReportLine::paymentText() const
 {
-    return reportlines::paymentTexts(payments(), QLatin1String(" : "), true);
+    return reportlines::paymentTexts(payments.get(), QLatin1String(" : "), true);
 }
 
 QString ReportLine::purchasePaymentText() const
 {
-    return reportlines::paymentTexts(payments(), QLatin1String(": "), false);
+    return reportlines::paymentTexts(payments.get(), QLatin1String(": "), false);
 }
 
 bool ReportLine::paidBy(const QString &mode) const
 {
-    for (const tavlo::Json &payment : payments()) {
-        if (payment.is_object() && payment.contains("mode") && payment["mode"].is_string() &&
-            tavlo::textForm(payment["mode"]) == mode)
-            return true;
-    }
-    return false;
+    if (!payments)
+        return false;
+    return std::any_of(payments->begin(), payments->end(), [&mode](const ReportPayment &payment) {
+        return payment.modeIsText && payment.mode == mode;
+    });
+}
+
+void ReportLineList::append(std::vector<ReportLine> block)
+{
+    if (block.empty())
+        return;
+    m_starts.push_back(m_size);
+    m_size += block.size();
+    m_blocks.push_back(std::move(block));
+}
+
+void ReportLineList::appendJoined(std::vector<ReportLine> block)
+{
+    // The block's first line is its blank row; the line after it shows its time.
+    if (!empty() && block.size() >= 2 && block.front().isBlank() && !back().isBlank() &&
+        back().time == block[1].time)
+        block.erase(block.begin());
+    append(std::move(block));
+}
+
+void ReportLineList::appendJoined(ReportLineList other)
+{
+    for (std::vector<ReportLine> &block : other.m_blocks)
+        appendJoined(std::move(block));
+}
+
+const ReportLine &ReportLineList::operator[](std::size_t index) const
+{
+    const auto after = std::upper_bound(m_starts.begin(), m_starts.end(), index);
+    const auto block = std::size_t(after - m_starts.begin()) - 1;
+    return m_blocks[block][index - m_starts[block]];
 }

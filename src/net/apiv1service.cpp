@@ -10,7 +10,7 @@ ApiV1Service::ApiV1Service() : m_client(&locator().get<HttpClient>()) {}
 QCoro::Task<ApiResponse> ApiV1Service::getRequest(QString path, QueryParams query)
 {
     return m_client->send("GET", std::move(path), std::move(query), std::nullopt, std::nullopt, {},
-                          m_reporting, m_bodyMode);
+                          m_reporting, m_bodyMode, m_sink);
 }
 
 QCoro::Task<ApiResponse> ApiV1Service::postRequest(QString path, std::optional<tavlo::Json> data,

@@ -38,12 +38,14 @@ public:
 
     /**
      * The same client keeping successful answers as bytes only (`rawBody`; `body`
-     * stays null), for a caller that parses them itself.
+     * stays null), for a caller that parses them itself; with a sink, the bytes
+     * go to it as they arrive instead (see HttpClient::BodySink).
      */
-    [[nodiscard]] ApiV1Service rawBodies() const
+    [[nodiscard]] ApiV1Service rawBodies(HttpClient::BodySink sink = {}) const
     {
         ApiV1Service raw = *this;
         raw.m_bodyMode = HttpClient::BodyMode::Raw;
+        raw.m_sink = std::move(sink);
         return raw;
     }
 
@@ -73,4 +75,5 @@ private:
     HttpClient *m_client;
     HttpClient::Reporting m_reporting = HttpClient::Reporting::UserStarted;
     HttpClient::BodyMode m_bodyMode = HttpClient::BodyMode::Json;
+    HttpClient::BodySink m_sink;
 };

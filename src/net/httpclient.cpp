@@ -138,7 +138,7 @@ HttpClient::Reporting HttpClient::reportingOf(const QNetworkReply *reply)
 QCoro::Task<ApiResponse> HttpClient::send(QByteArray method, QString path, QueryParams query,
                                           std::optional<tavlo::Json> json,
                                           std::optional<FormData> form, RequestHeaders headers,
-                                          Reporting reporting, BodyMode bodyMode)
+                                          Reporting reporting, BodyMode bodyMode, BodySink sink)
 {
     const QUrl url = urlFor(path, query);
     // QUrl decodes "%2E" back to ".", and a "." or ".." segment would then walk the
@@ -195,7 +195,29 @@ QCoro::Task<ApiResponse> HttpClient::send(QByteArray method, QString path, Query
     // about 100 MB) beside the copy made of it at the end.
     QByteArray received;
     reply->setReadBufferSize(readBufferSize);
-    QObject::connect(reply, &QNetworkReply::readyRead, &connectTimer, [reply, &received] {
+    // A successful answer goes to the sink, if there is one; a failed one is decoded.
+    const auto sinking = [&sink, bodyMode, reply] {
+        if (!sink || bodyMode != BodyMode::Raw)
+            return false;
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        return status >= 200 && status <= 299;
+    };
+    // While the sink is full, the pieces wait in the reply; a timer looks again.
+    QTimer waitForSink;
+    waitForSink.setInterval(std::chrono::milliseconds(5));
+    const auto pump = [reply, &received, &sink, &sinking, &waitForSink] {
+        if (sinking()) {
+            // In pieces of at most the read buffer's size, while the sink wants them.
+            while (reply->bytesAvailable() > 0) {
+                if (sink.full && sink.full()) {
+                    waitForSink.start();
+                    return;
+                }
+                sink.take(reply->read(readBufferSize));
+            }
+            waitForSink.stop();
+            return;
+        }
         if (received.isEmpty()) {
             const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
             if (length.isValid() && length.toLongLong() > 0 &&
@@ -203,7 +225,9 @@ QCoro::Task<ApiResponse> HttpClient::send(QByteArray method, QString path, Query
                 received.reserve(static_cast<qsizetype>(length.toLongLong()));
         }
         received += reply->readAll();
-    });
+    };
+    QObject::connect(reply, &QNetworkReply::readyRead, &connectTimer, pump);
+    QObject::connect(&waitForSink, &QTimer::timeout, &connectTimer, pump);
 
     co_await qCoro(reply).waitForFinished();
     connectTimer.stop();
@@ -212,7 +236,13 @@ QCoro::Task<ApiResponse> HttpClient::send(QByteArray method, QString path, Query
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (status.isValid())
         response.statusCode = status.toInt();
-    received += reply->readAll();
+    waitForSink.stop();
+    if (sinking()) {
+        if (reply->bytesAvailable() > 0)
+            sink.take(reply->readAll());
+    } else {
+        received += reply->readAll();
+    }
     response.rawBody = std::move(received);
     // A large body is parsed on a worker thread while the event loop goes on;
     // the reply goes away meanwhile only with the client.

@@ -89,6 +89,24 @@ public:
      * always decoded: the error interceptor reads their "message".
      */
     enum class BodyMode { Json, Raw };
+    /**
+     * Where a successful answer's body goes as it arrives, piece by piece, with
+     * BodyMode::Raw (`rawBody` then stays empty): a very large answer is then
+     * never held whole. Failed answers are still decoded.
+     */
+    struct BodySink
+    {
+        /** Takes the next piece. */
+        std::function<void(QByteArray)> take;
+        /**
+         * True while the receiver holds enough for now (may be empty: never):
+         * the answer then waits in the network's buffer, which stops reading
+         * the socket when it is full, until the receiver has caught up.
+         */
+        std::function<bool()> full;
+
+        explicit operator bool() const { return bool(take); }
+    };
 
     /** Set on every request; the error interceptor reads it back from the reply. */
     static constexpr auto reportingAttribute =
@@ -106,7 +124,7 @@ public:
                                   std::optional<FormData> form = std::nullopt,
                                   RequestHeaders headers = {},
                                   Reporting reporting = Reporting::UserStarted,
-                                  BodyMode bodyMode = BodyMode::Json);
+                                  BodyMode bodyMode = BodyMode::Json, BodySink sink = {});
 
     [[nodiscard]] QUrl urlFor(const QString &path, const QueryParams &query) const;
 

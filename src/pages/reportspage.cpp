@@ -168,7 +168,6 @@ QCoro::Task<bool> ReportsPage::view()
     }
     const auto &rows = std::get<ReportsView>(m_cubit.state());
     tableArg argument;
-    argument.orders = rows.orders;
     argument.expenses = rows.expenses;
     argument.products = rows.products;
     argument.reportKind = reporttype::qualifiedName(rows.type);

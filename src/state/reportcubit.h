@@ -24,17 +24,17 @@ struct ReportInitial
 struct ReportLoading
 {};
 /**
- * A report's rows, in the order the backend sent them: exactly one of the
- * three lists, by kind (orders for sales, returns, purchases and estimates).
- * `type` is the kind the request was made for.
+ * A report's rows, in the order the backend sent them, and `type`, the kind
+ * the request was made for. Expense and stock reports carry their records
+ * too; order reports only their prepared rows (a year's orders as records
+ * would take several times the memory of their rows).
  */
 struct ReportsView
 {
     ReportType type = ReportType::sale;
-    std::optional<QList<std::shared_ptr<Order>>> orders;
     std::optional<QList<Expense>> expenses;
     std::optional<ProductList> products;
-    /** The report table's rows, prepared with the lists (on the worker for a large answer). */
+    /** The report table's rows, prepared on the reading thread. */
     std::shared_ptr<const ReportRows> rows;
 };
 
@@ -50,7 +50,7 @@ using ReportState = std::variant<ReportInitial, ReportLoading, ReportsView>;
  * table's rows prepared from them. A failed request, or an answer without its list, leaves
  * ReportLoading. Only the latest request counts: an earlier one answering
  * late is dropped, so rows never show under another kind than the one last
- * asked for. Large lists are read on a worker thread.
+ * asked for. Answers are read on a thread of their own while they arrive.
  */
 class ReportCubit : public QObject
 {
@@ -67,9 +67,6 @@ public:
         View,    ///< ReportsView
     };
     Q_ENUM(Kind)
-
-    /** Answers of at least this many bytes are read on a worker thread. */
-    static inline qsizetype workerThreshold = 64 * 1024;
 
     explicit ReportCubit(QObject *parent = nullptr);
     explicit ReportCubit(ApiV1Service api, QObject *parent = nullptr);

@@ -4,12 +4,18 @@
 
 #include <QDate>
 #include <QHash>
+#include <QThread>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <simdjson.h>
+
+#include "models/reportline.h"
 
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <deque>
 #include <functional>
 #include <string_view>
 #include <thread>
@@ -58,6 +64,8 @@ struct SharedValues
     TextMap<User> users;
     /** Short texts of the lines ("0.76", "18", "null"). */
     TextMap<QString> texts;
+    /** The lines' texts, made once. */
+    reportlines::LineTextPool lineTexts;
     /** Where a value's JSON text is written for a look-up (one buffer for all). */
     simdjson::internal::string_builder<> jsonText;
 };
@@ -467,10 +475,11 @@ QString entryProblem(qsizetype index, const QString &error)
     return QStringLiteral("Entry %1 of the report could not be read: %2").arg(index + 1).arg(error);
 }
 
-/** The orders of some of a list's entries, or what kept them from being read. */
-struct OrdersRead
+/** The lines of one batch of a list's entries, or what kept them from being read. */
+struct BatchRead
 {
-    QList<std::shared_ptr<Order>> orders;
+    std::vector<ReportLine> lines;
+    QString taxFiling;
     /** An entry is not well-formed JSON. */
     bool malformed = false;
     /** The first entry the records' decoders refused (-1: none), and why. */
@@ -480,21 +489,38 @@ struct OrdersRead
     std::size_t readByRecords = 0;
 };
 
-/** Reads the entries `from` to `to` of `list`; after a refused entry, the rest are only checked. */
-void readOrders(const std::vector<std::string_view> &list, std::size_t from, std::size_t to,
-                OrdersRead &read)
+/** Some of a list's entries, in a buffer of their own (with simdjson's padding). */
+struct Batch
 {
+    QByteArray bytes;
+    /** Each entry's place in `bytes`. */
+    std::vector<std::pair<std::size_t, std::size_t>> entries;
+    /** The index of the first entry in the list. */
+    qsizetype first = 0;
+};
+
+/**
+ * Reads a batch of orders and prepares their lines; the orders are dropped
+ * with the batch. `shared` holds what earlier batches read (products,
+ * parties, shops): a shop's few thousand products are read once per thread,
+ * not once per batch. After a refused entry, the rest are only checked.
+ */
+BatchRead readBatch(const Batch &batch, ReportType kind, SharedValues &shared)
+{
+    BatchRead read;
     simdjson::dom::parser parser;
-    SharedValues shared;
-    read.orders.reserve(static_cast<qsizetype>(to - from));
-    for (std::size_t index = from; index < to; ++index) {
-        const std::string_view entryText = list[index];
+    QList<std::shared_ptr<Order>> orders;
+    orders.reserve(static_cast<qsizetype>(batch.entries.size()));
+    qsizetype index = batch.first;
+    for (const auto &[at, size] : batch.entries) {
+        const std::string_view entryText(batch.bytes.constData() + at, size);
         element entry;
         if (parser.parse(entryText.data(), entryText.size(), false).get(entry) !=
             simdjson::SUCCESS) {
             read.malformed = true;
-            return;
+            return read;
         }
+        const qsizetype entryIndex = index++;
         if (read.failedAt >= 0)
             continue;
         EntryReader reader(shared);
@@ -504,35 +530,21 @@ void readOrders(const std::vector<std::string_view> &list, std::size_t from, std
             QString error;
             auto exact = Order::fromMap(treeOf(entryText), &error);
             if (!exact) {
-                read.failedAt = static_cast<qsizetype>(index);
+                read.failedAt = entryIndex;
                 read.error = error;
-                read.orders = {};
+                orders = {};
                 continue;
             }
             order = std::make_shared<Order>(std::move(*exact));
         }
-        read.orders.append(std::move(order));
+        orders.append(std::move(order));
     }
-}
-
-/** The orders of all of `list`, in parts read side by side when the list is long. */
-std::vector<OrdersRead> readOrders(const std::vector<std::string_view> &list)
-{
-    std::size_t parts = 1;
-    if (list.size() >= readInParallelFrom)
-        parts = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4);
-    std::vector<OrdersRead> read(parts);
-    std::vector<std::thread> helpers;
-    const auto bound = [&](std::size_t part) {
-        return list.size() * part / parts;
-    };
-    // The first part on this thread, the others beside it.
-    for (std::size_t part = 1; part < parts; ++part)
-        helpers.emplace_back(
-            [&, part] { readOrders(list, bound(part), bound(part + 1), read[part]); });
-    readOrders(list, 0, bound(1), read[0]);
-    for (std::thread &helper : helpers)
-        helper.join();
+    if (read.failedAt >= 0)
+        return read;
+    const ReportSide side = kind == ReportType::purchase || kind == ReportType::saleReturn
+                                ? ReportSide::buying
+                                : ReportSide::selling;
+    read.lines = reportlines::prepareBlock(orders, side, read.taxFiling, shared.lineTexts);
     return read;
 }
 
@@ -578,108 +590,39 @@ constexpr std::array<unsigned char, 256> kinds(bool inString)
 constexpr std::array<unsigned char, 256> kInString = kinds(true);
 constexpr std::array<unsigned char, 256> kInValue = kinds(false);
 
+constexpr std::size_t npos = std::string_view::npos;
+
 /**
- * Finds where the entries of one list of the answer lie, without parsing
- * them: each entry is then parsed on its own with a small parser, so that no
- * parsed document of the whole answer (several times its size) is ever held
- * beside the records.
- *
- * The answer must be an object, followed in memory by a zero byte (the
- * parser's padding); the scan follows strings and brackets only.
- * Every piece it skips or hands out (each key, each other member's value,
- * each entry) is later parsed in full by simdjson, so a malformed answer is
- * still refused.
+ * The ends of strings and values in a text that may still be arriving: the
+ * text is followed in memory by zero bytes (simdjson's padding), where every
+ * scan stops. npos: the piece does not end within the text (not yet, or
+ * never: the caller knows whether more will come).
  */
-class ListScanner
+class Span
 {
 public:
-    explicit ListScanner(std::string_view text) : m_text(text) {}
+    Span(const char *data, std::size_t size, bool final)
+        : m_data(data), m_size(size), m_final(final)
+    {}
 
-    /** The root's keys, its other members' values, and the wanted list's entries. */
-    std::vector<std::string_view> keys;
-    std::vector<std::string_view> others;
-    std::vector<std::string_view> entries;
-    /** The first member under the wanted key is a list. */
-    bool listFound = false;
+    [[nodiscard]] std::size_t size() const { return m_size; }
 
-    /** Scans the root object; false when its structure is broken. `isKey` tells the wanted key. */
-    template <typename IsKey> bool scan(IsKey isKey)
-    {
-        std::size_t p = skipSpace(0);
-        if (!at(p, '{'))
-            return false;
-        p = skipSpace(p + 1);
-        bool seen = false;
-        if (at(p, '}'))
-            return skipSpace(p + 1) == m_text.size();
-        while (true) {
-            const std::size_t keyEnd = skipString(p);
-            if (keyEnd == npos)
-                return false;
-            const std::string_view key = m_text.substr(p, keyEnd - p);
-            keys.push_back(key);
-            p = skipSpace(keyEnd);
-            if (!at(p, ':'))
-                return false;
-            p = skipSpace(p + 1);
-            // The first member under the key is the list, when it is one.
-            const bool wanted = !seen && isKey(key);
-            seen = seen || wanted;
-            if (wanted && at(p, '[')) {
-                listFound = true;
-                p = scanList(p);
-                if (p == npos)
-                    return false;
-            } else {
-                const std::size_t end = skipValue(p);
-                if (end == npos)
-                    return false;
-                others.push_back(m_text.substr(p, end - p));
-                p = end;
-            }
-            p = skipSpace(p);
-            if (at(p, ','))
-                p = skipSpace(p + 1);
-            else if (at(p, '}'))
-                return skipSpace(p + 1) == m_text.size();
-            else
-                return false;
-        }
-    }
-
-private:
-    static constexpr std::size_t npos = std::string_view::npos;
-
-    [[nodiscard]] bool at(std::size_t p, char c) const
-    {
-        return p < m_text.size() && m_text[p] == c;
-    }
+    [[nodiscard]] bool at(std::size_t p, char c) const { return p < m_size && m_data[p] == c; }
 
     [[nodiscard]] std::size_t skipSpace(std::size_t p) const
     {
-        while (p < m_text.size() &&
-               (m_text[p] == ' ' || m_text[p] == '\n' || m_text[p] == '\r' || m_text[p] == '\t'))
+        while (p < m_size &&
+               (m_data[p] == ' ' || m_data[p] == '\n' || m_data[p] == '\r' || m_data[p] == '\t'))
             ++p;
         return p;
     }
 
-    /** Steps over a zero byte inside the text; false at the padding past its end. */
-    [[nodiscard]] bool pastZero(std::size_t &p) const
-    {
-        if (p >= m_text.size())
-            return false;
-        ++p;
-        return true;
-    }
-
-    /** Past the string starting at `p` (its opening quote); npos when it does not end. */
+    /** Past the string starting at `p` (its opening quote). */
     [[nodiscard]] std::size_t skipString(std::size_t p) const
     {
         if (!at(p, '"'))
             return npos;
-        // The text is followed by zero bytes (its padding): the scan stops there.
-        const auto *data = reinterpret_cast<const unsigned char *>(m_text.data());
-        const std::size_t size = m_text.size();
+        const auto *data = reinterpret_cast<const unsigned char *>(m_data);
         ++p;
         while (true) {
             while (kInString[data[p]] == plain)
@@ -689,32 +632,36 @@ private:
                 return p + 1;
             case backslash:
                 p += 2;
-                if (p > size)
+                if (p > m_size)
                     return npos;
                 break;
             default:
-                if (!pastZero(p))
+                // A zero byte inside the text is stepped over; the padding ends the scan.
+                if (p >= m_size)
                     return npos;
+                ++p;
                 break;
             }
         }
     }
 
-    /** Past the value starting at `p`; npos when it does not end. */
+    /** Past the value starting at `p`. */
     [[nodiscard]] std::size_t skipValue(std::size_t p) const
     {
-        const auto *data = reinterpret_cast<const unsigned char *>(m_text.data());
-        const std::size_t size = m_text.size();
-        if (p >= size)
+        const auto *data = reinterpret_cast<const unsigned char *>(m_data);
+        if (p >= m_size)
             return npos;
-        const char first = m_text[p];
+        const char first = m_data[p];
         if (first == '"')
             return skipString(p);
         if (first != '{' && first != '[') {
             const std::size_t start = p;
-            while (p < size && data[p] != ',' && data[p] != '}' && data[p] != ']' &&
+            while (p < m_size && data[p] != ',' && data[p] != '}' && data[p] != ']' &&
                    data[p] != ' ' && data[p] != '\n' && data[p] != '\r' && data[p] != '\t')
                 ++p;
+            // A number or word running into the end may go on in the next piece.
+            if (p == m_size && !m_final)
+                return npos;
             return p > start ? p : npos;
         }
         std::size_t depth = 0;
@@ -737,174 +684,409 @@ private:
                 ++p;
                 break;
             default:
-                if (!pastZero(p))
+                if (p >= m_size)
                     return npos;
+                ++p;
                 break;
             }
         }
     }
 
-    /** Records the entries of the list starting at `p`; past its end, or npos. */
-    std::size_t scanList(std::size_t p)
-    {
-        p = skipSpace(p + 1);
-        if (at(p, ']'))
-            return p + 1;
-        while (true) {
-            const std::size_t end = skipValue(p);
-            if (end == npos)
-                return npos;
-            entries.push_back(m_text.substr(p, end - p));
-            p = skipSpace(end);
-            if (at(p, ','))
-                p = skipSpace(p + 1);
-            else if (at(p, ']'))
-                return p + 1;
-            else
-                return npos;
-        }
-    }
-
-    std::string_view m_text;
+private:
+    const char *m_data;
+    std::size_t m_size;
+    bool m_final;
 };
 
-/** The bytes with simdjson's padding readable past their end, kept in the same buffer when it has room. */
-QByteArray withPadding(QByteArray bytes)
+} // namespace
+
+namespace {
+
+/**
+ * The threads that read batches, the same ones from report to report: each
+ * thread's allocations come from its own pool of the allocator, and a thread
+ * per batch would leave free memory behind in a new pool every time.
+ */
+QThreadPool &batchThreads()
 {
-    const qsizetype size = bytes.size();
-    bytes.reserve(size + qsizetype(simdjson::SIMDJSON_PADDING));
-    bytes.detach();
-    // Readable, zeroed bytes past the end: simdjson reads up to its padding beyond the text.
-    std::memset(bytes.data() + size, 0, simdjson::SIMDJSON_PADDING);
-    return bytes;
+    static QThreadPool *threads = [] {
+        auto *pool = new QThreadPool;
+        pool->setMaxThreadCount(std::clamp(QThread::idealThreadCount(), 1, 4));
+        return pool;
+    }();
+    return *threads;
 }
 
 } // namespace
 
-Decoded decode(ReportType type, QByteArray bytes)
+struct Reader::Private
 {
-    Decoded decoded;
-    const char *key = keyOf(type);
-    const auto noList = [&decoded, key] {
-        decoded.problem = QStringLiteral("The report holds no \"%1\" list").arg(QLatin1String(key));
-        return decoded;
+    /** Where the scan of the answer stands: what it expects next. */
+    enum class Stage {
+        start,
+        firstMember,
+        member,
+        afterMember,
+        firstEntry,
+        entry,
+        afterEntry,
+        end
     };
-    // Parsed in place, entry by entry: a parsed document of the whole answer
-    // would take more memory than the records made from it.
-    bytes = withPadding(std::move(bytes));
-    const std::string_view text(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+
+    explicit Private(ReportType type) : type(type), key(keyOf(type)) {}
+
+    ReportType type;
+    std::string_view key;
+
+    /** The answer's bytes not yet consumed, followed by simdjson's padding (zeros). */
+    std::vector<char> buffer = std::vector<char>(simdjson::SIMDJSON_PADDING, 0);
+    std::size_t size = 0;
+    /** Where the scan resumes. */
+    std::size_t pos = 0;
+    Stage stage = Stage::start;
+    bool seen = false;
+    bool listFound = false;
+    bool broken = false;
+    qsizetype entries = 0;
     simdjson::dom::parser parser;
-    const auto parse = [&parser](std::string_view piece, element &value) {
+
+    // Orders: entries waiting for their batch, batches being read. Batch n
+    // reads with the values of slot n % slotCount: at most that many batches are
+    // read at once, so no two at once share a slot.
+    std::vector<std::pair<std::size_t, std::size_t>> waiting;
+    std::size_t slotCount = std::size_t(batchThreads().maxThreadCount());
+    std::vector<SharedValues> sharedSlots = std::vector<SharedValues>(slotCount);
+    std::size_t batches = 0;
+    std::deque<QFuture<BatchRead>> reading;
+    ReportLineList lines;
+    QString taxFiling;
+    bool malformedEntry = false;
+    qsizetype failedAt = -1;
+    QString error;
+    std::size_t readByRecords = 0;
+
+    // Expenses and stock: read as their entries are found.
+    QList<Expense> expenses;
+    ProductList products;
+    SharedValues shared;
+
+    [[nodiscard]] bool ordersKind() const
+    {
+        return type != ReportType::expense && type != ReportType::stock;
+    }
+
+    bool parse(std::string_view piece, element &value)
+    {
         return parser.parse(piece.data(), piece.size(), false).get(value) == simdjson::SUCCESS;
-    };
-    const auto isKey = [&](std::string_view raw) {
+    }
+
+    bool isKey(std::string_view raw)
+    {
         const std::string_view inner = raw.substr(1, raw.size() - 2);
         if (inner.find('\\') == std::string_view::npos)
             return inner == key;
         element value;
         return parse(raw, value) && value.type() == element_type::STRING &&
                std::string_view(value) == key;
-    };
-    ListScanner scanner(text);
-    if (!scanner.scan(isKey))
-        return noList();
-    // What lies beside the list is checked as a whole document would be.
-    for (const auto &pieces : {scanner.keys, scanner.others}) {
-        for (const std::string_view piece : pieces) {
-            element value;
-            if (!parse(piece, value))
-                return noList();
-        }
     }
-    if (!scanner.listFound)
-        return noList();
-    const std::vector<std::string_view> &list = scanner.entries;
-    // An entry that the records' decoders refuse fails the report, unless the
-    // answer is not even well formed: that says so, as for a broken document.
-    const auto entryFailed = [&](qsizetype index, const QString &error) {
-        for (std::size_t later = std::size_t(index) + 1; later < list.size(); ++later) {
-            element value;
-            if (!parse(list[later], value))
-                return noList();
-        }
-        decoded.problem = entryProblem(index, error);
-        return decoded;
-    };
 
-    SharedValues shared;
-    qsizetype index = 0;
-    switch (type) {
-    case ReportType::expense: {
-        QList<Expense> expenses;
-        expenses.reserve(static_cast<qsizetype>(list.size()));
-        for (const std::string_view entryText : list) {
-            element entry;
-            if (!parse(entryText, entry))
-                return noList();
-            QString error;
-            auto expense = Expense::fromMap(treeOf(entryText), &error);
-            if (!expense)
-                return entryFailed(index, error);
-            expenses.append(std::move(*expense));
-            ++index;
+    void add(QByteArrayView piece)
+    {
+        const auto length = static_cast<std::size_t>(piece.size());
+        // What was scanned and handed out is dropped before the buffer grows.
+        const std::size_t kept = waiting.empty() ? pos : waiting.front().first;
+        if (kept > 0 && size + length + simdjson::SIMDJSON_PADDING > buffer.size()) {
+            std::memmove(buffer.data(), buffer.data() + kept, size - kept);
+            size -= kept;
+            pos -= kept;
+            for (auto &entry : waiting)
+                entry.first -= kept;
         }
-        bytes = QByteArray();
-        decoded.rows = std::make_shared<const ReportRows>(ReportRows::ofExpenses(expenses));
-        decoded.expenses = std::move(expenses);
-        break;
+        if (size + length + simdjson::SIMDJSON_PADDING > buffer.size())
+            buffer.resize(std::max(buffer.size() * 2, size + length + simdjson::SIMDJSON_PADDING));
+        std::memcpy(buffer.data() + size, piece.data(), length);
+        size += length;
+        std::memset(buffer.data() + size, 0, simdjson::SIMDJSON_PADDING);
     }
-    case ReportType::stock: {
-        ProductList products;
-        products.reserve(static_cast<qsizetype>(list.size()));
-        for (const std::string_view entryText : list) {
-            element entry;
-            if (!parse(entryText, entry))
-                return noList();
+
+    /** Scans what has arrived; false when the answer is broken. */
+    bool scan(bool final)
+    {
+        const Span text(buffer.data(), size, final);
+        while (true) {
+            const std::size_t p = text.skipSpace(pos);
+            // Nothing but spaces may follow the answer.
+            if (stage == Stage::end)
+                return p >= text.size();
+            if (p >= text.size())
+                return !final;
+            switch (stage) {
+            case Stage::start:
+                if (!text.at(p, '{'))
+                    return false;
+                pos = p + 1;
+                stage = Stage::firstMember;
+                break;
+            case Stage::firstMember:
+                if (text.at(p, '}')) {
+                    pos = p + 1;
+                    stage = Stage::end;
+                } else {
+                    stage = Stage::member;
+                }
+                break;
+            case Stage::member: {
+                const std::size_t keyEnd = text.skipString(p);
+                if (keyEnd == npos)
+                    return !final && text.at(p, '"');
+                const std::size_t colon = text.skipSpace(keyEnd);
+                if (colon >= text.size())
+                    return !final;
+                if (!text.at(colon, ':'))
+                    return false;
+                const std::size_t value = text.skipSpace(colon + 1);
+                if (value >= text.size())
+                    return !final;
+                const std::string_view keyText(buffer.data() + p, keyEnd - p);
+                const bool wanted = !seen && isKey(keyText);
+                if (wanted && text.at(value, '[')) {
+                    element ignored;
+                    if (!parse(keyText, ignored))
+                        return false;
+                    seen = true;
+                    listFound = true;
+                    pos = value + 1;
+                    stage = Stage::firstEntry;
+                    break;
+                }
+                const std::size_t end = text.skipValue(value);
+                if (end == npos)
+                    return !final;
+                // What lies beside the list is checked as a whole document would be.
+                element ignored;
+                if (!parse(keyText, ignored) ||
+                    !parse(std::string_view(buffer.data() + value, end - value), ignored))
+                    return false;
+                seen = seen || wanted;
+                pos = end;
+                stage = Stage::afterMember;
+                break;
+            }
+            case Stage::afterMember:
+                if (text.at(p, ',')) {
+                    pos = p + 1;
+                    stage = Stage::member;
+                } else if (text.at(p, '}')) {
+                    pos = p + 1;
+                    stage = Stage::end;
+                } else {
+                    return false;
+                }
+                break;
+            case Stage::firstEntry:
+                if (text.at(p, ']')) {
+                    pos = p + 1;
+                    stage = Stage::afterMember;
+                } else {
+                    stage = Stage::entry;
+                }
+                break;
+            case Stage::entry: {
+                const std::size_t end = text.skipValue(p);
+                if (end == npos)
+                    return !final;
+                if (!found(p, end - p))
+                    return false;
+                pos = end;
+                stage = Stage::afterEntry;
+                break;
+            }
+            case Stage::afterEntry:
+                if (text.at(p, ',')) {
+                    pos = p + 1;
+                    stage = Stage::entry;
+                } else if (text.at(p, ']')) {
+                    pos = p + 1;
+                    stage = Stage::afterMember;
+                } else {
+                    return false;
+                }
+                break;
+            case Stage::end:
+                break;
+            }
+        }
+    }
+
+    /** An entry of the list at `at`; false when it is malformed. */
+    bool found(std::size_t at, std::size_t length)
+    {
+        const qsizetype index = entries++;
+        if (ordersKind()) {
+            waiting.emplace_back(at, length);
+            if (waiting.size() >= std::max<std::size_t>(entriesPerBatch, 1))
+                startBatch(false);
+            return true;
+        }
+        const std::string_view entryText(buffer.data() + at, length);
+        element entry;
+        if (!parse(entryText, entry))
+            return false;
+        if (failedAt >= 0)
+            return true;
+        QString problem;
+        if (type == ReportType::expense) {
+            auto expense = Expense::fromMap(treeOf(entryText), &problem);
+            if (expense)
+                expenses.append(std::move(*expense));
+        } else {
             EntryReader reader(shared);
             std::shared_ptr<Product> product;
             if (entry.type() == element_type::OBJECT)
                 product = reader.product(object(entry));
             if (!product || !reader.sure) {
-                ++decoded.entriesReadByRecords;
-                QString error;
-                auto exact = Product::fromMap(treeOf(entryText), &error);
-                if (!exact)
-                    return entryFailed(index, error);
-                product = std::make_shared<Product>(std::move(*exact));
+                ++readByRecords;
+                auto exact = Product::fromMap(treeOf(entryText), &problem);
+                product = exact ? std::make_shared<Product>(std::move(*exact)) : nullptr;
             }
-            products.append(std::move(product));
-            ++index;
+            if (product)
+                products.append(std::move(product));
         }
-        bytes = QByteArray();
-        decoded.rows = std::make_shared<const ReportRows>(ReportRows::ofProducts(products));
-        decoded.products = std::move(products);
-        break;
+        if (!problem.isEmpty()) {
+            failedAt = index;
+            error = problem;
+        }
+        return true;
     }
+
+    /** Hands the waiting entries to a batch of their own, read beside this thread. */
+    void startBatch(bool last)
+    {
+        if (waiting.empty())
+            return;
+        Batch batch;
+        batch.first = entries - qsizetype(waiting.size());
+        const std::size_t from = waiting.front().first;
+        const std::size_t to = waiting.back().first + waiting.back().second;
+        batch.bytes.reserve(qsizetype(to - from + simdjson::SIMDJSON_PADDING));
+        batch.bytes.append(buffer.data() + from, qsizetype(to - from));
+        batch.bytes.append(QByteArray(qsizetype(simdjson::SIMDJSON_PADDING), '\0'));
+        batch.entries.reserve(waiting.size());
+        for (const auto &[at, length] : waiting)
+            batch.entries.emplace_back(at - from, length);
+        waiting.clear();
+        // A report of one batch is read on this thread; longer ones side by side.
+        const auto kind = type;
+        SharedValues &values = sharedSlots[batches++ % slotCount];
+        if (last && reading.empty()) {
+            join(readBatch(batch, kind, values));
+            return;
+        }
+        while (reading.size() >= slotCount)
+            joinFirst();
+        reading.push_back(
+            QtConcurrent::run(&batchThreads(), [batch = std::move(batch), kind, &values] {
+                return readBatch(batch, kind, values);
+            }));
+    }
+
+    void joinFirst()
+    {
+        BatchRead read = reading.front().takeResult();
+        reading.pop_front();
+        join(std::move(read));
+    }
+
+    void join(BatchRead read)
+    {
+        readByRecords += read.readByRecords;
+        malformedEntry = malformedEntry || read.malformed;
+        if (failedAt < 0 && read.failedAt >= 0) {
+            failedAt = read.failedAt;
+            error = read.error;
+        }
+        if (failedAt >= 0 || malformedEntry) {
+            lines = {};
+            return;
+        }
+        if (!read.taxFiling.isEmpty())
+            taxFiling = read.taxFiling;
+        lines.appendJoined(std::move(read.lines));
+    }
+};
+
+Reader::Reader(ReportType type) : d(std::make_unique<Private>(type)) {}
+
+Reader::~Reader()
+{
+    // Batches still being read are waited for: they hold nothing of this reader's.
+    while (!d->reading.empty()) {
+        d->reading.front().waitForFinished();
+        d->reading.pop_front();
+    }
+}
+
+void Reader::append(QByteArrayView piece)
+{
+    // A large piece is taken a slice at a time: the buffer then holds no more
+    // than a slice and the entries not yet handed to a batch.
+    constexpr qsizetype slice = 1024 * 1024;
+    for (qsizetype at = 0; at < piece.size() && !d->broken; at += slice) {
+        d->add(QByteArrayView(piece.data() + at, std::min(slice, piece.size() - at)));
+        d->broken = !d->scan(false);
+    }
+}
+
+Decoded Reader::finish()
+{
+    Decoded decoded;
+    const auto noList = [&decoded, this] {
+        decoded.problem =
+            QStringLiteral("The report holds no \"%1\" list").arg(QLatin1String(d->key));
+        return decoded;
+    };
+    if (!d->broken)
+        d->broken = !d->scan(true) || d->stage != Private::Stage::end;
+    if (!d->broken)
+        d->startBatch(true);
+    while (!d->reading.empty())
+        d->joinFirst();
+    d->buffer = {};
+    decoded.entriesReadByRecords = d->readByRecords;
+    // A malformed answer says so, whatever else is wrong with it.
+    if (d->broken || d->malformedEntry || !d->listFound)
+        return noList();
+    if (d->failedAt >= 0) {
+        decoded.problem = entryProblem(d->failedAt, d->error);
+        return decoded;
+    }
+    switch (d->type) {
+    case ReportType::expense:
+        decoded.rows = std::make_shared<const ReportRows>(ReportRows::ofExpenses(d->expenses));
+        decoded.expenses = std::move(d->expenses);
+        break;
+    case ReportType::stock:
+        decoded.rows = std::make_shared<const ReportRows>(ReportRows::ofProducts(d->products));
+        decoded.products = std::move(d->products);
+        break;
     default: {
-        std::vector<OrdersRead> parts = readOrders(list);
-        bytes = QByteArray();
-        for (const OrdersRead &part : parts) {
-            if (part.malformed)
-                return noList();
-        }
-        QList<std::shared_ptr<Order>> orders;
-        orders.reserve(static_cast<qsizetype>(list.size()));
-        for (OrdersRead &part : parts) {
-            if (part.failedAt >= 0) {
-                decoded.problem = entryProblem(part.failedAt, part.error);
-                return decoded;
-            }
-            orders.append(std::move(part.orders));
-            decoded.entriesReadByRecords += part.readByRecords;
-            part.orders = {};
-        }
-        parts.clear();
-        decoded.rows = std::make_shared<const ReportRows>(ReportRows::ofOrders(type, orders));
-        decoded.orders = std::move(orders);
+        PreparedReport prepared;
+        prepared.lines = std::move(d->lines);
+        if (!d->taxFiling.isEmpty())
+            prepared.taxFiling = d->taxFiling;
+        decoded.rows =
+            std::make_shared<const ReportRows>(ReportRows::ofLines(d->type, std::move(prepared)));
         break;
     }
     }
     return decoded;
+}
+
+Decoded decode(ReportType type, QByteArrayView bytes)
+{
+    Reader reader(type);
+    reader.append(bytes);
+    return reader.finish();
 }
 
 } // namespace reportdecoder

@@ -129,49 +129,31 @@ QString fieldOf(const ReportLine &line, Field field)
     return {};
 }
 
-/** A payment field's text form, as UTF-8 (a text as it is). */
-std::string utf8TextForm(const tavlo::Json &value)
-{
-    if (value.is_string())
-        return value.get_ref<const std::string &>();
-    return tavlo::textForm(value).toStdString();
-}
-
 /** "Cash: 300.00, UPI: 200.00, Bank: 0.00, Credit: 0.00"; each payment counted once by its "_id". */
-QString paymentSummary(const std::vector<ReportLine> &lines)
+QString paymentSummary(const ReportLineList &lines)
 {
     MoneySum cash, upi, bank, credit;
     std::unordered_set<std::string> counted;
-    const Order *lastOrder = nullptr;
+    const ReportPayments *lastOrder = nullptr;
     for (const ReportLine &line : lines) {
         // Lines of one order stand together and repeat its payments.
-        if (!line.order || line.order.get() == lastOrder)
+        if (line.isBlank() || line.payments.get() == lastOrder)
             continue;
-        lastOrder = line.order.get();
-        for (const tavlo::Json &payment : line.payments()) {
-            if (!payment.is_object())
+        lastOrder = line.payments.get();
+        for (const ReportPayment &payment : *line.payments) {
+            if (!payment.complete || !counted.insert(*payment.id).second)
                 continue;
-            const auto mode = payment.find("mode");
-            const auto amountValue = payment.find("amount");
-            const auto id = payment.find("_id");
-            if (mode == payment.end() || amountValue == payment.end() || id == payment.end())
+            // Only a number is an amount, and only a text one of the modes.
+            if (!payment.amountValue || !payment.modeIsText)
                 continue;
-            if (!counted.insert(utf8TextForm(*id)).second)
-                continue;
-            double amount = 0;
-            if (!tavlo::numberFrom(*amountValue, amount))
-                continue;
-            // Only a text can be one of the modes.
-            if (!mode->is_string())
-                continue;
-            const std::string &name = mode->get_ref<const std::string &>();
-            if (name == "Cash")
+            const double amount = *payment.amountValue;
+            if (payment.mode == QLatin1String("Cash"))
                 cash.addValue(amount);
-            else if (name == "UPI")
+            else if (payment.mode == QLatin1String("UPI"))
                 upi.addValue(amount);
-            else if (name == "Bank Transfer")
+            else if (payment.mode == QLatin1String("Bank Transfer"))
                 bank.addValue(amount);
-            else if (name == "Credit")
+            else if (payment.mode == QLatin1String("Credit"))
                 credit.addValue(amount);
         }
     }
@@ -224,10 +206,14 @@ ReportRows ReportRows::fromArgument(const tableArg &argument)
 
 ReportRows ReportRows::ofOrders(ReportType kind, const QList<std::shared_ptr<Order>> &orders)
 {
+    return ofLines(kind, reportlines::prepare(orders, sideOf(kind)));
+}
+
+ReportRows ReportRows::ofLines(ReportType kind, PreparedReport prepared)
+{
     ReportRows rows;
     rows.m_kind = kind;
-    PreparedReport prepared = reportlines::prepare(orders, sideOf(kind));
-    rows.m_lines = std::make_shared<const std::vector<ReportLine>>(std::move(prepared.lines));
+    rows.m_lines = std::make_shared<const ReportLineList>(std::move(prepared.lines));
     rows.m_taxFiling = prepared.taxFiling;
     MoneySum taxable, cgst, sgst, igst, total;
     for (const ReportLine &line : *rows.m_lines) {
@@ -312,7 +298,7 @@ void ReportRows::ordersGrid(ReportGrid &grid, const ReportFilters &filters,
         grid.titles.append(QString::fromLatin1(column.title));
         grid.m_fields.push_back(column.field);
     }
-    const std::vector<ReportLine> &lines = *m_lines;
+    const ReportLineList &lines = *m_lines;
     const auto columnOf = [&grid](Field field) {
         for (std::size_t i = 0; i < grid.m_fields.size(); ++i) {
             if (grid.m_fields[i] == field)
@@ -358,12 +344,13 @@ void ReportRows::ordersGrid(ReportGrid &grid, const ReportFilters &filters,
     }
 
     MoneySum total;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        const ReportLine &line = lines[i];
-        if (!shown(line))
-            continue;
-        grid.m_rows.push_back(static_cast<qint32>(i));
-        total.add(line.lineTotal);
+    qint32 index = 0;
+    for (const ReportLine &line : lines) {
+        if (shown(line)) {
+            grid.m_rows.push_back(index);
+            total.add(line.lineTotal);
+        }
+        ++index;
     }
     grid.m_rows.push_back(grid.addWritten(totalsRow(total.text())));
 }

@@ -70,7 +70,7 @@ private:
     /** A row written out in full; its index is stored as -(index + 1). */
     qint32 addWritten(QStringList cells);
 
-    std::shared_ptr<const std::vector<ReportLine>> m_lines;
+    std::shared_ptr<const ReportLineList> m_lines;
     std::vector<Field> m_fields;
     /** Index into the lines, or a written row. */
     std::vector<qint32> m_rows;
@@ -90,11 +90,13 @@ public:
     [[nodiscard]] static ReportRows fromArgument(const tableArg &argument);
     [[nodiscard]] static ReportRows ofOrders(ReportType kind,
                                              const QList<std::shared_ptr<Order>> &orders);
+    /** The rows of lines prepared already (read straight from an answer). */
+    [[nodiscard]] static ReportRows ofLines(ReportType kind, PreparedReport prepared);
     [[nodiscard]] static ReportRows ofExpenses(QList<Expense> expenses);
     [[nodiscard]] static ReportRows ofProducts(ProductList products);
 
     [[nodiscard]] ReportType kind() const { return m_kind; }
-    [[nodiscard]] const std::vector<ReportLine> &lines() const { return *m_lines; }
+    [[nodiscard]] const ReportLineList &lines() const { return *m_lines; }
     [[nodiscard]] const QString &taxFiling() const { return m_taxFiling; }
     /** Sales of a shop filing its taxes quarterly: seven columns, party filter only. */
     [[nodiscard]] bool quarterly() const;
@@ -123,8 +125,7 @@ private:
 
     ReportType m_kind = ReportType::stock;
     Totals m_totals;
-    std::shared_ptr<const std::vector<ReportLine>> m_lines =
-        std::make_shared<const std::vector<ReportLine>>();
+    std::shared_ptr<const ReportLineList> m_lines = std::make_shared<const ReportLineList>();
     QString m_taxFiling = QStringLiteral("notdone");
     QList<Expense> m_expenses;
     ProductList m_products;

@@ -1,21 +1,22 @@
 #include "app/navigator.h"
 #include "app/routes.h"
+#include "core/locator.h"
+#include "documents/reportexport.h"
 #include "fakebackend.h"
+#include "models/orderiteminput.h"
 #include "models/productforminput.h"
 #include "models/routeargs.h"
 #include "net/apiv1service.h"
-#include "models/orderiteminput.h"
-#include "core/locator.h"
-#include "documents/reportexport.h"
 #include "pages/reportspage.h"
 #include "pages/reporttable.h"
 #include "recordingsharesheet.h"
-#include "xlsxreadback.h"
 #include "serverprocess.h"
 #include "services/authservice.h"
 #include "services/expenseservice.h"
 #include "state/checkoutcubit.h"
+#include "state/reportrows.h"
 #include "testapp.h"
+#include "xlsxreadback.h"
 
 #include <QCoroTask>
 #include <QTemporaryDir>
@@ -144,7 +145,8 @@ void TestE2eReports::stock()
     QCOMPARE(table->reportKind, QStringLiteral("ReportType.stock"));
     QVERIFY(table->products.has_value());
     QCOMPARE(table->products->size(), 1);
-    QCOMPARE(table->products->first()->name.value_or(QString()), QStringLiteral("Basmati Rice 5kg"));
+    QCOMPARE(table->products->first()->name.value_or(QString()),
+             QStringLiteral("Basmati Rice 5kg"));
 
     const auto file = exported(*table);
     QCOMPARE(file.size(), 2); // no totals row in the file
@@ -180,15 +182,16 @@ void TestE2eReports::todaysSales()
     const auto table = view(kind, true);
     QVERIFY(table.has_value());
     QCOMPARE(table->reportKind, QStringLiteral("ReportType.sale"));
-    QVERIFY(table->orders.has_value());
-    QCOMPARE(table->orders->size(), 1);
-    const Order &stored = *table->orders->first();
-    QCOMPARE(stored.invoiceNum.value_or(QString()), QString::number(*count + 1));
-    QCOMPARE(stored.orderItems.size(), 1);
+    QVERIFY(table->prepared);
+    const ReportLineList &lines = table->prepared->lines();
+    QCOMPARE(lines.size(), std::size_t(2)); // a blank row and the sale's one line
+    const ReportLine &stored = lines[1];
+    QCOMPARE(stored.invoiceNo, QString::number(*count + 1));
     // Each payment carries its own id, so a summary counts it once.
-    QCOMPARE(stored.modeOfPayment.size(), size_t(2));
-    QVERIFY(stored.modeOfPayment[0].contains("_id"));
-    QVERIFY(stored.modeOfPayment[0]["_id"] != stored.modeOfPayment[1]["_id"]);
+    QVERIFY(stored.payments);
+    QCOMPARE(stored.payments->size(), size_t(2));
+    QVERIFY(stored.payments->at(0).id.has_value());
+    QVERIFY(stored.payments->at(0).id != stored.payments->at(1).id);
 
     // The screen's totals: each payment once; the file: the line and the totals row.
     ReportTable page;
@@ -210,7 +213,8 @@ void TestE2eReports::todaysSales()
     const int returns = static_cast<int>(reporttype::all().indexOf(ReportType::saleReturn));
     const auto noReturns = view(returns, true);
     QVERIFY(noReturns.has_value());
-    QCOMPARE(noReturns->orders->size(), 0);
+    QVERIFY(noReturns->prepared);
+    QCOMPARE(noReturns->prepared->lines().size(), std::size_t(0));
     const auto returnsFile = exported(*noReturns);
     QCOMPARE(returnsFile.size(), 2); // titles and the totals row
     QCOMPARE(returnsFile[1].mid(13), (QStringList{"Total", "0.00"}));

@@ -158,6 +158,30 @@ void TestApiV1Service::rawBodies()
     // The client itself decodes as before.
     const ApiResponse decoded = QCoro::waitFor(api.getRequest(QStringLiteral("/big")));
     QCOMPARE(decoded.body["sales"].size(), size_t(2));
+
+    // With a sink, a successful answer goes there as it arrives and is not
+    // kept; a failed one is decoded.
+    FakeBackend::Json many = FakeBackend::Json::array();
+    for (int i = 0; i < 20000; ++i)
+        many.push_back("entry " + std::to_string(i));
+    const FakeBackend::Json large = {{"sales", many}};
+    m_backend->onJson("GET", "/api/v1/large", 200, large);
+    QByteArray sunk;
+    HttpClient::BodySink sink;
+    sink.take = [&sunk](QByteArray piece) {
+        sunk += piece;
+    };
+    const ApiResponse streamed =
+        QCoro::waitFor(api.rawBodies(sink).getRequest(QStringLiteral("/large")));
+    QVERIFY(streamed.isSuccess());
+    QVERIFY(streamed.rawBody.isEmpty());
+    QVERIFY(FakeBackend::Json::parse(sunk.toStdString()) == large);
+    sunk.clear();
+    const ApiResponse refused =
+        QCoro::waitFor(api.rawBodies(sink).getRequest(QStringLiteral("/broken")));
+    QVERIFY(!refused.isSuccess());
+    QVERIFY(sunk.isEmpty());
+    QCOMPARE(refused.body["message"].get<std::string>(), std::string("Database busy"));
 }
 
 void TestApiV1Service::successAnswers_data()

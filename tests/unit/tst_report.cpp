@@ -1,9 +1,9 @@
+#include "app/navigator.h"
+#include "app/routes.h"
 #include "fakebackend.h"
 #include "heldanswer.h"
 #include "jsonfixtures.h"
 #include "models/reportinput.h"
-#include "app/navigator.h"
-#include "app/routes.h"
 #include "models/routeargs.h"
 #include "net/apiv1service.h"
 #include "pages/reportspage.h"
@@ -12,6 +12,8 @@
 #include "scopedvalue.h"
 #include "services/reportservice.h"
 #include "state/reportcubit.h"
+#include "state/reportdecoder.h"
+#include "state/reportrows.h"
 #include "testapp.h"
 
 #include <QCoroTask>
@@ -36,10 +38,11 @@ const std::string kReport = "/api/v1/report";
 Json order(const std::string &id)
 {
     return {{"_id", id},
-            {"orderItems", Json::array({{{"price", 10.5}, {"quantity", 2},
+            {"orderItems", Json::array({{{"price", 10.5},
+                                         {"quantity", 2},
                                          {"product", productfixtures::item("p1", "Tea")}}})},
             {"modeOfPayment", Json::array({{{"mode", "Cash"}, {"amount", 21}}})},
-            {"invoiceNum", "7"},
+            {"invoiceNum", id},
             {"createdAt", "2024-03-05T04:45:00.000Z"}};
 }
 
@@ -53,14 +56,22 @@ QDateTime localMidnight(int year, int month, int day)
     return QDateTime(QDate(year, month, day), QTime(0, 0));
 }
 
+/** The invoice numbers of an order report's lines (each test order has one line). */
+QStringList invoicesOf(const ReportsView &view)
+{
+    QStringList invoices;
+    for (const ReportLine &line : view.rows->lines())
+        if (!line.isBlank())
+            invoices.append(line.invoiceNo);
+    return invoices;
+}
+
 /** The number of rows a view holds, whatever its kind. */
 qsizetype rowsOf(const ReportsView &view)
 {
-    if (view.orders)
-        return view.orders->size();
     if (view.expenses)
         return view.expenses->size();
-    return view.products ? view.products->size() : -1;
+    return view.products ? view.products->size() : invoicesOf(view).size();
 }
 
 } // namespace
@@ -84,7 +95,7 @@ private Q_SLOTS:
     void failuresStayLoading_data();
     void failuresStayLoading();
     void latestRequestWins();
-    void largeListsReadOnAWorker();
+    void largeListsReadInBatches();
     void currentDate_data();
     void currentDate();
 
@@ -145,7 +156,8 @@ void TestReport::queryForm()
     QFETCH(QDateTime, end);
     QFETCH(ReportType, type);
     QFETCH(QString, query);
-    m_backend->onJson("GET", kReport, 200, {{"sales", Json::array()}, {"estimates", Json::array()}});
+    m_backend->onJson("GET", kReport, 200,
+                      {{"sales", Json::array()}, {"estimates", Json::array()}});
 
     ReportInput input;
     input.start_date = start;
@@ -164,7 +176,8 @@ void TestReport::namesOfKinds()
         QCOMPARE(reporttype::fromName(reporttype::name(type)), type);
         QCOMPARE(reporttype::fromName(reporttype::qualifiedName(type)), type);
     }
-    QCOMPARE(reporttype::qualifiedName(ReportType::saleReturn), QStringLiteral("ReportType.saleReturn"));
+    QCOMPARE(reporttype::qualifiedName(ReportType::saleReturn),
+             QStringLiteral("ReportType.saleReturn"));
     QCOMPARE(reporttype::fromName(QStringLiteral("ReportType.")), std::nullopt);
     QCOMPARE(reporttype::fromName(QStringLiteral("sales")), std::nullopt);
 }
@@ -205,12 +218,12 @@ void TestReport::rowsByKind_data()
     QTest::newRow("expenses") << ReportType::expense
                               << answer("expense", Json::array({expense("x1"), expense("x2")}))
                               << 2;
-    QTest::newRow("stock") << ReportType::stock
-                           << jsonfixtures::dump({{"inventories",
-                                                   Json::array({productfixtures::item("p1", "Tea"),
-                                                                productfixtures::item("p2", "Rice"),
-                                                                productfixtures::item("p3", "Dal")})}})
-                           << 3;
+    QTest::newRow("stock")
+        << ReportType::stock
+        << jsonfixtures::dump({{"inventories", Json::array({productfixtures::item("p1", "Tea"),
+                                                            productfixtures::item("p2", "Rice"),
+                                                            productfixtures::item("p3", "Dal")})}})
+        << 3;
     QTest::newRow("an empty list is an empty report")
         << ReportType::purchase << answer("purchase", Json::array()) << 0;
 }
@@ -231,16 +244,18 @@ void TestReport::rowsByKind()
     input.type = type;
     QVERIFY(QCoro::waitFor(cubit.getReport(input)));
 
-    QCOMPARE(kinds, (QList<ReportCubit::Kind>{ReportCubit::Kind::Loading, ReportCubit::Kind::View}));
+    QCOMPARE(kinds,
+             (QList<ReportCubit::Kind>{ReportCubit::Kind::Loading, ReportCubit::Kind::View}));
     const auto &view = std::get<ReportsView>(cubit.state());
     QCOMPARE(view.type, type);
     QCOMPARE(rowsOf(view), rows);
-    // Exactly one list, of the kind's records, in the order sent.
-    QCOMPARE(int(view.orders.has_value()) + int(view.expenses.has_value()) +
-                 int(view.products.has_value()),
-             1);
-    if (view.orders && rows > 0)
-        QVERIFY(view.orders->first()->_id != std::optional<QString>(QStringLiteral("other")));
+    // The kind's own list, in the order sent; records only for expenses and stock.
+    QVERIFY(view.rows);
+    QCOMPARE(view.rows->kind(), type);
+    QCOMPARE(view.expenses.has_value(), type == ReportType::expense);
+    QCOMPARE(view.products.has_value(), type == ReportType::stock);
+    if (!view.expenses && !view.products && rows > 0)
+        QVERIFY(!invoicesOf(view).contains(QStringLiteral("other")));
     if (view.products)
         QCOMPARE(view.products->at(2)->name, std::optional<QString>(QStringLiteral("Dal")));
 }
@@ -254,7 +269,8 @@ void TestReport::failuresStayLoading_data()
     QTest::newRow("server error") << 500 << R"({"message": "Database busy"})" << false;
     QTest::newRow("the kind's list missing") << 200 << R"({"purchase": []})" << true;
     QTest::newRow("not a list") << 200 << R"({"sales": {"_id": "s1"}})" << true;
-    QTest::newRow("an entry that does not decode") << 200 << R"({"sales": [{"_id": "s1"}]})" << true;
+    QTest::newRow("an entry that does not decode")
+        << 200 << R"({"sales": [{"_id": "s1"}]})" << true;
 }
 
 void TestReport::failuresStayLoading()
@@ -312,9 +328,10 @@ void TestReport::latestRequestWins()
     QCOMPARE(rowsOf(view), 2);
 }
 
-void TestReport::largeListsReadOnAWorker()
+void TestReport::largeListsReadInBatches()
 {
-    const ScopedValue threshold(ReportCubit::workerThreshold, 2);
+    // Batches of 7 orders, read side by side while the answer arrives.
+    const ScopedValue batch(reportdecoder::entriesPerBatch, std::size_t(7));
     Json list = Json::array();
     for (int i = 0; i < 50; ++i)
         list.push_back(order("s" + std::to_string(i)));
@@ -333,8 +350,10 @@ void TestReport::largeListsReadOnAWorker()
     QVERIFY(cubit.unreadable().contains(QStringLiteral("Entry 51")));
     QVERIFY(QCoro::waitFor(cubit.getReport(input)));
     const auto &view = std::get<ReportsView>(cubit.state());
-    QCOMPARE(rowsOf(view), 50);
-    QCOMPARE(view.orders->at(49)->_id, std::optional<QString>(QStringLiteral("s49")));
+    QStringList expected;
+    for (int i = 0; i < 50; ++i)
+        expected.append(QStringLiteral("s%1").arg(i));
+    QCOMPARE(invoicesOf(view), expected);
     QCOMPARE(cubit.unreadable(), QString());
 }
 
@@ -346,8 +365,10 @@ void TestReport::currentDate_data()
 
     QTest::newRow("the server's date") << 200 << R"({"date": "2024-03-05T10:15:00.000Z"})"
                                        << "2024-03-05T10:15:00.000Z";
-    QTest::newRow("no date") << 200 << R"({"day": "2024-03-05"})" << "";
-    QTest::newRow("failed") << 503 << R"({"message": "down"})" << "";
+    QTest::newRow("no date") << 200 << R"({"day": "2024-03-05"})"
+                             << "";
+    QTest::newRow("failed") << 503 << R"({"message": "down"})"
+                            << "";
 }
 
 void TestReport::currentDate()
@@ -393,8 +414,8 @@ void TestReport::viewChecks_data()
                               << ReportsPage::selectEnd << QStringList{};
     QTest::newRow("no end date") << 3 << true << false << "" << ReportsPage::selectEnd
                                  << QStringList{};
-    QTest::newRow("nothing ticked, both dates")
-        << -1 << true << true << "" << "" << QStringList{ReportsPage::selectType};
+    QTest::newRow("nothing ticked, both dates") << -1 << true << true << ""
+                                                << "" << QStringList{ReportsPage::selectType};
 }
 
 void TestReport::viewChecks()
@@ -486,10 +507,12 @@ void TestReport::viewAsksThePinForOtherDays()
     QCOMPARE(argument.reportKind, opened);
     const ReportType type = *reporttype::fromName(opened);
     QCOMPARE(argument.products.has_value(), type == ReportType::stock);
-    QCOMPARE(argument.orders.has_value(), type != ReportType::stock);
+    QVERIFY(!argument.orders); // order reports carry their prepared rows only
+    QVERIFY(argument.prepared);
+    QCOMPARE(argument.prepared->kind(), type);
     QVERIFY(!argument.expenses);
     if (type == ReportType::purchase)
-        QCOMPARE(argument.orders->size(), 2);
+        QCOMPARE(argument.prepared->lines().size(), std::size_t(3)); // a blank row, two lines
 }
 
 void TestReport::viewWhileLoadingIsIgnored()
@@ -510,7 +533,7 @@ void TestReport::viewWhileLoadingIsIgnored()
     page.viewReport();
     QTRY_COMPARE(held->arrivals.load(), 1);
     QVERIFY(page.busy());
-    page.viewReport(); // a second tap while the report loads
+    page.viewReport();    // a second tap while the report loads
     page.toggleReport(2); // and another kind ticked meanwhile
     held->release();
     QTRY_COMPARE(m_app->navigator().currentRoute(), Routes::reportTable);

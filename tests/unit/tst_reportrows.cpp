@@ -66,6 +66,8 @@ private Q_SLOTS:
     void linesAsTheAppSendsThemAreReadFast_data();
     void linesAsTheAppSendsThemAreReadFast();
     void readerTakesAnyBuffer();
+    void readerTakesTheAnswerInAnyPieces_data();
+    void readerTakesTheAnswerInAnyPieces();
 };
 
 void TestReportRows::initTestCase()
@@ -133,7 +135,7 @@ void TestReportRows::blankRowsByTime()
     QCOMPARE(shown, times);
     for (const ReportLine &l : prepared.lines) {
         if (l.time.isEmpty()) {
-            QVERIFY(l.payments().empty());
+            QVERIFY(l.isBlank());
             QCOMPARE(l.lineTotal, QString());
         }
     }
@@ -526,7 +528,7 @@ void TestReportRows::fastReaderMatchesTheRecords()
     const auto decoded = reportdecoder::decode(kind, answer.toUtf8());
     {
         // Read and prepared in parts on several threads: the same report, or the same problem.
-        const ScopedValue reading(reportdecoder::readInParallelFrom, std::size_t(1));
+        const ScopedValue reading(reportdecoder::entriesPerBatch, std::size_t(1));
         const ScopedValue preparing(reportlines::preparedInParallelFrom, qsizetype(1));
         const auto inParts = reportdecoder::decode(kind, answer.toUtf8());
         QCOMPARE(inParts.problem, decoded.problem);
@@ -556,27 +558,6 @@ void TestReportRows::fastReaderMatchesTheRecords()
         expected = ReportRows::ofProducts(products);
     } else {
         const auto records = reportfixtures::orders(list);
-        QCOMPARE(decoded.orders->size(), records.size());
-        for (qsizetype i = 0; i < records.size(); ++i) {
-            const Order &fast = *decoded.orders->at(i);
-            const Order &exact = *records.at(i);
-            QCOMPARE(fast.toMapForCopy(), exact.toMapForCopy());
-            QCOMPARE(fast.invoiceNum, exact.invoiceNum);
-            QCOMPARE(fast.estimateNum, exact.estimateNum);
-            QCOMPARE(fast.createdAt, exact.createdAt);
-            QCOMPARE(fast.user, exact.user);
-            QCOMPARE(fast.party, exact.party);
-            for (qsizetype l = 0; l < exact.orderItems.size(); ++l) {
-                const auto &a = *fast.orderItems.at(l);
-                const auto &b = *exact.orderItems.at(l);
-                QCOMPARE((QStringList{a.saleCGST, a.saleSGST, a.saleIGST, a.baseSellingPrice,
-                                      a.discountAmt}),
-                         (QStringList{b.saleCGST, b.saleSGST, b.saleIGST, b.baseSellingPrice,
-                                      b.discountAmt}));
-                QCOMPARE(a.price, b.price);
-                QCOMPARE(*a.product, *b.product);
-            }
-        }
         expected = ReportRows::ofOrders(kind, records);
 
         // Lines sharing their texts read as each line made on its own.
@@ -584,16 +565,18 @@ void TestReportRows::fastReaderMatchesTheRecords()
                               ? ReportSide::buying
                               : ReportSide::selling;
         const auto textsOf = [](const ReportLine &l) {
-            return QStringList{l.date, l.time, l.party,     l.invoiceNo,    l.estimateNo, l.product,
-                               l.hsn,  l.rate, l.discount,  l.taxableValue, l.gstRate,    l.cgst,
-                               l.sgst, l.igst, l.unitPrice, l.lineTotal};
+            return QStringList{l.date,       l.time,         l.party,    l.invoiceNo,
+                               l.estimateNo, l.product,      l.hsn,      l.rate,
+                               l.discount,   l.taxableValue, l.gstRate,  l.cgst,
+                               l.sgst,       l.igst,         l.unitPrice, l.lineTotal,
+                               l.paymentText(), l.purchasePaymentText()};
         };
-        const std::vector<ReportLine> &lines = decoded.rows->lines();
+        const ReportLineList &lines = decoded.rows->lines();
         std::size_t at = 0;
         for (const auto &order : records) {
             const ReportLine shared = reportlines::orderTexts(order);
             for (const auto &item : order->orderItems) {
-                while (at < lines.size() && !lines[at].order)
+                while (at < lines.size() && lines[at].isBlank())
                     ++at;
                 QVERIFY(at < lines.size());
                 QCOMPARE(textsOf(lines[at++]), textsOf(reportlines::lineOf(shared, *item, side)));
@@ -674,4 +657,64 @@ void TestReportRows::readerTakesAnyBuffer()
     }
     QCOMPARE(shared, answer);
     QCOMPARE(foreign, answer);
+}
+
+void TestReportRows::readerTakesTheAnswerInAnyPieces_data()
+{
+    QTest::addColumn<ReportType>("kind");
+    QTest::addColumn<QString>("answer");
+
+    const Json sales =
+        Json::array({order(Json::array({line(1, 3), line(2, 10.5, "Soap")}),
+                           "2024-03-05T04:45:00.000Z", Json::array({payment("a", "Cash", 20)})),
+                     order(Json::array({line(1, 3)}), "2024-03-05T04:45:30.000Z"),
+                     order(Json::array({line(4, 2.5)}), "2024-03-05T05:10:00.000Z")});
+    const std::string spaced = sales.dump(2);
+    QTest::newRow("spaces, other members around the list, an escaped key")
+        << ReportType::sale
+        << QString::fromStdString("\n { \"total\" : {\"a\": [1, \"]}\\\"\"]}, \"s\\u0061les\"\t:" + spaced +
+                                  " ,\"n\": -12.5e3, \"t\": true } \n");
+    QTest::newRow("a number at the very end of a member")
+        << ReportType::purchase
+        << QString::fromStdString(R"({"purchase": )" + sales.dump() + R"(, "count": 12345})");
+    const std::string good = Json({{"sales", sales}}).dump();
+    QTest::newRow("cut short") << ReportType::sale
+                               << QString::fromStdString(good.substr(0, good.size() - 20));
+    QTest::newRow("more after the answer") << ReportType::sale << QString::fromStdString(good + "x");
+    QTest::newRow("a word cut short") << ReportType::sale << R"({"sales": [], "t": tru)";
+    QTest::newRow("a bad entry") << ReportType::sale << R"({"sales": [{"_id": 1}, {"_id": 2}]})";
+    QTest::newRow("expenses")
+        << ReportType::expense
+        << R"({"expense": [{"_id": "e1", "amount": 10.5, "category": "Rent", "date": "2024-03-01T04:30:00.000Z", "user": "u"}]})";
+    QTest::newRow("stock") << ReportType::stock
+                           << QString::fromStdString(
+                                  Json({{"inventories", Json::array({productfixtures::item("t", "Tea"),
+                                                                     productfixtures::gstItem("g", "Oil")})}})
+                                      .dump());
+}
+
+void TestReportRows::readerTakesTheAnswerInAnyPieces()
+{
+    // However the network cuts the answer, and however the orders fall into
+    // batches, the rows (or the problem) are those of the whole answer.
+    QFETCH(ReportType, kind);
+    QFETCH(QString, answer);
+    const QByteArray bytes = answer.toUtf8();
+    const auto whole = reportdecoder::decode(kind, bytes);
+    const QString expected = whole.ok() ? textOf(whole.rows->grid({}, ReportTarget::screen)) : QString();
+    for (const qsizetype piece : {qsizetype(1), qsizetype(2), qsizetype(7), qsizetype(64)}) {
+        for (const std::size_t batch : {std::size_t(1), std::size_t(2), std::size_t(2000)}) {
+            const ScopedValue batches(reportdecoder::entriesPerBatch, batch);
+            reportdecoder::Reader reader(kind);
+            for (qsizetype at = 0; at < bytes.size(); at += piece)
+                reader.append(QByteArrayView(bytes.constData() + at, std::min(piece, bytes.size() - at)));
+            const auto pieces = reader.finish();
+            const QByteArray context = QByteArray("pieces of ") + QByteArray::number(piece) +
+                                       ", batches of " + QByteArray::number(qulonglong(batch));
+            QVERIFY2(pieces.problem == whole.problem, context.constData());
+            if (whole.ok())
+                QVERIFY2(textOf(pieces.rows->grid({}, ReportTarget::screen)) == expected,
+                         context.constData());
+        }
+    }
 }
