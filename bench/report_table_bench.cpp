@@ -291,8 +291,8 @@ int main(int argc, char **argv)
     out << "table rows: " << model.rowCount() - 1
         << "; file: " << QString::number(exportWrite.bytes / 1e6, 'f', 1) << " MB (raw "
         << QString::number(rawWrite.bytes / 1e6, 'f', 1) << " MB)\n";
-    out << "peak memory with the table ready (highest of the runs, the benchmark holding no copy "
-           "of the answer): "
+    out << "peak memory with the table ready (highest of the runs; the answer's bytes fed to the "
+           "reader are part of it): "
         << QString::number(peakWithTable, 'f', 0) << " MB; resident with the table open "
         << QString::number(residentWithTable, 'f', 0) << " MB; resident before reading "
         << QString::number(residentBefore, 'f', 0) << " MB\n";
