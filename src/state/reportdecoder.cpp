@@ -809,6 +809,30 @@ struct Reader::Private
         std::memset(buffer.data() + size, 0, simdjson::SIMDJSON_PADDING);
     }
 
+    /**
+     * After a member or an entry at `p`: a comma goes on to `next`, `closer`
+     * to `closed`; false for anything else.
+     */
+    bool separated(const Span &text, std::size_t p, char closer, Stage next, Stage closed)
+    {
+        if (!text.at(p, ',') && !text.at(p, closer))
+            return false;
+        stage = text.at(p, ',') ? next : closed;
+        pos = p + 1;
+        return true;
+    }
+
+    /** At the start of an object or a list: `closer` at once goes to `closed`, else `first`. */
+    void emptyOr(const Span &text, std::size_t p, char closer, Stage first, Stage closed)
+    {
+        if (text.at(p, closer)) {
+            pos = p + 1;
+            stage = closed;
+        } else {
+            stage = first;
+        }
+    }
+
     /** Scans what has arrived; false when the answer is broken. */
     bool scan(bool final)
     {
@@ -828,12 +852,7 @@ struct Reader::Private
                 stage = Stage::firstMember;
                 break;
             case Stage::firstMember:
-                if (text.at(p, '}')) {
-                    pos = p + 1;
-                    stage = Stage::end;
-                } else {
-                    stage = Stage::member;
-                }
+                emptyOr(text, p, '}', Stage::member, Stage::end);
                 break;
             case Stage::member: {
                 const std::size_t keyEnd = text.skipString(p);
@@ -873,23 +892,11 @@ struct Reader::Private
                 break;
             }
             case Stage::afterMember:
-                if (text.at(p, ',')) {
-                    pos = p + 1;
-                    stage = Stage::member;
-                } else if (text.at(p, '}')) {
-                    pos = p + 1;
-                    stage = Stage::end;
-                } else {
+                if (!separated(text, p, '}', Stage::member, Stage::end))
                     return false;
-                }
                 break;
             case Stage::firstEntry:
-                if (text.at(p, ']')) {
-                    pos = p + 1;
-                    stage = Stage::afterMember;
-                } else {
-                    stage = Stage::entry;
-                }
+                emptyOr(text, p, ']', Stage::entry, Stage::afterMember);
                 break;
             case Stage::entry: {
                 const std::size_t end = text.skipValue(p);
@@ -902,15 +909,8 @@ struct Reader::Private
                 break;
             }
             case Stage::afterEntry:
-                if (text.at(p, ',')) {
-                    pos = p + 1;
-                    stage = Stage::entry;
-                } else if (text.at(p, ']')) {
-                    pos = p + 1;
-                    stage = Stage::afterMember;
-                } else {
+                if (!separated(text, p, ']', Stage::entry, Stage::afterMember))
                     return false;
-                }
                 break;
             case Stage::end:
                 break;
