@@ -32,6 +32,15 @@ Column {
         font.family: Theme.fontFamily
         font.pixelSize: 15
         onActivated: function(index) { control.picked(control.items[index]) }
+        // The entries in the field's own font.
+        delegate: ItemDelegate {
+            required property int index
+            required property var modelData
+            width: box.width
+            text: modelData
+            font: box.font
+            highlighted: box.highlightedIndex === index
+        }
         contentItem: Text {
             leftPadding: 12
             text: box.displayText
