@@ -37,6 +37,8 @@ struct Settings
     std::int64_t headTimeoutMs = 5000; // a request head must arrive whole within this
     int maxConnectionsPerAddress = 0;  // 0: max(6, threads / 2)
     int databaseConnections = 0; // PostgreSQL connections at most; 0: see postgresConnections()
+    /** SQLite: answers each connection keeps while the file is unchanged (store/answercache.h); 0: none. */
+    int answerCacheEntries = 8;
     /** Reverse proxies in front of the server: their connections are not capped, and the
      * client's address is the last one they add to X-Forwarded-For. */
     std::vector<std::string> trustedProxies;

@@ -85,6 +85,15 @@ void Call::readSignedIn(const ShopRead &read, const ShopReadCells &fn)
     m_session = &*m_checked;
 }
 
+void Call::readSignedIn(const std::function<void(Connection &, const Shop &)> &fn)
+{
+    if (!signInPending())
+        throw std::logic_error("readSignedIn without a pending login check");
+    m_checked = requireSessionThen(m_pendingToken, m_ctx.accounts,
+                                   [&fn](Connection &c, const Session &s) { fn(c, s.shop); });
+    m_session = &*m_checked;
+}
+
 nlohmann::json Call::body() const
 {
     return parseJsonBody(req);

@@ -12,6 +12,7 @@
 
 namespace tavlo {
 
+class Connection;
 class Database;
 class SecretHasher;
 
@@ -43,7 +44,8 @@ public:
      */
     Call(const httplib::Request &req, httplib::Response &res, const ServerContext &ctx,
          std::string pendingToken)
-        : req(req), res(res), m_ctx(ctx), m_session(nullptr), m_pendingToken(std::move(pendingToken))
+        : req(req), res(res), m_ctx(ctx), m_session(nullptr),
+          m_pendingToken(std::move(pendingToken))
     {}
 
     const httplib::Request &req;
@@ -62,6 +64,13 @@ public:
     [[nodiscard]] std::vector<Row> readSignedIn(const ShopRead &read, std::size_t &first);
     /** readSignedIn(), each row handed to fn where its cells are, as it is read. */
     void readSignedIn(const ShopRead &read, const ShopReadCells &fn);
+    /**
+     * Makes the pending login check, then fn with the connection that made
+     * it while the check's statement is open (on SQLite fn's reads on it
+     * belong to the check's snapshot; see keptAnswer()). HttpError 401 when
+     * the login is not valid.
+     */
+    void readSignedIn(const std::function<void(Connection &, const Shop &)> &fn);
     [[nodiscard]] const Settings &settings() const { return m_ctx.settings; }
     [[nodiscard]] std::int64_t now() const { return m_ctx.settings.now(); }
 
@@ -79,7 +88,7 @@ public:
 private:
     const ServerContext &m_ctx;
     mutable const Session *m_session;
-    std::string m_pendingToken;        // a login check still to be made
+    std::string m_pendingToken;               // a login check still to be made
     mutable std::optional<Session> m_checked; // the session of that check
 };
 

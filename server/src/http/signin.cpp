@@ -76,6 +76,15 @@ Session requireSessionWith(const std::string &token, AccountService &accounts, c
     return std::move(*session);
 }
 
+Session requireSessionThen(const std::string &token, AccountService &accounts,
+                           const std::function<void(Connection &, const Session &)> &fn)
+{
+    auto session = accounts.sessionThen(token, fn);
+    if (!session)
+        refuseExpiredLogin();
+    return std::move(*session);
+}
+
 void setTokenCookie(httplib::Response &res, const std::string &token, const Settings &settings)
 {
     std::string cookie = "token=" + token +

@@ -24,6 +24,11 @@ namespace tavlo {
 [[nodiscard]] Session requireSessionWith(const std::string &token, AccountService &accounts,
                                          const ShopRead &read, const ShopReadCells &fn);
 
+/** requireSession() for a token already taken from the request, then fn (AccountService::sessionThen). */
+[[nodiscard]] Session
+requireSessionThen(const std::string &token, AccountService &accounts,
+                   const std::function<void(Connection &, const Session &)> &fn);
+
 /** Sets the "token" cookie (HttpOnly, SameSite=Lax, Secure with https) for the token's lifetime. */
 void setTokenCookie(httplib::Response &res, const std::string &token, const Settings &settings);
 

@@ -8,6 +8,7 @@
 #include "http/error.h"
 #include "http/router.h"
 #include "services/inventoryservice.h"
+#include "store/answercache.h"
 
 #include <memory>
 
@@ -39,21 +40,28 @@ public:
     }
     /** The list's products are handed to sink(); then endList(). */
     ProductListAnswer(const char *listKey, std::size_t expected, const Call &c)
-        : m_w(m_text), m_origin(c.origin())
+        : ProductListAnswer(listKey, expected, c.origin())
+    {}
+    ProductListAnswer(const char *listKey, std::size_t expected, std::string origin)
+        : m_w(m_text), m_origin(std::move(origin))
     {
         m_text.reserve(256 + expected * 1024);
         m_w.beginObject().key(listKey).beginArray();
     }
     ProductSink sink()
     {
-        return [this](const ProductView &p) { writeProductJson(m_w, p, m_origin); };
+        return [this](const ProductView &p) {
+            writeProductJson(m_w, p, m_origin);
+        };
     }
     JsonWriter &endList() { return m_w.endArray(); }
     JsonWriter &writer() { return m_w; }
-    void send(const Call &c)
+    void send(const Call &c) { sendJsonText(c.res, 200, std::move(*this).text()); }
+    /** The whole answer's text. */
+    std::string text() &&
     {
         m_w.endObject();
-        sendJsonText(c.res, 200, std::move(m_text));
+        return std::move(m_text);
     }
 
 private:
@@ -85,6 +93,25 @@ std::optional<Product> lookUp(Call &c, const ShopRead &read)
     return InventoryService::productOf(rows, first);
 }
 
+// The key of a list kept per connection (keptAnswer): what its text depends on
+// besides the database. The keyword comes last and holds no NUL (refused
+// with the address), so no two keys run into each other.
+std::string listKey(char kind, const Shop &shop, std::int64_t limit, const std::string &origin,
+                    const std::string &keyword = {})
+{
+    std::string key;
+    key.reserve(64 + origin.size() + keyword.size());
+    key += kind;
+    key += shop.id;
+    key += '\0';
+    key += std::to_string(limit);
+    key += '\0';
+    key += origin;
+    key += '\0';
+    key += keyword;
+    return key;
+}
+
 } // namespace
 
 void inventoryRoutes(Router &router)
@@ -94,52 +121,86 @@ void inventoryRoutes(Router &router)
     const std::string imagePath = std::string(Router::kApi) + "/images/";
 
     // More specific inventory paths first: the first matching pattern wins.
-    router.get("/inventory/me", [inventory](Call &c) {
-        std::string keyword =
-            c.req.has_param("keyword") ? trimmed(c.req.get_param_value("keyword")) : "";
-        if (keyword.size() > kMaxKeywordLength)
-            throw HttpError{400, "The keyword is too long"};
-        if (!keyword.empty()) {
-            std::int64_t limit = queryNumber(c.req, "limit", kDefaultSearchLimit, 1, kMaxPageSize);
-            ProductListAnswer answer("inventories", static_cast<std::size_t>(limit), c);
-            inventory->search(c.shop().id, keyword, limit, answer.sink());
-            answer.endList().key("keyword").text(keyword);
+    // The first page and keyword searches are read in the login check's
+    // snapshot, on SQLite through the answers each connection keeps while
+    // the file is unchanged (store/answercache.h); the login itself is
+    // checked in the database on every request.
+    const bool keptAnswers = ctx.db.dialect() == Dialect::Sqlite;
+    router.get(
+        "/inventory/me",
+        [inventory, keptAnswers](Call &c) {
+            std::string keyword =
+                c.req.has_param("keyword") ? trimmed(c.req.get_param_value("keyword")) : "";
+            if (keyword.size() > kMaxKeywordLength)
+                throw HttpError{400, "The keyword is too long"};
+            if (!keyword.empty()) {
+                std::int64_t limit =
+                    queryNumber(c.req, "limit", kDefaultSearchLimit, 1, kMaxPageSize);
+                const std::string origin = c.origin();
+                std::string text;
+                c.readSignedIn([&](Connection &conn, const Shop &shop) {
+                    text = keptAnswer(conn, listKey('k', shop, limit, origin, keyword), [&] {
+                        ProductListAnswer answer("inventories", static_cast<std::size_t>(limit),
+                                                 origin);
+                        inventory->search(conn, shop.id, keyword, limit, answer.sink());
+                        answer.endList().key("keyword").text(keyword);
+                        return std::move(answer).text();
+                    });
+                });
+                sendJsonText(c.res, 200, std::move(text));
+                return;
+            }
+            std::int64_t page = queryNumber(c.req, "page", 1, 1, 1000000);
+            std::int64_t limit = queryNumber(c.req, "limit", kDefaultPageSize, 1, kMaxPageSize);
+            if (page == 1 && keptAnswers) {
+                const std::string origin = c.origin();
+                std::string text;
+                c.readSignedIn([&](Connection &conn, const Shop &shop) {
+                    text = keptAnswer(conn, listKey('p', shop, limit, origin), [&] {
+                        ProductListAnswer answer("inventories", static_cast<std::size_t>(limit),
+                                                 origin);
+                        inventory->firstPage(conn, shop.id, limit, answer.sink());
+                        answer.endList().key("page").integer(page).key("limit").integer(limit);
+                        return std::move(answer).text();
+                    });
+                });
+                sendJsonText(c.res, 200, std::move(text));
+                return;
+            }
+            if (page == 1) {
+                // Read in the login check's statement and written straight from its rows.
+                ProductListAnswer answer("inventories", static_cast<std::size_t>(limit), c);
+                const ProductSink sink = answer.sink();
+                ProductRepository::PageRead read;
+                auto row = [&](const Cells &cells, std::size_t first) {
+                    if (auto p = InventoryService::firstPageRowOf(cells, first, read))
+                        sink(*p);
+                    return true;
+                };
+                c.readSignedIn(InventoryService::firstPageRead(limit), row);
+                inventory->rememberFirstPage(c.shop().id, limit, read);
+                answer.endList().key("page").integer(page).key("limit").integer(limit);
+                answer.send(c);
+                return;
+            }
+            std::vector<Product> items = inventory->page(c.shop().id, (page - 1) * limit, limit);
+            ProductListAnswer answer("inventories", items, c);
+            answer.writer().key("page").integer(page).key("limit").integer(limit);
             answer.send(c);
-            return;
-        }
-        std::int64_t page = queryNumber(c.req, "page", 1, 1, 1000000);
-        std::int64_t limit = queryNumber(c.req, "limit", kDefaultPageSize, 1, kMaxPageSize);
-        if (page == 1) {
-            // Read in the login check's statement and written straight from its rows.
-            ProductListAnswer answer("inventories", static_cast<std::size_t>(limit), c);
-            const ProductSink sink = answer.sink();
-            ProductRepository::PageRead read;
-            auto row = [&](const Cells &cells, std::size_t first) {
-                if (auto p = InventoryService::firstPageRowOf(cells, first, read))
-                    sink(*p);
-                return true;
-            };
-            c.readSignedIn(InventoryService::firstPageRead(limit), row);
-            inventory->rememberFirstPage(c.shop().id, limit, read);
-            answer.endList().key("page").integer(page).key("limit").integer(limit);
-            answer.send(c);
-            return;
-        }
-        std::vector<Product> items = inventory->page(c.shop().id, (page - 1) * limit, limit);
-        ProductListAnswer answer("inventories", items, c);
-        answer.writer().key("page").integer(page).key("limit").integer(limit);
-        answer.send(c);
-    }, Router::Access::SignedInWithRead);
+        },
+        Router::Access::SignedInWithRead);
 
-    router.get(R"(/inventory/barcode/(.+))", [](Call &c) {
-        std::string code = c.pathPart(1);
-        if (code.size() > kMaxBarcodeLength)
-            throw HttpError{400, "The barcode is too long"};
-        auto p = lookUp(c, InventoryService::barcodeRead(code));
-        if (!p)
-            throw HttpError{404, "No product with this barcode"};
-        sendProduct(c, 200, nullptr, *p);
-    }, Router::Access::SignedInWithRead);
+    router.get(R"(/inventory/barcode/(.+))",
+               [](Call &c) {
+                   std::string code = c.pathPart(1);
+                   if (code.size() > kMaxBarcodeLength)
+                       throw HttpError{400, "The barcode is too long"};
+                   auto p = lookUp(c, InventoryService::barcodeRead(code));
+                   if (!p)
+                       throw HttpError{404, "No product with this barcode"};
+                   sendProduct(c, 200, nullptr, *p);
+               },
+               Router::Access::SignedInWithRead);
 
     router.get(R"(/inventory/([^/]+)/expiring/([^/]+))", [inventory](Call &c) {
         if (c.pathPart(1) != c.shop().id)
@@ -155,13 +216,15 @@ void inventoryRoutes(Router &router)
         answer.send(c);
     });
 
-    router.get(R"(/inventory/([^/]+))", [](Call &c) {
-        const std::string id = c.pathPart(1);
-        auto p = lookUp(c, InventoryService::findRead(id));
-        if (!p)
-            throw HttpError{404, "Product not found"};
-        sendProduct(c, 200, nullptr, *p);
-    }, Router::Access::SignedInWithRead);
+    router.get(R"(/inventory/([^/]+))",
+               [](Call &c) {
+                   const std::string id = c.pathPart(1);
+                   auto p = lookUp(c, InventoryService::findRead(id));
+                   if (!p)
+                       throw HttpError{404, "Product not found"};
+                   sendProduct(c, 200, nullptr, *p);
+               },
+               Router::Access::SignedInWithRead);
 
     router.post("/inventory/new", [inventory](Call &c) {
         Product p = inventory->create(c.shop().id, parseProductForm(c.body()));

@@ -112,9 +112,9 @@ std::optional<SessionRows> AccountService::sessionWith(const std::string &token,
     });
     if (!found)
         return std::nullopt;
-    return SessionRows{Session{std::move(found->owner.shop), std::move(digest),
-                               std::move(found->owner.loginId)},
-                       std::move(found->rows), found->first};
+    return SessionRows{
+        Session{std::move(found->owner.shop), std::move(digest), std::move(found->owner.loginId)},
+        std::move(found->rows), found->first};
 }
 
 std::optional<Session> AccountService::sessionWith(const std::string &token, const ShopRead &read,
@@ -129,6 +129,23 @@ std::optional<Session> AccountService::sessionWith(const std::string &token, con
     if (!owner)
         return std::nullopt;
     return Session{std::move(owner->shop), std::move(digest), std::move(owner->loginId)};
+}
+
+std::optional<Session>
+AccountService::sessionThen(const std::string &token,
+                            const std::function<void(Connection &, const Session &)> &fn)
+{
+    if (token.empty() || token.size() > 200)
+        return std::nullopt;
+    std::string digest = tokenDigest(token);
+    std::optional<Session> session;
+    m_db.read([&](Connection &c) {
+        TokenRepository(c).ownerThen(digest, m_settings.now(), [&](TokenOwner &&owner) {
+            session = Session{std::move(owner.shop), digest, std::move(owner.loginId)};
+            fn(c, *session);
+        });
+    });
+    return session;
 }
 
 std::string AccountService::renewToken(const Session &session)

@@ -5,6 +5,7 @@
 #include "services/attemptlimiter.h"
 #include "store/database.h"
 
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -69,6 +70,15 @@ public:
     /** sessionWith(), each row handed to fn where its cells are (none when the token is not valid). */
     [[nodiscard]] std::optional<Session> sessionWith(const std::string &token, const ShopRead &read,
                                                      const ShopReadCells &fn);
+    /**
+     * session(), then fn with it on the connection that checked it, while
+     * the check's statement is open: on SQLite what fn reads there belongs
+     * to the check's snapshot. Nothing (fn not called) when the token is not
+     * valid.
+     */
+    [[nodiscard]] std::optional<Session>
+    sessionThen(const std::string &token,
+                const std::function<void(Connection &, const Session &)> &fn);
     /**
      * A fresh token for the session; the one it replaces ends a few minutes
      * later (requests already on their way with it still pass), so renewed

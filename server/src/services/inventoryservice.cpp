@@ -111,9 +111,21 @@ void InventoryService::rememberFirstPage(const std::string &shopId, std::int64_t
 void InventoryService::search(const std::string &shopId, const std::string &keyword,
                               std::int64_t limit, const ProductSink &fn)
 {
-    m_db.read([&](Connection &c) {
-        ProductRepository(c).search(shopId, keyword, limit, fn, &m_keywords);
-    });
+    m_db.read([&](Connection &c) { search(c, shopId, keyword, limit, fn); });
+}
+
+void InventoryService::search(Connection &c, const std::string &shopId, const std::string &keyword,
+                              std::int64_t limit, const ProductSink &fn)
+{
+    ProductRepository(c).search(shopId, keyword, limit, fn, &m_keywords);
+}
+
+void InventoryService::firstPage(Connection &c, const std::string &shopId, std::int64_t limit,
+                                 const ProductSink &fn)
+{
+    ProductRepository::PageRead read;
+    ProductRepository(c).newest(shopId, limit, read, fn);
+    rememberFirstPage(shopId, limit, read);
 }
 
 std::optional<Product> InventoryService::find(const std::string &shopId, const std::string &id)

@@ -47,6 +47,16 @@ public:
      */
     void search(const std::string &shopId, const std::string &keyword, std::int64_t limit,
                 const ProductSink &fn);
+    /** search() on a connection the caller holds (in the read it has open there). */
+    void search(Connection &c, const std::string &shopId, const std::string &keyword,
+                std::int64_t limit, const ProductSink &fn);
+    /**
+     * The first page (page(0, limit)), each product handed to fn as it is
+     * read, on a connection the caller holds; remembers where the next page
+     * starts.
+     */
+    void firstPage(Connection &c, const std::string &shopId, std::int64_t limit,
+                   const ProductSink &fn);
     [[nodiscard]] std::optional<Product> find(const std::string &shopId, const std::string &id);
     /** Every product of the shop, newest first, one at a time; fn returns false to stop. */
     void forEach(const std::string &shopId, const std::function<bool(const Product &)> &fn);

@@ -16,6 +16,8 @@
 
 namespace tavlo {
 
+class AnswerCache;
+
 /** Binary value (pictures). */
 struct Blob
 {
@@ -143,6 +145,16 @@ public:
     virtual void begin() = 0;
     virtual void commit() = 0;
     virtual void rollback() noexcept = 0;
+    /**
+     * A number that differs whenever the database has changed since it was
+     * last read, whoever changed it (this connection, another one, another
+     * process). Read it inside a read transaction (while a statement of
+     * it is open): it then names that transaction's snapshot. Nothing
+     * when the engine has no such number (PostgreSQL).
+     */
+    virtual std::optional<std::uint32_t> dataVersion() { return std::nullopt; }
+    /** The answers this connection keeps (see keptAnswer()); null when it keeps none. */
+    virtual AnswerCache *answerCache() { return nullptr; }
 };
 
 /**
@@ -247,8 +259,12 @@ private:
     std::condition_variable m_cv;
 };
 
-/** Opens an SQLite database file (WAL mode). */
-std::unique_ptr<Database> openSqlite(const std::string &path, std::size_t maxConnections);
+/**
+ * Opens an SQLite database file (WAL mode); each connection keeps up to
+ * answerEntries answers (0: none, see keptAnswer()).
+ */
+std::unique_ptr<Database> openSqlite(const std::string &path, std::size_t maxConnections,
+                                     std::size_t answerEntries = 0);
 /** Opens a PostgreSQL database from a libpq connection URL. */
 std::unique_ptr<Database> openPostgres(const std::string &url, std::size_t maxConnections);
 

@@ -2,6 +2,7 @@
 
 #include "store/migrations.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include <fcntl.h>
@@ -36,7 +37,8 @@ std::unique_ptr<Database> openDatabase(const Settings &settings)
             if (fd >= 0)
                 ::close(fd);
         }
-        db = openSqlite(path, connections);
+        db = openSqlite(path, connections,
+                        static_cast<std::size_t>(std::max(0, settings.answerCacheEntries)));
     }
     migrate(*db);
     return db;

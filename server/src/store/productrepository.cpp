@@ -301,6 +301,17 @@ ProductPage ProductRepository::newest(const std::string &shopId, std::int64_t li
     return pageOf(m_c.lookup(newestSql() + std::to_string(limit), {shopId, shopId}));
 }
 
+void ProductRepository::newest(const std::string &shopId, std::int64_t limit, PageRead &read,
+                               const ProductSink &fn)
+{
+    m_c.lookupInPlace(newestSql() + std::to_string(limit), {shopId, shopId},
+                      [&](const Cells &cells) {
+                          if (auto p = pageRowOf(cells, 0, read))
+                              fn(*p);
+                          return true;
+                      });
+}
+
 ProductView ProductRepository::viewOf(const Cells &cells, std::size_t first)
 {
     const auto &at = viewPlaces();

@@ -58,6 +58,9 @@ public:
         std::int64_t count = 0;
         ProductKey last;
     };
+    /** newest(), each product handed to fn as it is read, counted into `read`. */
+    void newest(const std::string &shopId, std::int64_t limit, PageRead &read,
+                const ProductSink &fn);
     /** The products after key: a range of the index, however deep. */
     [[nodiscard]] ProductPage after(const std::string &shopId, const ProductKey &key,
                                     std::int64_t limit);

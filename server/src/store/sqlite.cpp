@@ -1,9 +1,11 @@
 // SQLite connections: one file, WAL mode, one connection per worker thread.
+#include "store/answercache.h"
 #include "store/database.h"
 #include "store/statementcache.h"
 
 #include <sqlite3.h>
 
+#include <memory>
 #include <string>
 
 namespace tavlo {
@@ -77,8 +79,10 @@ private:
 class SqliteConnection final : public Connection
 {
 public:
-    explicit SqliteConnection(const std::string &path)
+    SqliteConnection(const std::string &path, std::size_t answerEntries)
     {
+        if (answerEntries > 0)
+            m_answers = std::make_unique<AnswerCache>(AnswerCache::Limits{answerEntries});
         int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
         if (sqlite3_open_v2(path.c_str(), &m_db, flags, nullptr) != SQLITE_OK) {
             std::string msg = m_db ? sqlite3_errmsg(m_db) : "out of memory";
@@ -158,6 +162,19 @@ public:
     void begin() override { script("BEGIN IMMEDIATE"); }
     void commit() override { script("COMMIT"); }
     void rollback() noexcept override { sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr); }
+
+    // The pager's count: it moves with every commit of this connection, and
+    // when a read transaction starts on a file that others have changed
+    // (PRAGMA data_version misses this connection's own commits).
+    std::optional<std::uint32_t> dataVersion() override
+    {
+        unsigned int version = 0;
+        if (sqlite3_file_control(m_db, "main", SQLITE_FCNTL_DATA_VERSION, &version) != SQLITE_OK)
+            return std::nullopt;
+        return version;
+    }
+
+    AnswerCache *answerCache() override { return m_answers.get(); }
 
 private:
     /**
@@ -250,11 +267,13 @@ private:
 
     sqlite3 *m_db = nullptr;
     StatementCache<sqlite3_stmt *> m_statements;
+    std::unique_ptr<AnswerCache> m_answers;
 };
 
 } // namespace
 
-std::unique_ptr<Database> openSqlite(const std::string &path, std::size_t maxConnections)
+std::unique_ptr<Database> openSqlite(const std::string &path, std::size_t maxConnections,
+                                     std::size_t answerEntries)
 {
     // Before the library's first use: without it every allocation of every
     // connection takes one process-wide lock to count memory, which workers
@@ -263,7 +282,8 @@ std::unique_ptr<Database> openSqlite(const std::string &path, std::size_t maxCon
     static const int unusedMemoryCount = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
     (void)unusedMemoryCount;
     auto db = std::make_unique<Database>(
-        Dialect::Sqlite, [path] { return std::make_unique<SqliteConnection>(path); },
+        Dialect::Sqlite,
+        [path, answerEntries] { return std::make_unique<SqliteConnection>(path, answerEntries); },
         maxConnections);
     db->acquire(); // opens the file now, so a bad path fails at start
     return db;

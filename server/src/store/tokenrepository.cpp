@@ -23,18 +23,50 @@ bool TokenRepository::insertRenewal(const std::string &digest, const std::string
                     {digest, expiresAt, oldDigest, now}) > 0;
 }
 
-std::optional<TokenOwner> TokenRepository::owner(const std::string &digest, std::int64_t now)
+namespace {
+
+// The login check: made once, it runs for every signed-in request.
+const std::string &ownerSql()
 {
-    const auto &shops = ShopRepository::columns();
-    // Made once: this runs for every signed-in request.
     static const std::string sql =
-        "SELECT t.login_id, " + shops.selectList("s") +
+        "SELECT t.login_id, " + ShopRepository::columns().selectList("s") +
         " FROM tokens AS t JOIN shops AS s ON s.id = t.shop_id "
         "WHERE t.digest = ? AND t.expires_at > ? AND t.generation = s.token_generation";
-    auto rows = m_c.lookup(sql, {digest, now});
+    return sql;
+}
+
+// The owner of the login check's first cells.
+TokenOwner ownerOf(const Cells &cells, const std::string &digest)
+{
+    const auto &shops = ShopRepository::columns();
+    Row check;
+    check.cells.reserve(1 + shops.size());
+    for (std::size_t i = 0; i < 1 + shops.size(); ++i)
+        check.cells.push_back(cells.value(i));
+    return TokenOwner{shops.read(check, 1), check.optText(0).value_or(digest)};
+}
+
+} // namespace
+
+std::optional<TokenOwner> TokenRepository::owner(const std::string &digest, std::int64_t now)
+{
+    const auto rows = m_c.lookup(ownerSql(), {digest, now});
     if (rows.empty())
         return std::nullopt;
-    return TokenOwner{shops.read(rows[0], 1), rows[0].optText(0).value_or(digest)};
+    return TokenOwner{ShopRepository::columns().read(rows[0], 1),
+                      rows[0].optText(0).value_or(digest)};
+}
+
+bool TokenRepository::ownerThen(const std::string &digest, std::int64_t now,
+                                const std::function<void(TokenOwner &&)> &fn)
+{
+    bool found = false;
+    m_c.lookupInPlace(ownerSql(), {digest, now}, [&](const Cells &cells) {
+        found = true;
+        fn(ownerOf(cells, digest));
+        return false;
+    });
+    return found;
 }
 
 namespace {
@@ -76,7 +108,8 @@ TokenRepository::ownerWith(const std::string &digest, std::int64_t now, const Sh
     auto rows = m_c.lookup(statement.sql, statement.params);
     if (rows.empty())
         return std::nullopt;
-    OwnerAndRows out{TokenOwner{shops.read(rows[0], 1), rows[0].optText(0).value_or(digest)}, {},
+    OwnerAndRows out{TokenOwner{shops.read(rows[0], 1), rows[0].optText(0).value_or(digest)},
+                     {},
                      1 + shops.size()};
     out.rows = std::move(rows);
     return out;
@@ -90,13 +123,8 @@ std::optional<TokenOwner> TokenRepository::ownerWith(const std::string &digest, 
     const CheckAndRead statement = withRead(m_c, digest, now, read);
     std::optional<TokenOwner> owner;
     m_c.lookupInPlace(statement.sql, statement.params, [&](const Cells &cells) {
-        if (!owner) {
-            Row check;
-            check.cells.reserve(first);
-            for (std::size_t i = 0; i < first; ++i)
-                check.cells.push_back(cells.value(i));
-            owner = TokenOwner{shops.read(check, 1), check.optText(0).value_or(digest)};
-        }
+        if (!owner)
+            owner = ownerOf(cells, digest);
         return fn(cells, first);
     });
     return owner;

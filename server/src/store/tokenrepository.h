@@ -4,6 +4,7 @@
 #include "store/database.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -62,6 +63,13 @@ public:
      */
     std::optional<TokenOwner> ownerWith(const std::string &digest, std::int64_t now,
                                         const ShopRead &read, const ShopReadCells &fn);
+    /**
+     * owner(), then fn with it while the check's statement is still open:
+     * what fn reads on this connection is read in the check's snapshot.
+     * False (and fn not called) when the token is not valid.
+     */
+    bool ownerThen(const std::string &digest, std::int64_t now,
+                   const std::function<void(TokenOwner &&)> &fn);
     /** The login a token (valid or not) belongs to. */
     [[nodiscard]] std::optional<std::string> loginOf(const std::string &digest);
 
