@@ -1036,6 +1036,112 @@ TEST_F(HttpInventory, EveryInventoryRouteNeedsALogin)
 // allows it: an empty answer must still tell a valid login from an ended one,
 // and a login ended elsewhere (another instance, the command line, its time)
 // must be refused on the very next request.
+// The first page and keyword searches asked again and again (on SQLite
+// answered from what each connection keeps while the file is unchanged):
+// every change to a product, made through this server or through a second
+// pool on the same file, is in the very next answer, and no shop, keyword,
+// limit or address of the server gets another's answer.
+TEST_F(HttpInventory, RepeatedListsShowEveryChangeOnTheNextRequest)
+{
+    const std::string haldi = api.createProduct(productForm("Haldi 100g", "40", "5"));
+    server.advance(1);
+    (void)api.createProduct(productForm("Halwa mix", "90", "2"));
+    server.advance(1);
+    const std::string chai = api.createProduct(productForm("Chai patti", "120", "8"));
+    const std::vector<std::string> paths = {
+        "/inventory/me?page=1&limit=20", "/inventory/me?page=1&limit=2",
+        "/inventory/me?keyword=haldi",   "/inventory/me?keyword=hal",
+        "/inventory/me?keyword=ha",      "/inventory/me?keyword=hal&limit=1"};
+    const std::vector<std::vector<std::string>> expected = {
+        {"Chai patti", "Halwa mix", "Haldi 100g"},
+        {"Chai patti", "Halwa mix"},
+        {"Haldi 100g"},
+        {"Halwa mix", "Haldi 100g"},
+        {"Chai patti", "Halwa mix", "Haldi 100g"},
+        {"Halwa mix"}};
+    const auto expectLists = [&](const std::vector<std::vector<std::string>> &lists,
+                                 const std::string &when) {
+        for (int round = 0; round < 3; ++round)
+            for (std::size_t i = 0; i < paths.size(); ++i) {
+                Reply r = api.get(paths[i]);
+                ASSERT_EQ(r.status, 200) << paths[i] << " " << r.raw;
+                EXPECT_EQ(names(r), lists[i]) << paths[i] << " " << when << ", round " << round;
+            }
+    };
+    const auto quantityOf = [&](const std::string &path, const std::string &id) {
+        const Reply r = api.get(path);
+        for (const json &p : r.body["inventories"])
+            if (p["_id"] == id)
+                return p["quantity"].get<double>();
+        return -1.0;
+    };
+    expectLists(expected, "at first");
+
+    // Through this server (on SQLite the same connection that keeps the lists).
+    ASSERT_EQ(
+        api.put("/update/inventory/" + haldi, productForm("Haldi Gold 100g", "40", "5")).status,
+        200);
+    auto renamed = expected;
+    for (auto &list : renamed)
+        std::replace(list.begin(), list.end(), std::string("Haldi 100g"),
+                     std::string("Haldi Gold 100g"));
+    expectLists(renamed, "after this server renamed a product");
+    ASSERT_EQ(api.put("/update/inventory/" + chai, productForm("Chai patti", "120", "3")).status,
+              200);
+    EXPECT_EQ(quantityOf(paths[0], chai), 3.0) << "a change of quantity alone";
+
+    // Through a second pool on the same file, as another server instance writes.
+    auto otherDb = server.openSecondDatabase();
+    InventoryService other(*otherDb, server.settings());
+    auto fields = [](const std::string &name, double quantity) {
+        ProductFields f;
+        f.name = name;
+        f.sellingPrice = 40;
+        f.quantity = quantity;
+        return f;
+    };
+    ASSERT_TRUE(other.update(shop.id, haldi, fields("Haldi 100g", 5)).has_value());
+    expectLists(expected, "after another instance renamed it back");
+    ASSERT_TRUE(other.update(shop.id, haldi, fields("Haldi 100g", 7)).has_value());
+    EXPECT_EQ(quantityOf(paths[2], haldi), 7.0) << "another instance's change of quantity";
+    ASSERT_TRUE(other.remove(shop.id, haldi));
+    expectLists({{"Chai patti", "Halwa mix"},
+                 {"Chai patti", "Halwa mix"},
+                 {},
+                 {"Halwa mix"},
+                 {"Chai patti", "Halwa mix"},
+                 {"Halwa mix"}},
+                "after another instance deleted it");
+
+    // Another shop asks the same addresses: only its own products.
+    server.addShop("rival@shop.example", "rival-pass", "Rival");
+    Api rival(server.port());
+    ASSERT_EQ(rival.login("rival@shop.example", "rival-pass").status, 200);
+    (void)rival.createProduct(productForm("Haldi rival", "10", "1"));
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(names(rival.get(paths[0])), std::vector<std::string>{"Haldi rival"});
+        EXPECT_EQ(names(rival.get(paths[2])), std::vector<std::string>{"Haldi rival"});
+        EXPECT_EQ(names(api.get(paths[0])), (std::vector<std::string>{"Chai patti", "Halwa mix"}));
+        EXPECT_TRUE(names(api.get(paths[2])).empty());
+    }
+
+    // Picture addresses name the address the client reached the server at.
+    ASSERT_EQ(
+        api.upload({{"inventoryId", chai, "", ""}, {"image", kPng, "a.png", "image/png"}}).status,
+        200);
+    httplib::Client client("127.0.0.1", server.port());
+    for (const char *host : {"one.example:8787", "two.example:8787", "one.example:8787"})
+        for (const std::string &path : {paths[0], std::string("/inventory/me?keyword=chai")}) {
+            auto r = client.Get(("/api/v1" + path).c_str(),
+                                {{"Host", host}, {"Cookie", "token=" + api.token}});
+            ASSERT_TRUE(r);
+            ASSERT_EQ(r->status, 200) << r->body;
+            const json first = json::parse(r->body)["inventories"][0];
+            EXPECT_EQ(first["image"].get<std::string>().rfind(std::string("http://") + host, 0), 0u)
+                << path << " " << host << " " << first["image"];
+        }
+}
+
 TEST_F(HttpInventory, LookUpsCheckTheLoginOnEveryRequest)
 {
     const std::string missingId = "0123456789abcdef01234567";
@@ -1049,7 +1155,7 @@ TEST_F(HttpInventory, LookUpsCheckTheLoginOnEveryRequest)
     form["barCode"] = "4001";
     const std::string id = api.createProduct(form);
     const std::string lookUps[] = {"/inventory/me?page=1&limit=20", "/inventory/barcode/4001",
-                                   "/inventory/" + id};
+                                   "/inventory/" + id, "/inventory/me?keyword=haldi"};
     for (const std::string &path : lookUps) {
         Reply r = api.get(path);
         EXPECT_EQ(r.status, 200) << path << " " << r.raw;
@@ -1063,13 +1169,15 @@ TEST_F(HttpInventory, LookUpsCheckTheLoginOnEveryRequest)
     EXPECT_TRUE(rival.get(lookUps[0]).body["inventories"].empty());
     EXPECT_EQ(rival.get(lookUps[1]).status, 404);
     EXPECT_EQ(rival.get(lookUps[2]).status, 404);
+    EXPECT_TRUE(rival.get(lookUps[3]).body["inventories"].empty());
 
     // A second device of the same shop signs out: its very next look-up is
     // refused, while the first device's login still reads.
     Api device(server.port());
     ASSERT_EQ(device.login("owner@shop.example", "s3cret-pass").status, 200);
-    for (const std::string &path : lookUps)
-        EXPECT_EQ(device.get(path).status, 200) << path;
+    for (int round = 0; round < 2; ++round) // lists asked again are kept (SQLite)
+        for (const std::string &path : lookUps)
+            EXPECT_EQ(device.get(path).status, 200) << path;
     ASSERT_EQ(device.post("/logout", json::object()).status, 200);
     for (const std::string &path : lookUps) {
         Reply r = device.get(path);
@@ -1089,6 +1197,8 @@ TEST_F(HttpInventory, LookUpsCheckTheLoginOnEveryRequest)
 
     // The password replaced through another pool on the same database, as
     // the command line or a second server instance does.
+    for (const std::string &path : lookUps)
+        EXPECT_EQ(api.get(path).status, 200) << path;
     auto otherDb = server.openSecondDatabase();
     SecretHasher hasher(server.settings().hashCost, {});
     AccountService commandLine(*otherDb, hasher, server.settings());

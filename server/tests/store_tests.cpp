@@ -1,5 +1,6 @@
 // Storage on the run's backend: migrations, repositories sharing one
 // transaction, the column tables, streamed reads.
+#include "store/answercache.h"
 #include "store/migrations.h"
 #include "store/orderrepository.h"
 #include "store/productrepository.h"
@@ -11,9 +12,11 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <set>
 #include <thread>
+#include <utility>
 
 using namespace tavlo;
 using namespace tavlo::test;
@@ -203,6 +206,69 @@ TEST_F(Store, KeptStatementsSeeWhatOtherConnectionsWrote)
                  std::runtime_error);
     rename("Besan", "Chana");
     EXPECT_EQ(firstName(), "Chana") << "and a stream that failed";
+}
+
+// An SQLite connection keeps an answer (keptAnswer) only while the file is
+// unchanged: a commit by the same connection, by another connection of the
+// pool, or by another pool on the file (as another process writes) is in
+// the very next answer. The answer is made, and the file's version read, in
+// the read of a statement left open around them, as a login check is.
+TEST_F(Store, KeptAnswersEndWithEveryCommitToTheFile)
+{
+    if (testRun().backend != Backend::Sqlite)
+        GTEST_SKIP() << "answers are kept on SQLite only";
+    server.addProducts(shop.id, {named("Ajwain"), named("Besan")});
+    Database::Lease reader = server.db().acquire();
+    int made = 0;
+    std::function<void()> duringRead;
+    const auto answer = [&] {
+        std::string text;
+        reader->lookupInPlace("SELECT id FROM shops WHERE id = ?", {shop.id}, [&](const Cells &) {
+            if (duringRead)
+                std::exchange(duringRead, nullptr)();
+            text = keptAnswer(*reader, "names", [&] {
+                ++made;
+                std::string names;
+                for (const Row &r : reader->query(
+                         "SELECT name FROM products WHERE shop_id = ? ORDER BY name", {shop.id}))
+                    names += r.text(0) + ";";
+                return names;
+            });
+            return false;
+        });
+        return text;
+    };
+    const auto rename = [&](Connection &c, const std::string &from, const std::string &to) {
+        c.exec("UPDATE products SET name = ? WHERE shop_id = ? AND name = ?", {to, shop.id, from});
+    };
+
+    EXPECT_EQ(answer(), "Ajwain;Besan;");
+    EXPECT_EQ(answer(), "Ajwain;Besan;");
+    EXPECT_EQ(made, 1) << "the unchanged file's answer is kept";
+
+    rename(*reader, "Ajwain", "Amchur");
+    EXPECT_EQ(answer(), "Amchur;Besan;") << "the connection's own commit";
+    EXPECT_EQ(answer(), "Amchur;Besan;");
+    EXPECT_EQ(made, 2);
+
+    rename(*server.db().acquire(), "Besan", "Bhindi");
+    EXPECT_EQ(answer(), "Amchur;Bhindi;") << "another connection's commit";
+
+    auto second = server.openSecondDatabase();
+    second->transaction([&](Connection &c) { rename(c, "Amchur", "Anardana"); });
+    EXPECT_EQ(answer(), "Anardana;Bhindi;") << "another pool's commit";
+    second->acquire()->exec("UPDATE products SET quantity = 3 WHERE shop_id = ?", {shop.id});
+    const int before = made;
+    EXPECT_EQ(answer(), "Anardana;Bhindi;");
+    EXPECT_EQ(made, before + 1) << "any commit to the file ends what was kept";
+
+    // A commit while the answer is being made is not in it (its read began
+    // before), nor kept beyond it.
+    duringRead = [&] {
+        rename(*second->acquire(), "Bhindi", "Bajra");
+    };
+    EXPECT_EQ(answer(), "Anardana;Bhindi;");
+    EXPECT_EQ(answer(), "Anardana;Bajra;");
 }
 
 TEST_F(Store, KeptStatementsStayUsableAfterFailuresAndEviction)

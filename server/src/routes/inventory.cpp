@@ -10,6 +10,7 @@
 #include "services/inventoryservice.h"
 #include "store/answercache.h"
 
+#include <functional>
 #include <memory>
 
 namespace tavlo {
@@ -50,9 +51,7 @@ public:
     }
     ProductSink sink()
     {
-        return [this](const ProductView &p) {
-            writeProductJson(m_w, p, m_origin);
-        };
+        return [this](const ProductView &p) { writeProductJson(m_w, p, m_origin); };
     }
     JsonWriter &endList() { return m_w.endArray(); }
     JsonWriter &writer() { return m_w; }
@@ -93,23 +92,35 @@ std::optional<Product> lookUp(Call &c, const ShopRead &read)
     return InventoryService::productOf(rows, first);
 }
 
-// The key of a list kept per connection (keptAnswer): what its text depends on
-// besides the database. The keyword comes last and holds no NUL (refused
-// with the address), so no two keys run into each other.
-std::string listKey(char kind, const Shop &shop, std::int64_t limit, const std::string &origin,
-                    const std::string &keyword = {})
+/** Writes a kept list's products and its other members (see sendKeptList()). */
+using ListWriter = std::function<void(Connection &, const Shop &, ProductListAnswer &)>;
+
+/**
+ * A list of the signed-in shop, read on the connection of the login check
+ * while the check's statement is open (one snapshot). On SQLite the
+ * connection keeps the list's text while the file is unchanged (keptAnswer),
+ * under a key of what the text depends on besides the database: the kind,
+ * the shop, the limit, the origin of picture addresses and the keyword (last,
+ * and never holding a NUL: refused with the address). The login itself is
+ * checked in the database on every request.
+ */
+void sendKeptList(Call &c, char kind, std::int64_t limit, const std::string &keyword,
+                  const ListWriter &write)
 {
-    std::string key;
-    key.reserve(64 + origin.size() + keyword.size());
-    key += kind;
-    key += shop.id;
-    key += '\0';
-    key += std::to_string(limit);
-    key += '\0';
-    key += origin;
-    key += '\0';
-    key += keyword;
-    return key;
+    const std::string origin = c.origin();
+    std::string text;
+    c.readSignedIn([&](Connection &conn, const Shop &shop) {
+        std::string key;
+        key.reserve(64 + origin.size() + keyword.size());
+        key.append(1, kind).append(shop.id).append(1, '\0').append(std::to_string(limit));
+        key.append(1, '\0').append(origin).append(1, '\0').append(keyword);
+        text = keptAnswer(conn, key, [&] {
+            ProductListAnswer answer("inventories", static_cast<std::size_t>(limit), origin);
+            write(conn, shop, answer);
+            return std::move(answer).text();
+        });
+    });
+    sendJsonText(c.res, 200, std::move(text));
 }
 
 } // namespace
@@ -121,86 +132,59 @@ void inventoryRoutes(Router &router)
     const std::string imagePath = std::string(Router::kApi) + "/images/";
 
     // More specific inventory paths first: the first matching pattern wins.
-    // The first page and keyword searches are read in the login check's
-    // snapshot, on SQLite through the answers each connection keeps while
-    // the file is unchanged (store/answercache.h); the login itself is
-    // checked in the database on every request.
-    const bool keptAnswers = ctx.db.dialect() == Dialect::Sqlite;
-    router.get(
-        "/inventory/me",
-        [inventory, keptAnswers](Call &c) {
-            std::string keyword =
-                c.req.has_param("keyword") ? trimmed(c.req.get_param_value("keyword")) : "";
-            if (keyword.size() > kMaxKeywordLength)
-                throw HttpError{400, "The keyword is too long"};
-            if (!keyword.empty()) {
-                std::int64_t limit =
-                    queryNumber(c.req, "limit", kDefaultSearchLimit, 1, kMaxPageSize);
-                const std::string origin = c.origin();
-                std::string text;
-                c.readSignedIn([&](Connection &conn, const Shop &shop) {
-                    text = keptAnswer(conn, listKey('k', shop, limit, origin, keyword), [&] {
-                        ProductListAnswer answer("inventories", static_cast<std::size_t>(limit),
-                                                 origin);
-                        inventory->search(conn, shop.id, keyword, limit, answer.sink());
-                        answer.endList().key("keyword").text(keyword);
-                        return std::move(answer).text();
-                    });
-                });
-                sendJsonText(c.res, 200, std::move(text));
-                return;
-            }
-            std::int64_t page = queryNumber(c.req, "page", 1, 1, 1000000);
-            std::int64_t limit = queryNumber(c.req, "limit", kDefaultPageSize, 1, kMaxPageSize);
-            if (page == 1 && keptAnswers) {
-                const std::string origin = c.origin();
-                std::string text;
-                c.readSignedIn([&](Connection &conn, const Shop &shop) {
-                    text = keptAnswer(conn, listKey('p', shop, limit, origin), [&] {
-                        ProductListAnswer answer("inventories", static_cast<std::size_t>(limit),
-                                                 origin);
-                        inventory->firstPage(conn, shop.id, limit, answer.sink());
-                        answer.endList().key("page").integer(page).key("limit").integer(limit);
-                        return std::move(answer).text();
-                    });
-                });
-                sendJsonText(c.res, 200, std::move(text));
-                return;
-            }
-            if (page == 1) {
-                // Read in the login check's statement and written straight from its rows.
-                ProductListAnswer answer("inventories", static_cast<std::size_t>(limit), c);
-                const ProductSink sink = answer.sink();
-                ProductRepository::PageRead read;
-                auto row = [&](const Cells &cells, std::size_t first) {
-                    if (auto p = InventoryService::firstPageRowOf(cells, first, read))
-                        sink(*p);
-                    return true;
-                };
-                c.readSignedIn(InventoryService::firstPageRead(limit), row);
-                inventory->rememberFirstPage(c.shop().id, limit, read);
-                answer.endList().key("page").integer(page).key("limit").integer(limit);
-                answer.send(c);
-                return;
-            }
-            std::vector<Product> items = inventory->page(c.shop().id, (page - 1) * limit, limit);
-            ProductListAnswer answer("inventories", items, c);
-            answer.writer().key("page").integer(page).key("limit").integer(limit);
+    router.get("/inventory/me", [inventory](Call &c) {
+        std::string keyword =
+            c.req.has_param("keyword") ? trimmed(c.req.get_param_value("keyword")) : "";
+        if (keyword.size() > kMaxKeywordLength)
+            throw HttpError{400, "The keyword is too long"};
+        if (!keyword.empty()) {
+            std::int64_t limit = queryNumber(c.req, "limit", kDefaultSearchLimit, 1, kMaxPageSize);
+            sendKeptList(c, 'k', limit, keyword, [&](Connection &db, const Shop &shop, auto &list) {
+                inventory->search(db, shop.id, keyword, limit, list.sink());
+                list.endList().key("keyword").text(keyword);
+            });
+            return;
+        }
+        std::int64_t page = queryNumber(c.req, "page", 1, 1, 1000000);
+        std::int64_t limit = queryNumber(c.req, "limit", kDefaultPageSize, 1, kMaxPageSize);
+        if (page == 1 && inventory->keepsAnswers()) {
+            sendKeptList(c, 'p', limit, {}, [&](Connection &db, const Shop &shop, auto &list) {
+                inventory->firstPage(db, shop.id, limit, list.sink());
+                list.endList().key("page").integer(page).key("limit").integer(limit);
+            });
+            return;
+        }
+        if (page == 1) {
+            // PostgreSQL: the page in the login check's statement, written straight from its rows.
+            ProductListAnswer answer("inventories", static_cast<std::size_t>(limit), c);
+            const ProductSink sink = answer.sink();
+            ProductRepository::PageRead read;
+            auto row = [&](const Cells &cells, std::size_t first) {
+                if (auto p = InventoryService::firstPageRowOf(cells, first, read))
+                    sink(*p);
+                return true;
+            };
+            c.readSignedIn(InventoryService::firstPageRead(limit), row);
+            inventory->rememberFirstPage(c.shop().id, limit, read);
+            answer.endList().key("page").integer(page).key("limit").integer(limit);
             answer.send(c);
-        },
-        Router::Access::SignedInWithRead);
+            return;
+        }
+        std::vector<Product> items = inventory->page(c.shop().id, (page - 1) * limit, limit);
+        ProductListAnswer answer("inventories", items, c);
+        answer.writer().key("page").integer(page).key("limit").integer(limit);
+        answer.send(c);
+    }, Router::Access::SignedInWithRead);
 
-    router.get(R"(/inventory/barcode/(.+))",
-               [](Call &c) {
-                   std::string code = c.pathPart(1);
-                   if (code.size() > kMaxBarcodeLength)
-                       throw HttpError{400, "The barcode is too long"};
-                   auto p = lookUp(c, InventoryService::barcodeRead(code));
-                   if (!p)
-                       throw HttpError{404, "No product with this barcode"};
-                   sendProduct(c, 200, nullptr, *p);
-               },
-               Router::Access::SignedInWithRead);
+    router.get(R"(/inventory/barcode/(.+))", [](Call &c) {
+        std::string code = c.pathPart(1);
+        if (code.size() > kMaxBarcodeLength)
+            throw HttpError{400, "The barcode is too long"};
+        auto p = lookUp(c, InventoryService::barcodeRead(code));
+        if (!p)
+            throw HttpError{404, "No product with this barcode"};
+        sendProduct(c, 200, nullptr, *p);
+    }, Router::Access::SignedInWithRead);
 
     router.get(R"(/inventory/([^/]+)/expiring/([^/]+))", [inventory](Call &c) {
         if (c.pathPart(1) != c.shop().id)
@@ -216,15 +200,13 @@ void inventoryRoutes(Router &router)
         answer.send(c);
     });
 
-    router.get(R"(/inventory/([^/]+))",
-               [](Call &c) {
-                   const std::string id = c.pathPart(1);
-                   auto p = lookUp(c, InventoryService::findRead(id));
-                   if (!p)
-                       throw HttpError{404, "Product not found"};
-                   sendProduct(c, 200, nullptr, *p);
-               },
-               Router::Access::SignedInWithRead);
+    router.get(R"(/inventory/([^/]+))", [](Call &c) {
+        const std::string id = c.pathPart(1);
+        auto p = lookUp(c, InventoryService::findRead(id));
+        if (!p)
+            throw HttpError{404, "Product not found"};
+        sendProduct(c, 200, nullptr, *p);
+    }, Router::Access::SignedInWithRead);
 
     router.post("/inventory/new", [inventory](Call &c) {
         Product p = inventory->create(c.shop().id, parseProductForm(c.body()));

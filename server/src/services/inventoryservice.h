@@ -47,6 +47,8 @@ public:
      */
     void search(const std::string &shopId, const std::string &keyword, std::int64_t limit,
                 const ProductSink &fn);
+    /** Whether the database keeps answers per connection (SQLite; see keptAnswer()). */
+    [[nodiscard]] bool keepsAnswers() const { return m_db.dialect() == Dialect::Sqlite; }
     /** search() on a connection the caller holds (in the read it has open there). */
     void search(Connection &c, const std::string &shopId, const std::string &keyword,
                 std::int64_t limit, const ProductSink &fn);
