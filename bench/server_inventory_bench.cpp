@@ -4,7 +4,7 @@
 //
 //   tavlopos-server-bench [--backend sqlite|postgres] [--products 100000]
 //                         [--connections 16] [--requests 100000] [--seconds 10]
-//                         [--rounds 5] [--only TEXT]
+//                         [--rounds 5] [--only TEXT] [--answer-cache on|off]
 //
 // PostgreSQL needs TAVLOPOS_BENCH_PG_URL (or TAVLOPOS_TEST_PG_URL): the
 // benchmark creates a database of its own there and drops it at the end.
@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -51,6 +52,7 @@ struct Options
     int rounds = 5;   // per scenario, each a slice of the no-op and one of the scenario
     int serveSeconds = 0; // only serve, for another load generator
     std::string only; // run only the scenarios whose name holds this (and the no-op)
+    bool answerCache = true; // SQLite: lists kept per connection while the file is unchanged
 };
 
 // What one or more runs of a scenario measured.
@@ -139,12 +141,13 @@ Sample runScenario(int port, const std::string &token, const Options &o, int req
 const char *const kUsage =
     "usage: tavlopos-server-bench [--backend sqlite|postgres] [--products N] [--connections N]\n"
     "                             [--requests N] [--seconds N] [--rounds N] [--only TEXT]\n"
-    "                             [--serve N]\n"
+    "                             [--serve N] [--answer-cache on|off]\n"
     "Each scenario runs in --rounds rounds (5), each a slice of the no-op and then one of\n"
     "the scenario; every row is read against the no-op of its own rounds.\n"
     "--only runs the no-op and the scenarios whose name holds TEXT.\n"
     "--serve N seeds, signs in, prints the address and cookie and only serves for N s\n"
     "(for another load generator).\n"
+    "--answer-cache off: SQLite connections keep no answers (every list is read anew).\n"
     "PostgreSQL needs TAVLOPOS_BENCH_PG_URL (server/tests/pg-cluster.sh start prints one).\n";
 
 int main(int argc, char **argv)
@@ -165,6 +168,13 @@ int main(int argc, char **argv)
             o.backend = v;
         else if (k == "--only")
             o.only = v;
+        else if (k == "--answer-cache") {
+            if (v != "on" && v != "off") {
+                std::cerr << "--answer-cache is on or off\n" << kUsage;
+                return 2;
+            }
+            o.answerCache = v == "on";
+        }
         else if (k == "--products" || k == "--connections" || k == "--requests" ||
                  k == "--seconds" || k == "--rounds" || k == "--serve") {
             char *end = nullptr;
@@ -203,6 +213,8 @@ int main(int argc, char **argv)
     // scenario's connections still closing while the next one's open.
     settings.maxConnectionsPerAddress = 2 * o.connections + 8;
     settings.hashCost = HashCost::minimum();
+    if (!o.answerCache)
+        settings.answerCacheEntries = 0;
     const bench::BenchStorage storage = bench::prepareStorage(o.backend, "tavlopos_bench_", settings);
     if (storage.failure)
         return storage.failure;
@@ -291,6 +303,24 @@ int main(int argc, char **argv)
                     {"keyword search, common words",
                      [](std::mt19937 &rng) {
                          return std::string("/api/v1/inventory/me?keyword=") + kItems[rng() % 50];
+                     }},
+                    // The same keyword again and again (as wrk asks it).
+                    {"keyword search, common word, repeated (Butter)",
+                     [](std::mt19937 &) {
+                         return "/api/v1/inventory/me?keyword=Butter";
+                     }},
+                    // The common words, each letter's case drawn anew: the same
+                    // products, but nearly never a keyword asked before.
+                    {"keyword search, common words, new letter case each time",
+                     [](std::mt19937 &rng) {
+                         std::string word = kItems[rng() % 50];
+                         for (char &ch : word)
+                             if (rng() % 2)
+                                 ch = static_cast<char>(
+                                     std::isupper(static_cast<unsigned char>(ch))
+                                         ? std::tolower(static_cast<unsigned char>(ch))
+                                         : std::toupper(static_cast<unsigned char>(ch)));
+                         return "/api/v1/inventory/me?keyword=" + word;
                      }},
                     {"keyword search, rare word",
                      [](std::mt19937 &) {
