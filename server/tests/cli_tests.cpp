@@ -308,6 +308,76 @@ TEST_F(Cli, SetPasswordReplacesAForgottenPassword)
     EXPECT_EQ(login(server.port, "second-password"), 200);
 }
 
+// Two server processes on one database file: lists that one of them answers
+// again and again (and keeps while the file is unchanged) show the other's
+// change on the very next request, and a sign-out made through the other or
+// a password replaced from the command line ends the login there at once.
+TEST_F(Cli, TwoServersOnOneFileAnswerEachOthersChangesAtOnce)
+{
+    Outcome added = run({"add-shop", "--data-dir", dataDir, "--email", "owner@shop.example"},
+                        "first-password\n");
+    ASSERT_EQ(added.code, 0) << added.err;
+    Served first({"--data-dir", dataDir});
+    Served second({"--data-dir", dataDir});
+    ASSERT_NE(first.port, 0) << first.firstLine;
+    ASSERT_NE(second.port, 0) << second.firstLine;
+    httplib::Client one("127.0.0.1", first.port), two("127.0.0.1", second.port);
+    auto login = [&](const char *password) {
+        auto r = one.Post("/api/v1/login",
+                          json{{"email", "owner@shop.example"}, {"password", password}}.dump(),
+                          "application/json");
+        return r && r->status == 200 ? json::parse(r->body)["token"].get<std::string>() : "";
+    };
+    std::string token = login("first-password");
+    ASSERT_FALSE(token.empty());
+    const httplib::Headers cookie{{"Cookie", "token=" + token}};
+    const json form = {{"name", "Haldi 100g"}, {"sellingPrice", "40"}, {"quantity", "5"}};
+    auto created = one.Post("/api/v1/inventory/new", cookie, form.dump(), "application/json");
+    ASSERT_TRUE(created);
+    ASSERT_EQ(created->status, 201) << created->body;
+    const std::string id = json::parse(created->body)["inventory"]["_id"];
+
+    const std::vector<std::string> lists = {"/api/v1/inventory/me?page=1&limit=20",
+                                            "/api/v1/inventory/me?keyword=haldi"};
+    auto firstName = [&](const std::string &path, const httplib::Headers &headers) {
+        auto r = one.Get(path.c_str(), headers);
+        if (!r || r->status != 200)
+            return "status " + std::to_string(r ? r->status : 0);
+        const json items = json::parse(r->body)["inventories"];
+        return items.empty() ? std::string("none") : items[0]["name"].get<std::string>();
+    };
+    for (int round = 0; round < 3; ++round)
+        for (const std::string &path : lists)
+            EXPECT_EQ(firstName(path, cookie), "Haldi 100g") << path;
+
+    json renamed = form;
+    renamed["name"] = "Haldi Gold 100g";
+    auto updated = two.Put(("/api/v1/update/inventory/" + id).c_str(), cookie, renamed.dump(),
+                           "application/json");
+    ASSERT_TRUE(updated);
+    ASSERT_EQ(updated->status, 200) << updated->body;
+    for (int round = 0; round < 3; ++round)
+        for (const std::string &path : lists)
+            EXPECT_EQ(firstName(path, cookie), "Haldi Gold 100g") << path << ", round " << round;
+
+    auto out = two.Post("/api/v1/logout", cookie, "{}", "application/json");
+    ASSERT_TRUE(out);
+    ASSERT_EQ(out->status, 200) << out->body;
+    for (const std::string &path : lists)
+        EXPECT_EQ(firstName(path, cookie), "status 401") << path;
+
+    token = login("first-password");
+    const httplib::Headers again{{"Cookie", "token=" + token}};
+    for (int round = 0; round < 2; ++round)
+        for (const std::string &path : lists)
+            EXPECT_EQ(firstName(path, again), "Haldi Gold 100g") << path;
+    Outcome changed = run({"set-password", "--data-dir", dataDir, "--email", "owner@shop.example"},
+                          "second-password\n");
+    ASSERT_EQ(changed.code, 0) << changed.err;
+    for (const std::string &path : lists)
+        EXPECT_EQ(firstName(path, again), "status 401") << path;
+}
+
 TEST_F(Cli, ServeRefusesPlainHttpBeyondLoopbackAndBadSettings)
 {
     struct Case
