@@ -174,9 +174,8 @@ int main(int argc, char **argv)
                 return 2;
             }
             o.answerCache = v == "on";
-        }
-        else if (k == "--products" || k == "--connections" || k == "--requests" ||
-                 k == "--seconds" || k == "--rounds" || k == "--serve") {
+        } else if (k == "--products" || k == "--connections" || k == "--requests" ||
+                   k == "--seconds" || k == "--rounds" || k == "--serve") {
             char *end = nullptr;
             const long n = std::strtol(v.c_str(), &end, 10);
             if (v.empty() || *end != '\0' || n < 1) {
