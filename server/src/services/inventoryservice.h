@@ -47,7 +47,10 @@ public:
      */
     void search(const std::string &shopId, const std::string &keyword, std::int64_t limit,
                 const ProductSink &fn);
-    /** Whether the database keeps answers per connection (SQLite; see keptAnswer()). */
+    /**
+     * Whether lists go through keptAnswer() (SQLite, whose connections keep
+     * them unless Settings::answerCacheEntries is 0).
+     */
     [[nodiscard]] bool keepsAnswers() const { return m_db.dialect() == Dialect::Sqlite; }
     /** search() on a connection the caller holds (in the read it has open there). */
     void search(Connection &c, const std::string &shopId, const std::string &keyword,
