@@ -173,8 +173,49 @@ double roundToDecimalPlaces(double value, int places)
     return std::round(value * scale) / scale;
 }
 
+namespace {
+
+/**
+ * A plain decimal ("18", "-0.76", "120.50") read without the general parser:
+ * report lines hold hundreds of thousands of these. False for anything else
+ * (spaces, signs, exponents, words), which the general parser then reads; both
+ * give the correctly rounded double.
+ */
+bool plainDecimal(const QString &text, double &out)
+{
+    constexpr qsizetype longest = 40;
+    const qsizetype n = text.size();
+    if (n == 0 || n > longest)
+        return false;
+    std::array<char, longest> bytes{};
+    qsizetype i = 0;
+    if (text[0] == QLatin1Char('-'))
+        bytes[i++] = '-';
+    const qsizetype digitsFrom = i;
+    bool point = false;
+    for (; i < n; ++i) {
+        const char16_t c = text[i].unicode();
+        if (c >= u'0' && c <= u'9') {
+            bytes[i] = char(c);
+        } else if (c == u'.' && !point && i > digitsFrom && i + 1 < n) {
+            point = true;
+            bytes[i] = '.';
+        } else {
+            return false;
+        }
+    }
+    if (n == digitsFrom)
+        return false;
+    const auto [end, error] = std::from_chars(bytes.data(), bytes.data() + n, out);
+    return error == std::errc() && end == bytes.data() + n;
+}
+
+} // namespace
+
 bool parseNumber(const QString &text, double &out)
 {
+    if (plainDecimal(text, out))
+        return true;
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty())
         return false;

@@ -111,6 +111,12 @@ public:
     {
         if (!m_pooled || !time.isValid())
             return {dateText(time), timeText(time)};
+        // The local time's conversion takes the time zone's lock and reads the
+        // zone anew each time: it is made once per minute of UTC. A zone whose
+        // offset is whole minutes changes it only on a minute's boundary.
+        const qint64 utcMinute = floorMinute(time.qDateTime().toMSecsSinceEpoch());
+        if (const auto known = m_utcMinutes.find(utcMinute); known != m_utcMinutes.end())
+            return known->second;
         const QDateTime local = time.toLocal().qDateTime();
         const QDate day = local.date();
         const QTime clock = local.time();
@@ -120,6 +126,8 @@ public:
         auto &minute = m_minutes[clock.hour() * 60 + clock.minute()];
         if (minute.isNull())
             minute = local.toString(QStringLiteral("hh:mm AP"));
+        if (local.offsetFromUtc() % 60 == 0)
+            m_utcMinutes.emplace(utcMinute, std::pair{date, minute});
         return {date, minute};
     }
 
@@ -139,6 +147,12 @@ private:
     std::unordered_map<const Product *, std::shared_ptr<const Product>> m_kept;
     std::unordered_map<qint64, QString> m_dates;
     std::unordered_map<int, QString> m_minutes;
+    /** Date and time texts by the minute of UTC they show. */
+    std::unordered_map<qint64, std::pair<QString, QString>> m_utcMinutes;
+    static qint64 floorMinute(qint64 msecs)
+    {
+        return msecs >= 0 ? msecs / 60000 : -((-msecs + 59999) / 60000);
+    }
     /** Numbers are told apart by their bits (-0.0 is not 0.0). */
     static quint64 bitsOf(double value) { return std::bit_cast<quint64>(value); }
 
@@ -261,14 +275,21 @@ QString timeText(const tavlo::DateTime &time)
 
 namespace {
 
-ReportLine orderTexts(const std::shared_ptr<const Order> &order, LineTexts &texts)
+std::shared_ptr<const ReportPayments> paymentsOf(const Order &order)
+{
+    auto payments = std::make_shared<ReportPayments>();
+    payments->reserve(order.modeOfPayment.size());
+    for (const tavlo::Json &entry : order.modeOfPayment)
+        payments->push_back(ReportPayment::of(entry));
+    return payments;
+}
+
+/** The texts the lines of `order` share; `payments` when read already, else the order's. */
+ReportLine orderTexts(const std::shared_ptr<const Order> &order, LineTexts &texts,
+                      std::shared_ptr<const ReportPayments> payments = {})
 {
     ReportLine line;
-    auto payments = std::make_shared<ReportPayments>();
-    payments->reserve(order->modeOfPayment.size());
-    for (const tavlo::Json &entry : order->modeOfPayment)
-        payments->push_back(ReportPayment::of(entry));
-    line.payments = std::move(payments);
+    line.payments = payments ? std::move(payments) : paymentsOf(*order);
     std::tie(line.date, line.time) = texts.dateAndTime(order->createdAt);
     line.party = order->party && present(order->party->name) ? *order->party->name : kNA;
     line.invoiceNo = present(order->invoiceNum) ? *order->invoiceNum : kNA;
@@ -345,9 +366,10 @@ namespace {
  * The lines of `orders[from, to)`, a blank row before each new time (always
  * before the first); `taxFiling` is set from each order with lines.
  */
-std::vector<ReportLine> prepareRange(const QList<std::shared_ptr<Order>> &orders, qsizetype from,
-                                     qsizetype to, ReportSide side, QString &taxFiling,
-                                     LineTexts &texts)
+std::vector<ReportLine>
+prepareRange(const QList<std::shared_ptr<Order>> &orders, qsizetype from, qsizetype to,
+             ReportSide side, QString &taxFiling, LineTexts &texts,
+             const std::vector<std::shared_ptr<const ReportPayments>> &payments = {})
 {
     std::vector<ReportLine> lines;
     std::size_t most = 0;
@@ -360,7 +382,8 @@ std::vector<ReportLine> prepareRange(const QList<std::shared_ptr<Order>> &orders
         const auto &order = orders[index];
         if (!order || order->orderItems.isEmpty())
             continue;
-        const ReportLine shared = orderTexts(order, texts);
+        const ReportLine shared = orderTexts(
+            order, texts, payments.empty() ? nullptr : payments[static_cast<std::size_t>(index)]);
         taxFiling = order->user && present(order->user->taxFile) ? *order->user->taxFile
                                                                  : QStringLiteral("notdone");
         for (const auto &item : order->orderItems) {
@@ -379,10 +402,11 @@ LineTextPool::LineTextPool() : d(std::make_unique<LineTexts>(true)) {}
 
 LineTextPool::~LineTextPool() = default;
 
-std::vector<ReportLine> prepareBlock(const QList<std::shared_ptr<Order>> &orders, ReportSide side,
-                                     QString &taxFiling, LineTextPool &pool)
+std::vector<ReportLine>
+prepareBlock(const QList<std::shared_ptr<Order>> &orders, ReportSide side, QString &taxFiling,
+             LineTextPool &pool, const std::vector<std::shared_ptr<const ReportPayments>> &payments)
 {
-    return prepareRange(orders, 0, orders.size(), side, taxFiling, *pool.d);
+    return prepareRange(orders, 0, orders.size(), side, taxFiling, *pool.d, payments);
 }
 
 PreparedReport prepare(const QList<std::shared_ptr<Order>> &orders, ReportSide side)

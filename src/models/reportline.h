@@ -184,8 +184,9 @@ public:
     Q_DISABLE_COPY_MOVE(LineTextPool)
 
 private:
-    friend std::vector<ReportLine> prepareBlock(const QList<std::shared_ptr<Order>> &, ReportSide,
-                                                QString &, LineTextPool &);
+    friend std::vector<ReportLine>
+    prepareBlock(const QList<std::shared_ptr<Order>> &, ReportSide, QString &, LineTextPool &,
+                 const std::vector<std::shared_ptr<const ReportPayments>> &);
     std::unique_ptr<LineTexts> d;
 };
 
@@ -193,11 +194,14 @@ private:
  * The lines of `orders` on this thread, as one block starting with its blank
  * row (what `prepare` does for each part), their texts from `pool`.
  * `taxFiling` is set from each order with lines and left alone when none has
- * any.
+ * any. `payments`, when not empty, holds each order's payments already read
+ * (the orders' own "modeOfPayment" is then not read); a null entry: read them
+ * from the order.
  */
-[[nodiscard]] std::vector<ReportLine> prepareBlock(const QList<std::shared_ptr<Order>> &orders,
-                                                   ReportSide side, QString &taxFiling,
-                                                   LineTextPool &pool);
+[[nodiscard]] std::vector<ReportLine>
+prepareBlock(const QList<std::shared_ptr<Order>> &orders, ReportSide side, QString &taxFiling,
+             LineTextPool &pool,
+             const std::vector<std::shared_ptr<const ReportPayments>> &payments = {});
 
 /** The line of `item` in `order`, with the order's texts in `shared` (date, party, ...). */
 [[nodiscard]] ReportLine lineOf(const ReportLine &shared, const OrderItemInput &item,

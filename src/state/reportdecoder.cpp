@@ -235,6 +235,70 @@ public:
         return *parsed;
     }
 
+    /** The payments of the last order read (its "modeOfPayment" entries). */
+    std::shared_ptr<const ReportPayments> payments;
+
+    /** The text form of a scalar; nothing for an array or an object. */
+    static std::optional<QString> scalarText(const element &value)
+    {
+        switch (value.type()) {
+        case element_type::STRING:
+            return qText(std::string_view(value));
+        case element_type::INT64:
+            return QString::number(std::int64_t(value));
+        case element_type::UINT64:
+            return QString::number(std::uint64_t(value));
+        case element_type::DOUBLE:
+            return tavlo::shortForm(double(value));
+        case element_type::BOOL:
+            return bool(value) ? QStringLiteral("true") : QStringLiteral("false");
+        case element_type::NULL_VALUE:
+            return QStringLiteral("null");
+        default:
+            return std::nullopt;
+        }
+    }
+
+    /**
+     * One "modeOfPayment" entry as `ReportPayment::of` reads it, without the
+     * tree; an entry holding a list or an object in its fields goes through
+     * the tree. Like the tree, the last of repeated keys counts.
+     */
+    ReportPayment payment(const element &entry)
+    {
+        std::optional<element> mode, amount, id;
+        for (const auto field : object(entry)) {
+            if (field.key == "mode")
+                mode = field.value;
+            else if (field.key == "amount")
+                amount = field.value;
+            else if (field.key == "_id")
+                id = field.value;
+        }
+        const auto modeText = mode ? scalarText(*mode) : QStringLiteral("null");
+        const auto amountText = amount ? scalarText(*amount) : QString();
+        const auto idText = id ? scalarText(*id) : QString();
+        if (!modeText || !amountText || !idText)
+            return ReportPayment::of(tree(entry));
+        ReportPayment p;
+        p.mode = *modeText;
+        p.modeIsText = mode && mode->type() == element_type::STRING;
+        if (amount) {
+            p.amount = *amountText;
+            double value = 0;
+            if (amount->is_number())
+                p.amountValue = double(*amount);
+            else if (amount->type() == element_type::STRING && tavlo::parseNumber(p.amount, value))
+                p.amountValue = value;
+        }
+        if (id) {
+            p.id = id->type() == element_type::STRING ? std::string(std::string_view(*id))
+                                                      : idText->toStdString();
+        }
+        p.complete = mode && amount && id;
+        return p;
+    }
+
     /** A small JSON value as the tree library holds it (payment entries). */
     tavlo::Json tree(const element &value)
     {
@@ -365,18 +429,21 @@ public:
         }
         for (const element item : simdjson::dom::array(*lines))
             order->orderItems.append(line(item));
-        if (const auto payments = member(o, "modeOfPayment"); !isNull(payments)) {
-            if (payments->type() != element_type::ARRAY) {
+        // The payments go straight to the report's form; the order keeps none.
+        auto read = std::make_shared<ReportPayments>();
+        if (const auto entries = member(o, "modeOfPayment"); !isNull(entries)) {
+            if (entries->type() != element_type::ARRAY) {
                 sure = false;
             } else {
-                for (const element payment : simdjson::dom::array(*payments)) {
-                    if (payment.type() != element_type::OBJECT)
+                for (const element entry : simdjson::dom::array(*entries)) {
+                    if (entry.type() != element_type::OBJECT)
                         sure = false;
                     else
-                        order->modeOfPayment.push_back(tree(payment));
+                        read->push_back(payment(entry));
                 }
             }
         }
+        payments = std::move(read);
         order->id = textOrNull(o, "id");
         // Party and shop are small: their own decoders read them.
         if (const auto party = member(o, "party"); party && party->type() == element_type::OBJECT) {
@@ -511,6 +578,9 @@ BatchRead readBatch(const Batch &batch, ReportType kind, SharedValues &shared)
     simdjson::dom::parser parser;
     QList<std::shared_ptr<Order>> orders;
     orders.reserve(static_cast<qsizetype>(batch.entries.size()));
+    // Each order's payments, read with it (none: read from the order).
+    std::vector<std::shared_ptr<const ReportPayments>> payments;
+    payments.reserve(batch.entries.size());
     qsizetype index = batch.first;
     for (const auto &[at, size] : batch.entries) {
         const std::string_view entryText(batch.bytes.constData() + at, size);
@@ -533,18 +603,22 @@ BatchRead readBatch(const Batch &batch, ReportType kind, SharedValues &shared)
                 read.failedAt = entryIndex;
                 read.error = error;
                 orders = {};
+                payments = {};
                 continue;
             }
             order = std::make_shared<Order>(std::move(*exact));
+            reader.payments = nullptr;
         }
         orders.append(std::move(order));
+        payments.push_back(std::move(reader.payments));
     }
     if (read.failedAt >= 0)
         return read;
     const ReportSide side = kind == ReportType::purchase || kind == ReportType::saleReturn
                                 ? ReportSide::buying
                                 : ReportSide::selling;
-    read.lines = reportlines::prepareBlock(orders, side, read.taxFiling, shared.lineTexts);
+    read.lines =
+        reportlines::prepareBlock(orders, side, read.taxFiling, shared.lineTexts, payments);
     return read;
 }
 

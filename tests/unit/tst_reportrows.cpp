@@ -5,6 +5,7 @@
 #include "state/reportdecoder.h"
 #include "state/reportrows.h"
 
+#include <QScopeGuard>
 #include <QTest>
 
 #include <ctime>
@@ -48,6 +49,7 @@ private Q_SLOTS:
     void money();
     void blankRowsByTime_data();
     void blankRowsByTime();
+    void timesAcrossAClockChange();
     void sellingFields_data();
     void sellingFields();
     void buyingFields_data();
@@ -139,6 +141,35 @@ void TestReportRows::blankRowsByTime()
             QCOMPARE(l.lineTotal, QString());
         }
     }
+}
+
+void TestReportRows::timesAcrossAClockChange()
+{
+    // London moves its clocks an hour on at 01:00 UTC on 31 March 2024 and
+    // back at 01:00 UTC on 27 October: each side of the change keeps its own
+    // local time, however many lines share a minute.
+    qputenv("TZ", "Europe/London");
+    tzset();
+    const auto restore = qScopeGuard([] {
+        qputenv("TZ", "Asia/Kolkata");
+        tzset();
+    });
+    const Json one = Json::array({line(1, 10)});
+    const Json orders = Json::array({order(one, "2024-03-31T00:59:10.000Z"),
+                                     order(one, "2024-03-31T00:59:50.000Z"),
+                                     order(one, "2024-03-31T01:00:00.000Z"),
+                                     order(one, "2024-10-27T00:59:30.000Z"),
+                                     order(one, "2024-10-27T01:00:30.000Z")});
+    const auto prepared =
+        reportlines::prepare(reportfixtures::orders(orders), ReportSide::selling);
+    QStringList shown;
+    for (const ReportLine &l : prepared.lines) {
+        if (!l.isBlank())
+            shown.append(l.date + QLatin1Char(' ') + l.time);
+    }
+    QCOMPARE(shown, (QStringList{"31 Mar, 2024 12:59 AM", "31 Mar, 2024 12:59 AM",
+                                 "31 Mar, 2024 02:00 AM", "27 Oct, 2024 01:59 AM",
+                                 "27 Oct, 2024 01:00 AM"}));
 }
 
 void TestReportRows::sellingFields_data()
@@ -487,6 +518,24 @@ void TestReportRows::fastReaderMatchesTheRecords_data()
                      order(Json::array({expiringTea}), "2024-03-05T04:46:30.000Z"),
                      order(Json::array({expiringTea, line(1, 3), gst}), "2024-03-06T18:31:00.000Z",
                            Json::array(), "Ravi")});
+    // Payments in every form a backend may send: read as the tree reads them.
+    const Json payments = Json::array(
+        {payment("p1", "Cash", 10.5),
+         {{"mode", "UPI"}, {"amount", "20.25"}, {"_id", 7}},
+         {{"mode", 3}, {"amount", "a lot"}, {"_id", "p3"}},
+         {{"mode", nullptr}, {"amount", true}},
+         {{"amount", 12}, {"_id", nullptr}},
+         {{"mode", "Bank"}, {"amount", {{"value", 5}}}, {"_id", "p6"}},
+         {{"mode", Json::array({"Cash"})}, {"amount", 1}, {"_id", "p7"}},
+         {{"mode", "Credit"}, {"amount", 18446744073709551615ULL}, {"_id", "p8"}},
+         {{"_id", "p9"}}});
+    QTest::newRow("payments of every form")
+        << ReportType::sale
+        << QString::fromStdString(
+               Json({{"sales", Json::array({order(Json::array({line(1, 3)}),
+                                                  "2024-03-05T04:45:00.000Z", payments)})}})
+                   .dump())
+        << "";
     QTest::newRow("values met again on later entries")
         << ReportType::sale << QString::fromStdString(Json({{"sales", repeated}}).dump()) << "";
 
@@ -565,11 +614,20 @@ void TestReportRows::fastReaderMatchesTheRecords()
                               ? ReportSide::buying
                               : ReportSide::selling;
         const auto textsOf = [](const ReportLine &l) {
-            return QStringList{l.date,       l.time,         l.party,    l.invoiceNo,
-                               l.estimateNo, l.product,      l.hsn,      l.rate,
-                               l.discount,   l.taxableValue, l.gstRate,  l.cgst,
-                               l.sgst,       l.igst,         l.unitPrice, l.lineTotal,
-                               l.paymentText(), l.purchasePaymentText()};
+            QStringList texts{l.date,       l.time,         l.party,    l.invoiceNo,
+                              l.estimateNo, l.product,      l.hsn,      l.rate,
+                              l.discount,   l.taxableValue, l.gstRate,  l.cgst,
+                              l.sgst,       l.igst,         l.unitPrice, l.lineTotal,
+                              l.paymentText(), l.purchasePaymentText()};
+            for (const ReportPayment &p : *l.payments) {
+                texts << QStringLiteral("%1/%2/%3/%4/%5/%6")
+                             .arg(p.mode, p.modeIsText ? u"text" : u"other", p.amount,
+                                  p.amountValue ? QString::number(*p.amountValue, 'g', 17)
+                                                : QStringLiteral("none"),
+                                  p.id ? QString::fromStdString(*p.id) : QStringLiteral("none"),
+                                  p.complete ? u"complete" : u"partial");
+            }
+            return texts;
         };
         const ReportLineList &lines = decoded.rows->lines();
         std::size_t at = 0;

@@ -4,7 +4,9 @@
 
 #include <QTest>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 using tavlo::Json;
@@ -25,6 +27,7 @@ private Q_SLOTS:
     void roundToDecimalPlaces();
     void numberFrom_data();
     void numberFrom();
+    void numericTextsReadAsTheGeneralParserReadsThem();
     void dateTimeText_data();
     void dateTimeText();
     void parseIso_data();
@@ -170,6 +173,10 @@ void TestTextForms::numberFrom_data()
     QTest::newRow("word") << "\"abc\"" << false << 0.0;
     QTest::newRow("null") << "null" << false << 0.0;
     QTest::newRow("bool") << "true" << false << 0.0;
+    QTest::newRow("negative text") << "\"-0.76\"" << true << -0.76;
+    QTest::newRow("two points") << "\"1.2.3\"" << false << 0.0;
+    QTest::newRow("sign alone") << "\"-\"" << false << 0.0;
+    QTest::newRow("exponent text") << "\"1e3\"" << true << 1000.0;
 }
 
 void TestTextForms::numberFrom()
@@ -181,6 +188,44 @@ void TestTextForms::numberFrom()
     QCOMPARE(tavlo::numberFrom(Json::parse(json.toStdString()), value), ok);
     if (ok)
         QCOMPARE(value, expected);
+}
+
+void TestTextForms::numericTextsReadAsTheGeneralParserReadsThem()
+{
+    // Plain decimals take a shorter road than other numeric texts; both must
+    // give the very same double, or fail alike.
+    QStringList texts = {QStringLiteral("0.1"),
+                         QStringLiteral("0.30000000000000004"),
+                         QStringLiteral("-0"),
+                         QStringLiteral("007.50"),
+                         QStringLiteral("123456789012345678901234567890"),
+                         QStringLiteral("9007199254740993"),
+                         QStringLiteral(".5"),
+                         QStringLiteral("5."),
+                         QStringLiteral("-.5"),
+                         QStringLiteral("+5"),
+                         QStringLiteral("1..2"),
+                         QStringLiteral("12a")};
+    std::uint64_t seed = 42;
+    for (int i = 0; i < 2000; ++i) {
+        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+        const int whole = int(seed >> 40) % 100000;
+        const int digits = int((seed >> 20) % 7);
+        QString fraction = QString::number((seed >> 8) % 10000000).left(digits);
+        texts << QStringLiteral("%1%2%3%4")
+                     .arg((seed & 1) ? QStringLiteral("-") : QString())
+                     .arg(whole)
+                     .arg(fraction.isEmpty() ? QString() : QStringLiteral("."))
+                     .arg(fraction);
+    }
+    for (const QString &text : std::as_const(texts)) {
+        bool expectedOk = false;
+        const double expected = text.toDouble(&expectedOk);
+        double value = 0;
+        QCOMPARE(tavlo::parseNumber(text, value), expectedOk);
+        if (expectedOk)
+            QCOMPARE(std::bit_cast<std::uint64_t>(value), std::bit_cast<std::uint64_t>(expected));
+    }
 }
 
 void TestTextForms::dateTimeText_data()
