@@ -21,6 +21,7 @@
 #include <xlsxwriter.h>
 
 #include <malloc.h>
+#include <time.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -142,6 +143,14 @@ void row(QTextStream &out, const char *what, const tavlo::bench::Figures &f,
                .arg(f.median / baseline.median, 0, 'f', 2);
 }
 
+/** The processor time of the whole process so far (every thread), in ms. */
+double processorMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -192,7 +201,7 @@ int main(int argc, char **argv)
     // clock starts and its memory given back, so that each run's peak is its own.
     std::shared_ptr<const ReportRows> rows;
     ReportTableModel model;
-    std::vector<double> decodeMs, gridMs, readyMs, peakMb;
+    std::vector<double> decodeMs, gridMs, readyMs, processorReadyMs, peakMb;
     for (int run = 0; run < runs; ++run) {
         model.setGrid({});
         rows.reset();
@@ -209,6 +218,7 @@ int main(int argc, char **argv)
         }
         resetPeak();
         QElapsedTimer timer;
+        const double processorAtStart = processorMs();
         timer.start();
         const auto decoded = reportdecoder::decode(ReportType::sale, received);
         // Every entry read by the fast reader, none by the tree library.
@@ -222,6 +232,7 @@ int main(int argc, char **argv)
         decodeMs.push_back(decodedAt);
         gridMs.push_back(readyAt - decodedAt);
         readyMs.push_back(readyAt);
+        processorReadyMs.push_back(processorMs() - processorAtStart);
     }
     const auto figures = [](std::vector<double> ms) {
         std::sort(ms.begin(), ms.end());
@@ -233,12 +244,15 @@ int main(int argc, char **argv)
         return f;
     };
     const auto tableReady = figures(readyMs);
+    const auto processorReady = figures(processorReadyMs);
     const auto decodeOnly = figures(decodeMs);
     const auto gridOnly = figures(gridMs);
     const double peakWithTable = *std::max_element(peakMb.begin(), peakMb.end());
     if (tableOnly) {
         out << "table ready " << QString::number(tableReady.median, 'f', 1)
-            << " ms, simdjson parse " << QString::number(rawParse.median, 'f', 1) << " ms, peak "
+            << " ms (processor time of all threads "
+            << QString::number(processorReady.median, 'f', 1) << " ms), simdjson parse "
+            << QString::number(rawParse.median, 'f', 1) << " ms, peak "
             << QString::number(peakWithTable, 'f', 0) << " MB\n";
         return 0;
     }
@@ -286,6 +300,8 @@ int main(int argc, char **argv)
         rawWrite);
     out << "of which: records and rows " << QString::number(decodeOnly.median, 'f', 1)
         << " ms, the screen's grid " << QString::number(gridOnly.median, 'f', 1) << " ms\n";
+    out << "processor time of all threads until the table is ready: "
+        << QString::number(processorReady.median, 'f', 1) << " ms (median)\n";
     out << "\ntree library (nlohmann) parsing the same bytes, one run: "
         << QString::number(treeParse.median, 'f', 0) << " ms\n";
     out << "table rows: " << model.rowCount() - 1

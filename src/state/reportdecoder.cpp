@@ -30,6 +30,265 @@ using simdjson::dom::element;
 using simdjson::dom::element_type;
 using simdjson::dom::object;
 
+/** What a byte is to the scan: most bytes are nothing to it. */
+enum Kind : unsigned char { plain, quote, backslash, open, close, stop };
+
+constexpr std::array<unsigned char, 256> kinds(bool inString)
+{
+    std::array<unsigned char, 256> table{};
+    table['"'] = quote;
+    // A zero byte is the padding past the end (a text holds none unescaped).
+    table[0] = stop;
+    if (inString) {
+        table['\\'] = backslash;
+    } else {
+        table['{'] = table['['] = open;
+        table['}'] = table[']'] = close;
+    }
+    return table;
+}
+constexpr std::array<unsigned char, 256> kInString = kinds(true);
+constexpr std::array<unsigned char, 256> kInValue = kinds(false);
+
+constexpr std::size_t npos = std::string_view::npos;
+
+/**
+ * The ends of strings and values in a text that may still be arriving: the
+ * text is followed in memory by zero bytes (simdjson's padding), where every
+ * scan stops. npos: the piece does not end within the text (not yet, or
+ * never: the caller knows whether more will come).
+ */
+class Span
+{
+public:
+    Span(const char *data, std::size_t size, bool final)
+        : m_data(data), m_size(size), m_final(final)
+    {}
+
+    [[nodiscard]] std::size_t size() const { return m_size; }
+
+    [[nodiscard]] bool at(std::size_t p, char c) const { return p < m_size && m_data[p] == c; }
+
+    [[nodiscard]] std::size_t skipSpace(std::size_t p) const
+    {
+        while (p < m_size &&
+               (m_data[p] == ' ' || m_data[p] == '\n' || m_data[p] == '\r' || m_data[p] == '\t'))
+            ++p;
+        return p;
+    }
+
+    /** Past the string starting at `p` (its opening quote). */
+    [[nodiscard]] std::size_t skipString(std::size_t p) const
+    {
+        if (!at(p, '"'))
+            return npos;
+        const auto *data = reinterpret_cast<const unsigned char *>(m_data);
+        ++p;
+        while (true) {
+            while (kInString[data[p]] == plain)
+                ++p;
+            switch (kInString[data[p]]) {
+            case quote:
+                return p + 1;
+            case backslash:
+                p += 2;
+                if (p > m_size)
+                    return npos;
+                break;
+            default:
+                // A zero byte inside the text is stepped over; the padding ends the scan.
+                if (p >= m_size)
+                    return npos;
+                ++p;
+                break;
+            }
+        }
+    }
+
+    /** Past the value starting at `p`. */
+    [[nodiscard]] std::size_t skipValue(std::size_t p) const
+    {
+        const auto *data = reinterpret_cast<const unsigned char *>(m_data);
+        if (p >= m_size)
+            return npos;
+        const char first = m_data[p];
+        if (first == '"')
+            return skipString(p);
+        if (first != '{' && first != '[') {
+            const std::size_t start = p;
+            while (p < m_size && data[p] != ',' && data[p] != '}' && data[p] != ']' &&
+                   data[p] != ' ' && data[p] != '\n' && data[p] != '\r' && data[p] != '\t')
+                ++p;
+            // A number or word running into the end may go on in the next piece.
+            if (p == m_size && !m_final)
+                return npos;
+            return p > start ? p : npos;
+        }
+        std::size_t depth = 0;
+        while (true) {
+            while (kInValue[data[p]] == plain)
+                ++p;
+            switch (kInValue[data[p]]) {
+            case quote:
+                p = skipString(p);
+                if (p == npos)
+                    return npos;
+                break;
+            case open:
+                ++depth;
+                ++p;
+                break;
+            case close:
+                if (--depth == 0)
+                    return p + 1;
+                ++p;
+                break;
+            default:
+                if (p >= m_size)
+                    return npos;
+                ++p;
+                break;
+            }
+        }
+    }
+
+    [[nodiscard]] std::string_view text(std::size_t from, std::size_t to) const
+    {
+        return {m_data + from, to - from};
+    }
+
+    /**
+     * Calls `onMember(key, from, to)` for each member of the object at `p` (the
+     * value's place in the text), in the order written. False when the text is
+     * no whole object, a key holds an escape (its text is not the key), or
+     * `onMember` says false.
+     */
+    template <typename OnMember>
+    [[nodiscard]] bool forEachMember(std::size_t p, OnMember onMember) const
+    {
+        p = skipSpace(p);
+        if (!at(p, '{'))
+            return false;
+        p = skipSpace(p + 1);
+        if (at(p, '}'))
+            return true;
+        while (true) {
+            const std::size_t keyEnd = skipString(p);
+            if (keyEnd == npos)
+                return false;
+            const std::string_view key = text(p + 1, keyEnd - 1);
+            if (key.find('\\') != npos)
+                return false;
+            p = skipSpace(keyEnd);
+            if (!at(p, ':'))
+                return false;
+            p = skipSpace(p + 1);
+            const std::size_t end = skipValue(p);
+            if (end == npos || !onMember(key, p, end))
+                return false;
+            p = skipSpace(end);
+            if (at(p, '}'))
+                return true;
+            if (!at(p, ','))
+                return false;
+            p = skipSpace(p + 1);
+        }
+    }
+
+    /** Calls `onItem(from, to)` for each item of the list at `p`; false as `forEachMember`. */
+    template <typename OnItem> [[nodiscard]] bool forEachItem(std::size_t p, OnItem onItem) const
+    {
+        p = skipSpace(p);
+        if (!at(p, '['))
+            return false;
+        p = skipSpace(p + 1);
+        if (at(p, ']'))
+            return true;
+        while (true) {
+            const std::size_t end = skipValue(p);
+            if (end == npos || !onItem(p, end))
+                return false;
+            p = skipSpace(end);
+            if (at(p, ']'))
+                return true;
+            if (!at(p, ','))
+                return false;
+            p = skipSpace(p + 1);
+        }
+    }
+
+private:
+    const char *m_data;
+    std::size_t m_size;
+    bool m_final;
+};
+
+/**
+ * Where an order's shared values stand in its text as received: the party, the
+ * shop and each line's product (empty: none). Equal texts are equal values, so
+ * a value met before is found by its text without writing it out again.
+ */
+struct OrderTexts
+{
+    std::string_view party;
+    std::string_view user;
+    std::vector<std::string_view> products;
+};
+
+/**
+ * The `OrderTexts` of a well-formed order's text; nothing when a key the
+ * reader looks up is written twice or with an escape (the parser's choice
+ * of member could then differ from this walk's).
+ */
+std::optional<OrderTexts> orderTexts(std::string_view order)
+{
+    const Span span(order.data(), order.size(), true);
+    OrderTexts texts;
+    bool items = false, party = false, user = false;
+    const auto once = [](bool &seen) {
+        return !std::exchange(seen, true);
+    };
+    const auto objectText = [&span](std::size_t from, std::size_t to) {
+        return span.at(from, '{') ? span.text(from, to) : std::string_view();
+    };
+    const bool sure =
+        span.forEachMember(0, [&](std::string_view key, std::size_t from, std::size_t to) {
+            if (key == "party") {
+                texts.party = objectText(from, to);
+                return once(party);
+            }
+            if (key == "user") {
+                texts.user = objectText(from, to);
+                return once(user);
+            }
+            if (key != "orderItems")
+                return true;
+            if (!once(items))
+                return false;
+            if (!span.at(from, '['))
+                return true;
+            return span.forEachItem(from, [&](std::size_t itemFrom, std::size_t itemTo) {
+                std::string_view product;
+                bool seen = false;
+                if (span.at(itemFrom, '{') &&
+                    !span.forEachMember(itemFrom,
+                                        [&](std::string_view k, std::size_t f, std::size_t t) {
+                                            if (k != "product")
+                                                return true;
+                                            product = objectText(f, t);
+                                            return once(seen);
+                                        }))
+                    return false;
+                (void)itemTo;
+                texts.products.push_back(product);
+                return true;
+            });
+        });
+    if (!sure)
+        return std::nullopt;
+    return texts;
+}
+
 QString qText(std::string_view text)
 {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -381,7 +640,8 @@ public:
         return p;
     }
 
-    std::shared_ptr<OrderItemInput> line(const element &value)
+    /** `productText`: the product's text as received; empty when not known. */
+    std::shared_ptr<OrderItemInput> line(const element &value, std::string_view productText)
     {
         if (value.type() != element_type::OBJECT) {
             sure = false;
@@ -400,7 +660,7 @@ public:
         l->quantity = numberOrNull(o, "quantity").value_or(0);
         if (const auto product = member(o, "product");
             product && product->type() == element_type::OBJECT)
-            l->product = knownProduct(*product);
+            l->product = knownProduct(*product, productText);
         l->saleCGST = sharedTextForm(o, "saleCGST");
         l->saleSGST = sharedTextForm(o, "saleSGST");
         l->baseSellingPrice = sharedTextForm(o, "baseSellingPrice");
@@ -412,7 +672,8 @@ public:
         return l;
     }
 
-    std::shared_ptr<Order> order(const element &value)
+    /** `texts`: where its values stand in the order's text, when known. */
+    std::shared_ptr<Order> order(const element &value, const OrderTexts *texts = nullptr)
     {
         if (value.type() != element_type::OBJECT) {
             sure = false;
@@ -427,8 +688,14 @@ public:
             sure = false;
             return nullptr;
         }
-        for (const element item : simdjson::dom::array(*lines))
-            order->orderItems.append(line(item));
+        const simdjson::dom::array items(*lines);
+        if (texts && texts->products.size() != items.size())
+            texts = nullptr;
+        std::size_t index = 0;
+        for (const element item : items) {
+            order->orderItems.append(line(item, texts ? texts->products[index] : ""));
+            ++index;
+        }
         // The payments go straight to the report's form; the order keeps none.
         auto read = std::make_shared<ReportPayments>();
         if (const auto entries = member(o, "modeOfPayment"); !isNull(entries)) {
@@ -447,12 +714,12 @@ public:
         order->id = textOrNull(o, "id");
         // Party and shop are small: their own decoders read them.
         if (const auto party = member(o, "party"); party && party->type() == element_type::OBJECT) {
-            order->party = known(m_shared.parties, *party,
+            order->party = known(m_shared.parties, *party, texts ? texts->party : "",
                                  [this](const element &e) { return Party::fromMap(tree(e)); });
             sure = sure && order->party.has_value();
         }
         if (const auto user = member(o, "user"); user && user->type() == element_type::OBJECT) {
-            order->user = known(m_shared.users, *user,
+            order->user = known(m_shared.users, *user, texts ? texts->user : "",
                                 [this](const element &e) { return User::fromMMap(tree(e)); });
             sure = sure && order->user.has_value();
         }
@@ -468,11 +735,15 @@ public:
         return order;
     }
 
-    /** A record read by `read`, or the one read before from the same JSON text. */
+    /**
+     * A record read by `read`, or the one read before from the same JSON text
+     * (`received`, the value's text as received, or else written out).
+     */
     template <typename Record, typename Read>
-    std::optional<Record> known(TextMap<Record> &records, const element &value, Read read)
+    std::optional<Record> known(TextMap<Record> &records, const element &value,
+                                std::string_view received, Read read)
     {
-        const std::string_view text = jsonText(value);
+        const std::string_view text = received.empty() ? jsonText(value) : received;
         const auto found = records.find(text);
         if (found != records.end())
             return found->second;
@@ -495,10 +766,10 @@ public:
      * and shared with an equal one (`shared`). Only a product read without
      * doubt is kept for later lines.
      */
-    std::shared_ptr<Product> knownProduct(const element &value)
+    std::shared_ptr<Product> knownProduct(const element &value, std::string_view received)
     {
         // Reading the product leaves the text's buffer alone.
-        const std::string_view text = jsonText(value);
+        const std::string_view text = received.empty() ? jsonText(value) : received;
         const auto found = m_shared.productTexts.find(text);
         if (found != m_shared.productTexts.end())
             return found->second;
@@ -594,7 +865,8 @@ BatchRead readBatch(const Batch &batch, ReportType kind, SharedValues &shared)
         if (read.failedAt >= 0)
             continue;
         EntryReader reader(shared);
-        std::shared_ptr<Order> order = reader.order(entry);
+        const auto texts = orderTexts(entryText);
+        std::shared_ptr<Order> order = reader.order(entry, texts ? &*texts : nullptr);
         if (!order || !reader.sure) {
             ++read.readByRecords;
             QString error;
@@ -641,138 +913,6 @@ const char *keyOf(ReportType type)
     }
     return "";
 }
-
-namespace {
-
-/** What a byte is to the scan: most bytes are nothing to it. */
-enum Kind : unsigned char { plain, quote, backslash, open, close, stop };
-
-constexpr std::array<unsigned char, 256> kinds(bool inString)
-{
-    std::array<unsigned char, 256> table{};
-    table['"'] = quote;
-    // A zero byte is the padding past the end (a text holds none unescaped).
-    table[0] = stop;
-    if (inString) {
-        table['\\'] = backslash;
-    } else {
-        table['{'] = table['['] = open;
-        table['}'] = table[']'] = close;
-    }
-    return table;
-}
-constexpr std::array<unsigned char, 256> kInString = kinds(true);
-constexpr std::array<unsigned char, 256> kInValue = kinds(false);
-
-constexpr std::size_t npos = std::string_view::npos;
-
-/**
- * The ends of strings and values in a text that may still be arriving: the
- * text is followed in memory by zero bytes (simdjson's padding), where every
- * scan stops. npos: the piece does not end within the text (not yet, or
- * never: the caller knows whether more will come).
- */
-class Span
-{
-public:
-    Span(const char *data, std::size_t size, bool final)
-        : m_data(data), m_size(size), m_final(final)
-    {}
-
-    [[nodiscard]] std::size_t size() const { return m_size; }
-
-    [[nodiscard]] bool at(std::size_t p, char c) const { return p < m_size && m_data[p] == c; }
-
-    [[nodiscard]] std::size_t skipSpace(std::size_t p) const
-    {
-        while (p < m_size &&
-               (m_data[p] == ' ' || m_data[p] == '\n' || m_data[p] == '\r' || m_data[p] == '\t'))
-            ++p;
-        return p;
-    }
-
-    /** Past the string starting at `p` (its opening quote). */
-    [[nodiscard]] std::size_t skipString(std::size_t p) const
-    {
-        if (!at(p, '"'))
-            return npos;
-        const auto *data = reinterpret_cast<const unsigned char *>(m_data);
-        ++p;
-        while (true) {
-            while (kInString[data[p]] == plain)
-                ++p;
-            switch (kInString[data[p]]) {
-            case quote:
-                return p + 1;
-            case backslash:
-                p += 2;
-                if (p > m_size)
-                    return npos;
-                break;
-            default:
-                // A zero byte inside the text is stepped over; the padding ends the scan.
-                if (p >= m_size)
-                    return npos;
-                ++p;
-                break;
-            }
-        }
-    }
-
-    /** Past the value starting at `p`. */
-    [[nodiscard]] std::size_t skipValue(std::size_t p) const
-    {
-        const auto *data = reinterpret_cast<const unsigned char *>(m_data);
-        if (p >= m_size)
-            return npos;
-        const char first = m_data[p];
-        if (first == '"')
-            return skipString(p);
-        if (first != '{' && first != '[') {
-            const std::size_t start = p;
-            while (p < m_size && data[p] != ',' && data[p] != '}' && data[p] != ']' &&
-                   data[p] != ' ' && data[p] != '\n' && data[p] != '\r' && data[p] != '\t')
-                ++p;
-            // A number or word running into the end may go on in the next piece.
-            if (p == m_size && !m_final)
-                return npos;
-            return p > start ? p : npos;
-        }
-        std::size_t depth = 0;
-        while (true) {
-            while (kInValue[data[p]] == plain)
-                ++p;
-            switch (kInValue[data[p]]) {
-            case quote:
-                p = skipString(p);
-                if (p == npos)
-                    return npos;
-                break;
-            case open:
-                ++depth;
-                ++p;
-                break;
-            case close:
-                if (--depth == 0)
-                    return p + 1;
-                ++p;
-                break;
-            default:
-                if (p >= m_size)
-                    return npos;
-                ++p;
-                break;
-            }
-        }
-    }
-
-private:
-    const char *m_data;
-    std::size_t m_size;
-    bool m_final;
-};
-
-} // namespace
 
 namespace {
 

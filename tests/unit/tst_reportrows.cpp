@@ -550,6 +550,35 @@ void TestReportRows::fastReaderMatchesTheRecords_data()
                                   two + " ,\"purchase\": [ ] } \n")
         << "";
 
+    // Values found by their text as received: a line's product behind an
+    // escaped key, the same product again, with its members in another order,
+    // and an order spaced out.
+    Json reordered = line(2, 3);
+    Json backwards = Json::object();
+    const auto members = reordered["product"].items();
+    std::vector<std::pair<std::string, Json>> kept;
+    for (auto it = members.begin(); it != members.end(); ++it)
+        kept.emplace_back(it.key(), it.value());
+    for (auto it = kept.rbegin(); it != kept.rend(); ++it)
+        backwards[it->first] = it->second;
+    reordered["product"] = backwards;
+    std::string spaced =
+        Json::array({order(Json::array({line(4, 3)}), "2024-03-05T04:47:00.000Z")}).dump(1);
+    spaced = spaced.substr(1, spaced.size() - 2);
+    // The first line's product behind an escaped key: the others keep theirs.
+    std::string escaped = order(Json::array({line(1, 3, "Soap"), line(1, 3), reordered,
+                                             line(5, 2, "Soap")}),
+                                "2024-03-05T04:46:00.000Z", Json::array(), "Ravi")
+                              .dump();
+    escaped.replace(escaped.find("\"product\""), 9, "\"pr\\u006fduct\"");
+    QTest::newRow("values found by their text as received")
+        << ReportType::sale
+        << QString::fromStdString(
+               R"({"sales": [)" +
+               order(Json::array({line(1, 3)}), "2024-03-05T04:45:00.000Z").dump() + "," +
+               escaped + "," + spaced + "]}")
+        << "";
+
     // A malformed answer is refused as a whole, wherever the fault lies.
     const QString noSales = QStringLiteral("The report holds no \"sales\" list");
     const std::string good = Json({{"sales", repeated}}).dump();
