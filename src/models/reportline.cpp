@@ -5,6 +5,7 @@
 #include <bit>
 #include <charconv>
 #include <cmath>
+#include <ctime>
 #include <optional>
 #include <thread>
 #include <tuple>
@@ -74,36 +75,37 @@ public:
         return text;
     }
 
-    /** "2 x Tea": the quantity and the product's name ("" without one). */
-    QString product(double quantity, const std::shared_ptr<Product> &held)
+    /**
+     * "2 x Tea" (the quantity and the product's name, "" without one) and
+     * "18%" (the product's rate, "N/A%" without one).
+     */
+    std::pair<QString, QString> productAndRate(double quantity,
+                                               const std::shared_ptr<Product> &held)
     {
-        const Product *product = remember(held);
-        const auto make = [&] {
+        const Product *product = held.get();
+        const auto name = [&] {
             return tavlo::shortForm(quantity) + QStringLiteral(" x ") +
                    (product && present(product->name) ? *product->name : QString());
         };
-        if (!m_pooled || !std::isfinite(quantity))
-            return make();
-        auto &text = m_products[{bitsOf(quantity), product}];
-        if (text.isNull())
-            text = make();
-        return text;
-    }
-
-    /** "18%": the product's rate ("N/A%" without one). */
-    QString gstRate(const std::shared_ptr<Product> &held)
-    {
-        const Product *product = remember(held);
-        const auto make = [&] {
+        const auto rate = [&] {
             return (product && present(product->GSTRate) ? product->GSTRate : kNA) +
                    QLatin1Char('%');
         };
         if (!m_pooled)
-            return make();
-        auto &text = m_rates[product];
+            return {name(), rate()};
+        // Texts are found by the product's address: every product met is kept
+        // alive while the pool is, so that no other product takes its address.
+        auto &texts = m_productTexts[product];
+        if (texts.rate.isNull()) {
+            texts.kept = held;
+            texts.rate = rate();
+        }
+        if (!std::isfinite(quantity))
+            return {name(), texts.rate};
+        auto &text = m_products[{bitsOf(quantity), product}];
         if (text.isNull())
-            text = make();
-        return text;
+            text = name();
+        return {text, texts.rate};
     }
 
     /** `dateText` and `timeText` of an order's time; the texts of one day or one minute made once. */
@@ -111,13 +113,13 @@ public:
     {
         if (!m_pooled || !time.isValid())
             return {dateText(time), timeText(time)};
-        // The local time's conversion takes the time zone's lock and reads the
-        // zone anew each time: it is made once per minute of UTC. A zone whose
-        // offset is whole minutes changes it only on a minute's boundary.
-        const qint64 utcMinute = floorMinute(time.qDateTime().toMSecsSinceEpoch());
+        // Made once per minute of UTC: a zone whose offset is whole minutes
+        // changes it only on a minute's boundary.
+        const qint64 msecs = time.qDateTime().toMSecsSinceEpoch();
+        const qint64 utcMinute = floorDiv(msecs, 60000);
         if (const auto known = m_utcMinutes.find(utcMinute); known != m_utcMinutes.end())
             return known->second;
-        const QDateTime local = time.toLocal().qDateTime();
+        const auto [local, offset] = localTime(time, msecs);
         const QDate day = local.date();
         const QTime clock = local.time();
         auto &date = m_dates[day.toJulianDay()];
@@ -126,35 +128,62 @@ public:
         auto &minute = m_minutes[clock.hour() * 60 + clock.minute()];
         if (minute.isNull())
             minute = local.toString(QStringLiteral("hh:mm AP"));
-        if (local.offsetFromUtc() % 60 == 0)
+        if (offset % 60 == 0)
             m_utcMinutes.emplace(utcMinute, std::pair{date, minute});
         return {date, minute};
     }
 
 private:
-    /**
-     * Texts are found by the product's address: every product met is kept
-     * alive while the pool is, so that no other product takes its address.
-     */
-    const Product *remember(const std::shared_ptr<Product> &product)
-    {
-        if (m_pooled && product)
-            m_kept.try_emplace(product.get(), product);
-        return product.get();
-    }
-
     bool m_pooled;
-    std::unordered_map<const Product *, std::shared_ptr<const Product>> m_kept;
+    /** A product met, kept alive, and its rate's text. */
+    struct ProductTexts
+    {
+        std::shared_ptr<const Product> kept;
+        QString rate;
+    };
+    std::unordered_map<const Product *, ProductTexts> m_productTexts;
     std::unordered_map<qint64, QString> m_dates;
     std::unordered_map<int, QString> m_minutes;
     /** Date and time texts by the minute of UTC they show. */
     std::unordered_map<qint64, std::pair<QString, QString>> m_utcMinutes;
-    static qint64 floorMinute(qint64 msecs)
+    static qint64 floorDiv(qint64 value, qint64 by)
     {
-        return msecs >= 0 ? msecs / 60000 : -((-msecs + 59999) / 60000);
+        return value >= 0 ? value / by : -((-value + by - 1) / by);
+    }
+#ifdef Q_OS_UNIX
+    bool m_zoneRead = false;
+#endif
+
+    /**
+     * The local date and time of `time` (its fields in a zone-less value, for
+     * the texts) and the offset from UTC in seconds. The C library converts
+     * it: Qt's own conversion takes a process-wide lock and reads the zone's
+     * file again for every time, and lines are read on several threads.
+     */
+    std::pair<QDateTime, int> localTime(const tavlo::DateTime &time, qint64 msecs)
+    {
+#ifdef Q_OS_UNIX
+        if (!std::exchange(m_zoneRead, true))
+            tzset();
+        const auto seconds = static_cast<time_t>(floorDiv(msecs, 1000));
+        tm fields{};
+        if (localtime_r(&seconds, &fields) != nullptr) {
+            const QDate day(fields.tm_year + 1900, fields.tm_mon + 1, fields.tm_mday);
+            const QTime clock(fields.tm_hour, fields.tm_min, fields.tm_sec);
+            if (day.isValid() && clock.isValid())
+                return {QDateTime(day, clock, Qt::UTC), int(fields.tm_gmtoff)};
+        }
+#else
+        Q_UNUSED(msecs);
+#endif
+        const QDateTime local = time.toLocal().qDateTime();
+        return {local, local.offsetFromUtc()};
     }
     /** Numbers are told apart by their bits (-0.0 is not 0.0). */
-    static quint64 bitsOf(double value) { return std::bit_cast<quint64>(value); }
+    static quint64 bitsOf(double value)
+    {
+        return std::bit_cast<quint64>(value);
+    }
 
     struct QuantityOf
     {
@@ -174,7 +203,6 @@ private:
     std::unordered_map<quint64, QString> m_money;
     // The products stay alive (held by their lines) while the pool is used.
     std::unordered_map<QuantityOf, QString, QuantityOfHash> m_products;
-    std::unordered_map<const Product *, QString> m_rates;
 };
 
 namespace {
@@ -314,14 +342,13 @@ ReportLine makeLine(const ReportLine &shared, const OrderItemInput &item, Report
     const double quantity = item.quantity;
     const Product *product = item.product.get();
 
-    line.product = texts.product(quantity, item.product);
+    std::tie(line.product, line.gstRate) = texts.productAndRate(quantity, item.product);
     line.hsn = product && present(product->hsn) ? *product->hsn : kNA;
     line.rate = product ? texts.money(product->sellingPrice) : kNA;
     if (const auto discount = numberIn(item.discountAmt))
         line.discount = texts.money(*discount);
     else
         line.discount = present(item.discountAmt) ? item.discountAmt : kNA;
-    line.gstRate = texts.gstRate(item.product);
 
     // Taxes are per unit on the wire: a line shows them for all its units.
     const auto taxOf = [&](const QString &fromLine, const QString Product::*fromProduct) {
