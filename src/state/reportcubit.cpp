@@ -7,6 +7,7 @@
 #include <QCoroFuture>
 #include <QPointer>
 #include <QPromise>
+#include <QScopeGuard>
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -88,7 +89,22 @@ private:
 
     static void read(State &state, ReportType type)
     {
-        reportdecoder::Reader reader(type);
+        {
+            reportdecoder::Reader reader(type);
+            readInto(reader, state);
+        }
+        // The batches' records were made and freed on several threads: the
+        // memory they and the reader leave free in the allocator goes back to
+        // the system, once the rows have been handed over.
+#ifdef __GLIBC__
+        malloc_trim(0);
+#endif
+    }
+
+    /** Reads the pieces until the answer ends or is dropped; the promise is finished then. */
+    static void readInto(reportdecoder::Reader &reader, State &state)
+    {
+        const auto finished = qScopeGuard([&state] { state.promise.finish(); });
         while (true) {
             std::unique_lock lock(state.mutex);
             state.changed.wait(lock, [&state] { return !state.pieces.empty() || state.ended; });
@@ -96,14 +112,9 @@ private:
                 break;
             if (state.pieces.empty()) {
                 lock.unlock();
-                auto decoded = std::make_shared<reportdecoder::Decoded>(reader.finish());
-                // The batches' records were made and freed on several threads: the
-                // memory they leave free in the allocator goes back to the system.
-#ifdef __GLIBC__
-                malloc_trim(0);
-#endif
-                state.promise.addResult(std::move(decoded));
-                break;
+                state.promise.addResult(
+                    std::make_shared<reportdecoder::Decoded>(reader.finish()));
+                return;
             }
             QByteArray piece = std::move(state.pieces.front());
             state.pieces.pop_front();
@@ -111,7 +122,6 @@ private:
             lock.unlock();
             reader.append(piece);
         }
-        state.promise.finish();
     }
 
     std::shared_ptr<State> m_state;
