@@ -158,61 +158,62 @@ public:
     }
 
     /**
-     * Calls `onMember(key, from, to)` for each member of the object at `p` (the
-     * value's place in the text), in the order written. False when the text is
-     * no whole object, a key holds an escape (its text is not the key), or
-     * `onMember` says false.
+     * Walks the object at `p` (after spaces), once through its text: for each
+     * member in the order written, `onMember(key, from)` reads or skips the
+     * value at `from` and returns where it ends. Returns where the object
+     * ends; npos when the text is no whole object, a key holds an escape (its
+     * text is not the key), or `onMember` returns npos.
      */
     template <typename OnMember>
-    [[nodiscard]] bool forEachMember(std::size_t p, OnMember onMember) const
+    [[nodiscard]] std::size_t walkObject(std::size_t p, OnMember onMember) const
     {
         p = skipSpace(p);
         if (!at(p, '{'))
-            return false;
+            return npos;
         p = skipSpace(p + 1);
         if (at(p, '}'))
-            return true;
+            return p + 1;
         while (true) {
             const std::size_t keyEnd = skipString(p);
             if (keyEnd == npos)
-                return false;
+                return npos;
             const std::string_view key = text(p + 1, keyEnd - 1);
             if (key.find('\\') != npos)
-                return false;
+                return npos;
             p = skipSpace(keyEnd);
             if (!at(p, ':'))
-                return false;
-            p = skipSpace(p + 1);
-            const std::size_t end = skipValue(p);
-            if (end == npos || !onMember(key, p, end))
-                return false;
-            p = skipSpace(end);
+                return npos;
+            p = onMember(key, skipSpace(p + 1));
+            if (p == npos)
+                return npos;
+            p = skipSpace(p);
             if (at(p, '}'))
-                return true;
+                return p + 1;
             if (!at(p, ','))
-                return false;
+                return npos;
             p = skipSpace(p + 1);
         }
     }
 
-    /** Calls `onItem(from, to)` for each item of the list at `p`; false as `forEachMember`. */
-    template <typename OnItem> [[nodiscard]] bool forEachItem(std::size_t p, OnItem onItem) const
+    /** Walks the list at `p` as `walkObject` walks an object: `onItem(from)` for each item. */
+    template <typename OnItem>
+    [[nodiscard]] std::size_t walkList(std::size_t p, OnItem onItem) const
     {
         p = skipSpace(p);
         if (!at(p, '['))
-            return false;
+            return npos;
         p = skipSpace(p + 1);
         if (at(p, ']'))
-            return true;
+            return p + 1;
         while (true) {
-            const std::size_t end = skipValue(p);
-            if (end == npos || !onItem(p, end))
-                return false;
-            p = skipSpace(end);
+            p = onItem(p);
+            if (p == npos)
+                return npos;
+            p = skipSpace(p);
             if (at(p, ']'))
-                return true;
+                return p + 1;
             if (!at(p, ','))
-                return false;
+                return npos;
             p = skipSpace(p + 1);
         }
     }
@@ -245,46 +246,38 @@ std::optional<OrderTexts> orderTexts(std::string_view order)
     const Span span(order.data(), order.size(), true);
     OrderTexts texts;
     bool items = false, party = false, user = false;
-    const auto once = [](bool &seen) {
-        return !std::exchange(seen, true);
+    // The text of an object value (empty for any other value), and where it ends.
+    const auto objectText = [&span](std::size_t from, std::string_view &text, bool &seen) {
+        const std::size_t end = span.skipValue(from);
+        if (std::exchange(seen, true) || end == npos)
+            return npos;
+        text = span.at(from, '{') ? span.text(from, end) : std::string_view();
+        return end;
     };
-    const auto objectText = [&span](std::size_t from, std::size_t to) {
-        return span.at(from, '{') ? span.text(from, to) : std::string_view();
-    };
-    const bool sure =
-        span.forEachMember(0, [&](std::string_view key, std::size_t from, std::size_t to) {
-            if (key == "party") {
-                texts.party = objectText(from, to);
-                return once(party);
-            }
-            if (key == "user") {
-                texts.user = objectText(from, to);
-                return once(user);
-            }
-            if (key != "orderItems")
-                return true;
-            if (!once(items))
-                return false;
-            if (!span.at(from, '['))
-                return true;
-            return span.forEachItem(from, [&](std::size_t itemFrom, std::size_t itemTo) {
-                std::string_view product;
-                bool seen = false;
-                if (span.at(itemFrom, '{') &&
-                    !span.forEachMember(itemFrom,
-                                        [&](std::string_view k, std::size_t f, std::size_t t) {
-                                            if (k != "product")
-                                                return true;
-                                            product = objectText(f, t);
-                                            return once(seen);
-                                        }))
-                    return false;
-                (void)itemTo;
-                texts.products.push_back(product);
-                return true;
+    const auto product = [&](std::size_t itemFrom) {
+        if (!span.at(itemFrom, '{'))
+            return span.skipValue(itemFrom);
+        std::string_view text;
+        bool seen = false;
+        const std::size_t end =
+            span.walkObject(itemFrom, [&](std::string_view key, std::size_t from) {
+                return key == "product" ? objectText(from, text, seen) : span.skipValue(from);
             });
-        });
-    if (!sure)
+        texts.products.push_back(text);
+        return end;
+    };
+    const std::size_t end = span.walkObject(0, [&](std::string_view key, std::size_t from) {
+        if (key == "party")
+            return objectText(from, texts.party, party);
+        if (key == "user")
+            return objectText(from, texts.user, user);
+        if (key != "orderItems")
+            return span.skipValue(from);
+        if (std::exchange(items, true))
+            return npos;
+        return span.at(from, '[') ? span.walkList(from, product) : span.skipValue(from);
+    });
+    if (end == npos)
         return std::nullopt;
     return texts;
 }
@@ -402,6 +395,23 @@ public:
             sure = false;
             return {};
         }
+    }
+
+    /** Checks what `textForm` reads (absent, null or a scalar) without making the text. */
+    void checkTextForm(const object &o, std::string_view key)
+    {
+        const auto value = member(o, key);
+        if (!isNull(value) &&
+            (value->type() == element_type::ARRAY || value->type() == element_type::OBJECT))
+            sure = false;
+    }
+
+    /** Checks what `textOrNull` reads (absent, null or a text) without making the text. */
+    void checkTextOrNull(const object &o, std::string_view key)
+    {
+        const auto value = member(o, key);
+        if (!isNull(value) && value->type() != element_type::STRING)
+            sure = false;
     }
 
     /** `textForm`, a short text kept once for the whole answer (the texts of lines repeat). */
@@ -672,7 +682,11 @@ public:
         return l;
     }
 
-    /** `texts`: where its values stand in the order's text, when known. */
+    /**
+     * The order as a report shows it; the fields no report shows are checked
+     * and left empty. `texts`: where its values stand in the order's text,
+     * when known.
+     */
     std::shared_ptr<Order> order(const element &value, const OrderTexts *texts = nullptr)
     {
         if (value.type() != element_type::OBJECT) {
@@ -681,8 +695,10 @@ public:
         }
         const object o(value);
         auto order = std::make_shared<Order>();
-        order->kotId = textForm(o, "kotId");
-        order->_id = textForm(o, "_id");
+        // The report shows an order's time, party, numbers, shop, payments and
+        // lines: its other fields are only checked as its decoder reads them.
+        checkTextForm(o, "kotId");
+        checkTextForm(o, "_id");
         const auto lines = member(o, "orderItems");
         if (!lines || lines->type() != element_type::ARRAY) {
             sure = false;
@@ -711,7 +727,7 @@ public:
             }
         }
         payments = std::move(read);
-        order->id = textOrNull(o, "id");
+        checkTextOrNull(o, "id");
         // Party and shop are small: their own decoders read them.
         if (const auto party = member(o, "party"); party && party->type() == element_type::OBJECT) {
             order->party = known(m_shared.parties, *party, texts ? texts->party : "",
@@ -726,12 +742,12 @@ public:
         order->invoiceNum = textOrNull(o, "invoiceNum");
         order->estimateNum = textForm(o, "estimateNum");
         order->createdAt = createdAt(o);
-        order->total = textForm(o, "total");
-        order->businessName = textOrNull(o, "businessName").value_or(QString());
-        order->businessAddress = textOrNull(o, "businessAddress").value_or(QString());
-        order->reciverName = textOrNull(o, "reciverName").value_or(QString());
-        order->gst = textOrNull(o, "gst").value_or(QString());
-        order->tableNo = textForm(o, "tableNo");
+        checkTextForm(o, "total");
+        checkTextOrNull(o, "businessName");
+        checkTextOrNull(o, "businessAddress");
+        checkTextOrNull(o, "reciverName");
+        checkTextOrNull(o, "gst");
+        checkTextForm(o, "tableNo");
         return order;
     }
 

@@ -155,21 +155,19 @@ void TestReportRows::timesAcrossAClockChange()
         tzset();
     });
     const Json one = Json::array({line(1, 10)});
-    const Json orders = Json::array({order(one, "2024-03-31T00:59:10.000Z"),
-                                     order(one, "2024-03-31T00:59:50.000Z"),
-                                     order(one, "2024-03-31T01:00:00.000Z"),
-                                     order(one, "2024-10-27T00:59:30.000Z"),
-                                     order(one, "2024-10-27T01:00:30.000Z")});
-    const auto prepared =
-        reportlines::prepare(reportfixtures::orders(orders), ReportSide::selling);
+    const Json orders =
+        Json::array({order(one, "2024-03-31T00:59:10.000Z"), order(one, "2024-03-31T00:59:50.000Z"),
+                     order(one, "2024-03-31T01:00:00.000Z"), order(one, "2024-10-27T00:59:30.000Z"),
+                     order(one, "2024-10-27T01:00:30.000Z")});
+    const auto prepared = reportlines::prepare(reportfixtures::orders(orders), ReportSide::selling);
     QStringList shown;
     for (const ReportLine &l : prepared.lines) {
         if (!l.isBlank())
             shown.append(l.date + QLatin1Char(' ') + l.time);
     }
-    QCOMPARE(shown, (QStringList{"31 Mar, 2024 12:59 AM", "31 Mar, 2024 12:59 AM",
-                                 "31 Mar, 2024 02:00 AM", "27 Oct, 2024 01:59 AM",
-                                 "27 Oct, 2024 01:00 AM"}));
+    QCOMPARE(shown,
+             (QStringList{"31 Mar, 2024 12:59 AM", "31 Mar, 2024 12:59 AM", "31 Mar, 2024 02:00 AM",
+                          "27 Oct, 2024 01:59 AM", "27 Oct, 2024 01:00 AM"}));
 }
 
 void TestReportRows::sellingFields_data()
@@ -489,6 +487,18 @@ void TestReportRows::fastReaderMatchesTheRecords_data()
                             << QString::fromStdString(Json({{"sales", odd}}).dump())
                             << "Entry 2 of the report could not be read";
     }
+    for (const auto &[name, field, value] :
+         {std::tuple{"a total that is an object", "total", Json({{"a", 1}})},
+          std::tuple{"a shop's name that is a number", "businessName", Json(5)},
+          std::tuple{"a table that is a list", "tableNo", Json::array({1})}}) {
+        Json odd = sales;
+        odd[1][field] = value;
+        QString problem;
+        const bool read = Order::fromMap(odd[1], &problem).has_value();
+        QTest::newRow(name) << ReportType::sale
+                            << QString::fromStdString(Json({{"sales", odd}}).dump())
+                            << (read ? QString() : "Entry 2 of the report could not be read");
+    }
     Json broken = sales;
     broken[1]["orderItems"][0]["quantity"] = "2";
     QTest::newRow("a bad entry") << ReportType::sale
@@ -519,16 +529,16 @@ void TestReportRows::fastReaderMatchesTheRecords_data()
                      order(Json::array({expiringTea, line(1, 3), gst}), "2024-03-06T18:31:00.000Z",
                            Json::array(), "Ravi")});
     // Payments in every form a backend may send: read as the tree reads them.
-    const Json payments = Json::array(
-        {payment("p1", "Cash", 10.5),
-         {{"mode", "UPI"}, {"amount", "20.25"}, {"_id", 7}},
-         {{"mode", 3}, {"amount", "a lot"}, {"_id", "p3"}},
-         {{"mode", nullptr}, {"amount", true}},
-         {{"amount", 12}, {"_id", nullptr}},
-         {{"mode", "Bank"}, {"amount", {{"value", 5}}}, {"_id", "p6"}},
-         {{"mode", Json::array({"Cash"})}, {"amount", 1}, {"_id", "p7"}},
-         {{"mode", "Credit"}, {"amount", 18446744073709551615ULL}, {"_id", "p8"}},
-         {{"_id", "p9"}}});
+    const Json payments =
+        Json::array({payment("p1", "Cash", 10.5),
+                     {{"mode", "UPI"}, {"amount", "20.25"}, {"_id", 7}},
+                     {{"mode", 3}, {"amount", "a lot"}, {"_id", "p3"}},
+                     {{"mode", nullptr}, {"amount", true}},
+                     {{"amount", 12}, {"_id", nullptr}},
+                     {{"mode", "Bank"}, {"amount", {{"value", 5}}}, {"_id", "p6"}},
+                     {{"mode", Json::array({"Cash"})}, {"amount", 1}, {"_id", "p7"}},
+                     {{"mode", "Credit"}, {"amount", 18446744073709551615ULL}, {"_id", "p8"}},
+                     {{"_id", "p9"}}});
     QTest::newRow("payments of every form")
         << ReportType::sale
         << QString::fromStdString(
@@ -566,17 +576,17 @@ void TestReportRows::fastReaderMatchesTheRecords_data()
         Json::array({order(Json::array({line(4, 3)}), "2024-03-05T04:47:00.000Z")}).dump(1);
     spaced = spaced.substr(1, spaced.size() - 2);
     // The first line's product behind an escaped key: the others keep theirs.
-    std::string escaped = order(Json::array({line(1, 3, "Soap"), line(1, 3), reordered,
-                                             line(5, 2, "Soap")}),
-                                "2024-03-05T04:46:00.000Z", Json::array(), "Ravi")
-                              .dump();
+    std::string escaped =
+        order(Json::array({line(1, 3, "Soap"), line(1, 3), reordered, line(5, 2, "Soap")}),
+              "2024-03-05T04:46:00.000Z", Json::array(), "Ravi")
+            .dump();
     escaped.replace(escaped.find("\"product\""), 9, "\"pr\\u006fduct\"");
     QTest::newRow("values found by their text as received")
         << ReportType::sale
         << QString::fromStdString(
                R"({"sales": [)" +
-               order(Json::array({line(1, 3)}), "2024-03-05T04:45:00.000Z").dump() + "," +
-               escaped + "," + spaced + "]}")
+               order(Json::array({line(1, 3)}), "2024-03-05T04:45:00.000Z").dump() + "," + escaped +
+               "," + spaced + "]}")
         << "";
 
     // A malformed answer is refused as a whole, wherever the fault lies.
@@ -643,11 +653,12 @@ void TestReportRows::fastReaderMatchesTheRecords()
                               ? ReportSide::buying
                               : ReportSide::selling;
         const auto textsOf = [](const ReportLine &l) {
-            QStringList texts{l.date,       l.time,         l.party,    l.invoiceNo,
-                              l.estimateNo, l.product,      l.hsn,      l.rate,
-                              l.discount,   l.taxableValue, l.gstRate,  l.cgst,
-                              l.sgst,       l.igst,         l.unitPrice, l.lineTotal,
-                              l.paymentText(), l.purchasePaymentText()};
+            QStringList texts{l.date,         l.time,          l.party,
+                              l.invoiceNo,    l.estimateNo,    l.product,
+                              l.hsn,          l.rate,          l.discount,
+                              l.taxableValue, l.gstRate,       l.cgst,
+                              l.sgst,         l.igst,          l.unitPrice,
+                              l.lineTotal,    l.paymentText(), l.purchasePaymentText()};
             for (const ReportPayment &p : *l.payments) {
                 texts << QStringLiteral("%1/%2/%3/%4/%5/%6")
                              .arg(p.mode, p.modeIsText ? u"text" : u"other", p.amount,
@@ -702,10 +713,10 @@ void TestReportRows::linesAsTheAppSendsThemAreReadFast_data()
     };
     QTest::newRow("sale") << ReportType::sale
                           << answer(ReportType::sale, Json::array({sale(oil, 1), sale(tea, 2)}));
-    QTest::newRow("purchase")
-        << ReportType::purchase
-        << answer(ReportType::purchase,
-                  Json::array({stored(productfixtures::line(oil, 3)->toPurchaseMap(), oil)}));
+    QTest::newRow("purchase") << ReportType::purchase
+                              << answer(ReportType::purchase,
+                                        Json::array({stored(
+                                            productfixtures::line(oil, 3)->toPurchaseMap(), oil)}));
     QTest::newRow("sales return")
         << ReportType::saleReturn
         << answer(ReportType::saleReturn,
@@ -759,15 +770,16 @@ void TestReportRows::readerTakesTheAnswerInAnyPieces_data()
     const std::string spaced = sales.dump(2);
     QTest::newRow("spaces, other members around the list, an escaped key")
         << ReportType::sale
-        << QString::fromStdString("\n { \"total\" : {\"a\": [1, \"]}\\\"\"]}, \"s\\u0061les\"\t:" + spaced +
-                                  " ,\"n\": -12.5e3, \"t\": true } \n");
+        << QString::fromStdString("\n { \"total\" : {\"a\": [1, \"]}\\\"\"]}, \"s\\u0061les\"\t:" +
+                                  spaced + " ,\"n\": -12.5e3, \"t\": true } \n");
     QTest::newRow("a number at the very end of a member")
         << ReportType::purchase
         << QString::fromStdString(R"({"purchase": )" + sales.dump() + R"(, "count": 12345})");
     const std::string good = Json({{"sales", sales}}).dump();
     QTest::newRow("cut short") << ReportType::sale
                                << QString::fromStdString(good.substr(0, good.size() - 20));
-    QTest::newRow("more after the answer") << ReportType::sale << QString::fromStdString(good + "x");
+    QTest::newRow("more after the answer")
+        << ReportType::sale << QString::fromStdString(good + "x");
     QTest::newRow("a word cut short") << ReportType::sale << R"({"sales": [], "t": tru)";
     QTest::newRow("a bad entry") << ReportType::sale << R"({"sales": [{"_id": 1}, {"_id": 2}]})";
     QTest::newRow("expenses")
@@ -775,8 +787,9 @@ void TestReportRows::readerTakesTheAnswerInAnyPieces_data()
         << R"({"expense": [{"_id": "e1", "amount": 10.5, "category": "Rent", "date": "2024-03-01T04:30:00.000Z", "user": "u"}]})";
     QTest::newRow("stock") << ReportType::stock
                            << QString::fromStdString(
-                                  Json({{"inventories", Json::array({productfixtures::item("t", "Tea"),
-                                                                     productfixtures::gstItem("g", "Oil")})}})
+                                  Json({{"inventories",
+                                         Json::array({productfixtures::item("t", "Tea"),
+                                                      productfixtures::gstItem("g", "Oil")})}})
                                       .dump());
 }
 
@@ -788,13 +801,15 @@ void TestReportRows::readerTakesTheAnswerInAnyPieces()
     QFETCH(QString, answer);
     const QByteArray bytes = answer.toUtf8();
     const auto whole = reportdecoder::decode(kind, bytes);
-    const QString expected = whole.ok() ? textOf(whole.rows->grid({}, ReportTarget::screen)) : QString();
+    const QString expected =
+        whole.ok() ? textOf(whole.rows->grid({}, ReportTarget::screen)) : QString();
     for (const qsizetype piece : {qsizetype(1), qsizetype(2), qsizetype(7), qsizetype(64)}) {
         for (const std::size_t batch : {std::size_t(1), std::size_t(2), std::size_t(2000)}) {
             const ScopedValue batches(reportdecoder::entriesPerBatch, batch);
             reportdecoder::Reader reader(kind);
             for (qsizetype at = 0; at < bytes.size(); at += piece)
-                reader.append(QByteArrayView(bytes.constData() + at, std::min(piece, bytes.size() - at)));
+                reader.append(
+                    QByteArrayView(bytes.constData() + at, std::min(piece, bytes.size() - at)));
             const auto pieces = reader.finish();
             const QByteArray context = QByteArray("pieces of ") + QByteArray::number(piece) +
                                        ", batches of " + QByteArray::number(qulonglong(batch));
