@@ -369,15 +369,18 @@ public:
         return value;
     }
 
+    using Value = std::optional<element>;
+
     static bool isNull(const std::optional<element> &value)
     {
         return !value || value->type() == element_type::NULL_VALUE;
     }
 
     /** The text form of a scalar ("null" when absent or null, "120", "120.0", a text as it is). */
-    QString textForm(const object &o, std::string_view key)
+    QString textForm(const object &o, std::string_view key) { return textForm(member(o, key)); }
+
+    QString textForm(const Value &value)
     {
-        const auto value = member(o, key);
         if (isNull(value))
             return QStringLiteral("null");
         switch (value->type()) {
@@ -398,18 +401,20 @@ public:
     }
 
     /** Checks what `textForm` reads (absent, null or a scalar) without making the text. */
-    void checkTextForm(const object &o, std::string_view key)
+    void checkTextForm(const object &o, std::string_view key) { checkTextForm(member(o, key)); }
+
+    void checkTextForm(const Value &value)
     {
-        const auto value = member(o, key);
         if (!isNull(value) &&
             (value->type() == element_type::ARRAY || value->type() == element_type::OBJECT))
             sure = false;
     }
 
     /** Checks what `textOrNull` reads (absent, null or a text) without making the text. */
-    void checkTextOrNull(const object &o, std::string_view key)
+    void checkTextOrNull(const object &o, std::string_view key) { checkTextOrNull(member(o, key)); }
+
+    void checkTextOrNull(const Value &value)
     {
-        const auto value = member(o, key);
         if (!isNull(value) && value->type() != element_type::STRING)
             sure = false;
     }
@@ -417,7 +422,11 @@ public:
     /** `textForm`, a short text kept once for the whole answer (the texts of lines repeat). */
     QString sharedTextForm(const object &o, std::string_view key)
     {
-        const auto value = member(o, key);
+        return sharedTextForm(member(o, key));
+    }
+
+    QString sharedTextForm(const Value &value)
+    {
         if (!isNull(value) && value->type() == element_type::STRING) {
             const std::string_view text(*value);
             if (text.size() > 32)
@@ -427,13 +436,17 @@ public:
                 return known->second;
             return m_shared.texts.emplace(std::string(text), qText(text)).first->second;
         }
-        return textForm(o, key);
+        return textForm(value);
     }
 
     /** A text, or nothing when absent or null. */
     std::optional<QString> textOrNull(const object &o, std::string_view key)
     {
-        const auto value = member(o, key);
+        return textOrNull(member(o, key));
+    }
+
+    std::optional<QString> textOrNull(const Value &value)
+    {
         if (isNull(value))
             return std::nullopt;
         if (value->type() != element_type::STRING) {
@@ -446,7 +459,11 @@ public:
     /** A JSON number, or nothing when absent or null. */
     std::optional<double> numberOrNull(const object &o, std::string_view key)
     {
-        const auto value = member(o, key);
+        return numberOrNull(member(o, key));
+    }
+
+    std::optional<double> numberOrNull(const Value &value)
+    {
         if (isNull(value))
             return std::nullopt;
         switch (value->type()) {
@@ -465,7 +482,11 @@ public:
     /** A number or a numeric text; `whenAbsent` when absent or null. */
     double numberOrNumericText(const object &o, std::string_view key, double whenAbsent)
     {
-        const auto value = member(o, key);
+        return numberOrNumericText(member(o, key), whenAbsent);
+    }
+
+    double numberOrNumericText(const Value &value, double whenAbsent)
+    {
         if (isNull(value))
             return whenAbsent;
         if (value->type() == element_type::STRING) {
@@ -475,7 +496,7 @@ public:
             sure = false;
             return whenAbsent;
         }
-        return numberOrNull(o, key).value_or(whenAbsent);
+        return numberOrNull(value).value_or(whenAbsent);
     }
 
     /** The time in a text ("null" when absent or null is the present time); unsure when it is none. */
@@ -657,28 +678,54 @@ public:
             sure = false;
             return nullptr;
         }
-        const object o(value);
+        // One pass over the line's members; the first of repeated keys counts,
+        // as with a look-up by key.
+        Value price, quantity, product, saleCGST, saleSGST, baseSellingPrice, saleIGST, discountAmt,
+            original;
+        const auto take = [](Value &into, element from) {
+            if (!into)
+                into = from;
+        };
+        for (const auto field : object(value)) {
+            const std::string_view key = field.key;
+            if (key == "price")
+                take(price, field.value);
+            else if (key == "quantity")
+                take(quantity, field.value);
+            else if (key == "product")
+                take(product, field.value);
+            else if (key == "saleCGST")
+                take(saleCGST, field.value);
+            else if (key == "saleSGST")
+                take(saleSGST, field.value);
+            else if (key == "baseSellingPrice")
+                take(baseSellingPrice, field.value);
+            else if (key == "saleIGST")
+                take(saleIGST, field.value);
+            else if (key == "discountAmt")
+                take(discountAmt, field.value);
+            else if (key == "originalbaseSellingPrice")
+                take(original, field.value);
+        }
         auto l = std::make_shared<OrderItemInput>();
         // "price" is required, as a number or a numeric text.
-        const auto price = member(o, "price");
         if (isNull(price))
             sure = false;
         else if (price->type() == element_type::STRING)
-            l->price = numberOrNumericText(o, "price", 0);
+            l->price = numberOrNumericText(price, 0);
         else
-            l->price = numberOrNull(o, "price").value_or(0);
-        l->quantity = numberOrNull(o, "quantity").value_or(0);
-        if (const auto product = member(o, "product");
-            product && product->type() == element_type::OBJECT)
+            l->price = numberOrNull(price).value_or(0);
+        l->quantity = numberOrNull(quantity).value_or(0);
+        if (product && product->type() == element_type::OBJECT)
             l->product = knownProduct(*product, productText);
-        l->saleCGST = sharedTextForm(o, "saleCGST");
-        l->saleSGST = sharedTextForm(o, "saleSGST");
-        l->baseSellingPrice = sharedTextForm(o, "baseSellingPrice");
-        l->saleIGST = sharedTextForm(o, "saleIGST");
-        l->discountAmt = sharedTextForm(o, "discountAmt");
+        l->saleCGST = sharedTextForm(saleCGST);
+        l->saleSGST = sharedTextForm(saleSGST);
+        l->baseSellingPrice = sharedTextForm(baseSellingPrice);
+        l->saleIGST = sharedTextForm(saleIGST);
+        l->discountAmt = sharedTextForm(discountAmt);
         // Only checked: a number or a numeric text (the form the app itself sends).
-        if (const auto original = member(o, "originalbaseSellingPrice"); !isNull(original))
-            numberOrNumericText(o, "originalbaseSellingPrice", 0);
+        if (!isNull(original))
+            numberOrNumericText(original, 0);
         return l;
     }
 
