@@ -167,50 +167,42 @@ public:
     template <typename OnMember>
     [[nodiscard]] std::size_t walkObject(std::size_t p, OnMember onMember) const
     {
-        p = skipSpace(p);
-        if (!at(p, '{'))
-            return npos;
-        p = skipSpace(p + 1);
-        if (at(p, '}'))
-            return p + 1;
-        while (true) {
-            const std::size_t keyEnd = skipString(p);
+        return walk(p, '{', '}', [&](std::size_t from) {
+            const std::size_t keyEnd = skipString(from);
             if (keyEnd == npos)
                 return npos;
-            const std::string_view key = text(p + 1, keyEnd - 1);
-            if (key.find('\\') != npos)
+            const std::string_view key = text(from + 1, keyEnd - 1);
+            const std::size_t colon = skipSpace(keyEnd);
+            if (key.find('\\') != npos || !at(colon, ':'))
                 return npos;
-            p = skipSpace(keyEnd);
-            if (!at(p, ':'))
-                return npos;
-            p = onMember(key, skipSpace(p + 1));
-            if (p == npos)
-                return npos;
-            p = skipSpace(p);
-            if (at(p, '}'))
-                return p + 1;
-            if (!at(p, ','))
-                return npos;
-            p = skipSpace(p + 1);
-        }
+            return onMember(key, skipSpace(colon + 1));
+        });
     }
 
     /** Walks the list at `p` as `walkObject` walks an object: `onItem(from)` for each item. */
     template <typename OnItem>
     [[nodiscard]] std::size_t walkList(std::size_t p, OnItem onItem) const
     {
+        return walk(p, '[', ']', onItem);
+    }
+
+private:
+    /** The entries between `open` and `close` at `p`, separated by commas, each by `onEntry`. */
+    template <typename OnEntry>
+    [[nodiscard]] std::size_t walk(std::size_t p, char open, char close, OnEntry onEntry) const
+    {
         p = skipSpace(p);
-        if (!at(p, '['))
+        if (!at(p, open))
             return npos;
         p = skipSpace(p + 1);
-        if (at(p, ']'))
+        if (at(p, close))
             return p + 1;
         while (true) {
-            p = onItem(p);
+            p = onEntry(p);
             if (p == npos)
                 return npos;
             p = skipSpace(p);
-            if (at(p, ']'))
+            if (at(p, close))
                 return p + 1;
             if (!at(p, ','))
                 return npos;
@@ -218,7 +210,6 @@ public:
         }
     }
 
-private:
     const char *m_data;
     std::size_t m_size;
     bool m_final;
@@ -682,30 +673,23 @@ public:
         // as with a look-up by key.
         Value price, quantity, product, saleCGST, saleSGST, baseSellingPrice, saleIGST, discountAmt,
             original;
-        const auto take = [](Value &into, element from) {
-            if (!into)
-                into = from;
-        };
+        const std::array<std::pair<std::string_view, Value *>, 9> wanted{{
+            {"price", &price},
+            {"quantity", &quantity},
+            {"product", &product},
+            {"saleCGST", &saleCGST},
+            {"saleSGST", &saleSGST},
+            {"baseSellingPrice", &baseSellingPrice},
+            {"saleIGST", &saleIGST},
+            {"discountAmt", &discountAmt},
+            {"originalbaseSellingPrice", &original},
+        }};
         for (const auto field : object(value)) {
-            const std::string_view key = field.key;
-            if (key == "price")
-                take(price, field.value);
-            else if (key == "quantity")
-                take(quantity, field.value);
-            else if (key == "product")
-                take(product, field.value);
-            else if (key == "saleCGST")
-                take(saleCGST, field.value);
-            else if (key == "saleSGST")
-                take(saleSGST, field.value);
-            else if (key == "baseSellingPrice")
-                take(baseSellingPrice, field.value);
-            else if (key == "saleIGST")
-                take(saleIGST, field.value);
-            else if (key == "discountAmt")
-                take(discountAmt, field.value);
-            else if (key == "originalbaseSellingPrice")
-                take(original, field.value);
+            const auto found = std::find_if(wanted.begin(), wanted.end(), [&field](const auto &w) {
+                return w.first == field.key;
+            });
+            if (found != wanted.end() && !*found->second)
+                *found->second = field.value;
         }
         auto l = std::make_shared<OrderItemInput>();
         // "price" is required, as a number or a numeric text.
