@@ -103,10 +103,10 @@ inline Shop createBenchShop(Database &db, const Settings &settings,
 inline std::string benchToken(int port)
 {
     httplib::Client login("127.0.0.1", port);
-    const auto r = login.Post(
-        "/api/v1/login",
-        nlohmann::json{{"email", kBenchEmail}, {"password", kBenchPassword}}.dump(),
-        "application/json");
+    const auto r =
+        login.Post("/api/v1/login",
+                   nlohmann::json{{"email", kBenchEmail}, {"password", kBenchPassword}}.dump(),
+                   "application/json");
     if (!r || r->status != 200)
         return {};
     return nlohmann::json::parse(r->body, nullptr, false).value("token", "");

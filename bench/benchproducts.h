@@ -13,10 +13,10 @@
 namespace tavlo::bench {
 
 // Made-up brands.
-inline const char *const kBrands[] = {"Saral",      "Pragati",  "Kanakpur",  "Chandanvan",   "Jhatpat",
-                               "Subah",      "Ujla",     "Neelkamal", "Dantmitra",    "Jaldhara",
-                               "Suryakiran", "Chatpata", "Pahadi",    "Sona Dhaan",   "Mitti",
-                               "Rangoli",    "Gulmohar", "Sitara",    "Nandini Ghar", "Ashvin"};
+inline const char *const kBrands[] = {
+    "Saral",     "Pragati",   "Kanakpur", "Chandanvan", "Jhatpat",      "Subah",  "Ujla",
+    "Neelkamal", "Dantmitra", "Jaldhara", "Suryakiran", "Chatpata",     "Pahadi", "Sona Dhaan",
+    "Mitti",     "Rangoli",   "Gulmohar", "Sitara",     "Nandini Ghar", "Ashvin"};
 inline const char *const kItems[] = {
     "Butter",    "Ghee",      "Paneer",  "Milk",       "Curd",      "Cheese",    "Salt",
     "Sugar",     "Tea",       "Coffee",  "Biscuits",   "Rusk",      "Namkeen",   "Bhujia",
@@ -27,7 +27,7 @@ inline const char *const kItems[] = {
     "Chips",     "Chocolate", "Juice",   "Water",      "Soda",      "Vinegar",   "Sauce",
     "Cornflakes"};
 inline const char *const kSizes[] = {"50g", "100g", "200g", "250g",  "500g",
-                              "1kg", "2kg",  "5kg",  "500ml", "1L"};
+                                     "1kg", "2kg",  "5kg",  "500ml", "1L"};
 
 inline std::vector<ProductFields> makeProducts(int n)
 {
@@ -53,6 +53,5 @@ inline std::vector<ProductFields> makeProducts(int n)
     }
     return out;
 }
-
 
 } // namespace tavlo::bench

@@ -21,8 +21,8 @@
 #include "services/productservice.h"
 #include "testapp.h"
 
-#include <QCoroTask>
 #include <QCoreApplication>
+#include <QCoroTask>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -216,7 +216,7 @@ const char *const kWords[] = {"Butter", "Ghee",  "Paneer", "Milk",   "Curd",    
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen")
-                                                                     : qgetenv("QT_QPA_PLATFORM"));
+                                                                    : qgetenv("QT_QPA_PLATFORM"));
     qputenv("QT_QUICK_CONTROLS_STYLE", "Basic");
     QGuiApplication app(argc, argv);
 
@@ -266,7 +266,8 @@ int main(int argc, char **argv)
     QQmlEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/qt/qml"));
     QQmlComponent component(&engine);
-    component.setData(R"(
+    component.setData(
+        R"(
 import QtQuick
 import TavloPOS
 Window {
@@ -274,7 +275,7 @@ Window {
     property alias screen: screen
     SearchProductListScreen { id: screen; anchors.fill: parent }
 })",
-                      QUrl::fromLocalFile(QDir::temp().filePath(QStringLiteral("ProductListBench.qml"))));
+        QUrl::fromLocalFile(QDir::temp().filePath(QStringLiteral("ProductListBench.qml"))));
     if (component.isError()) {
         std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
         return 1;
@@ -335,20 +336,21 @@ Window {
 
     Row search{"keyword search replacing the list", {}};
     for (int i = 0; i < samples; ++i)
-        if (!measure(search, true, false, [&] { page->setSearchText(QString::fromLatin1(kWords[i])); }))
+        if (!measure(search, true, false,
+                     [&] { page->setSearchText(QString::fromLatin1(kWords[i])); }))
             return 1;
 
-    std::printf("%d products, %d samples per row, times in ms (medians; max of arrival to laid out)\n",
-                products, samples);
+    std::printf(
+        "%d products, %d samples per row, times in ms (medians; max of arrival to laid out)\n",
+        products, samples);
     std::printf("| %-34s | %7s | %8s | %11s | %10s | %12s | %12s | %5s | %5s |\n", "scenario",
                 "samples", "bytes", "decode only", "in model", "laid out p50", "laid out max",
                 "ratio", "cards");
     std::printf("|%s|%s|%s|%s|%s|%s|%s|%s|%s|\n", std::string(36, '-').c_str(),
                 std::string(9, '-').c_str(), std::string(10, '-').c_str(),
                 std::string(13, '-').c_str(), std::string(12, '-').c_str(),
-                std::string(14, '-').c_str(),
-                std::string(14, '-').c_str(), std::string(7, '-').c_str(),
-                std::string(7, '-').c_str());
+                std::string(14, '-').c_str(), std::string(14, '-').c_str(),
+                std::string(7, '-').c_str(), std::string(7, '-').c_str());
     print(pages);
     print(scrolled);
     print(search);

@@ -49,9 +49,9 @@ struct Options
     int connections = 16;
     int requests = 100000; // per scenario
     int seconds = 10;
-    int rounds = 5;   // per scenario, each a slice of the no-op and one of the scenario
-    int serveSeconds = 0; // only serve, for another load generator
-    std::string only; // run only the scenarios whose name holds this (and the no-op)
+    int rounds = 5;          // per scenario, each a slice of the no-op and one of the scenario
+    int serveSeconds = 0;    // only serve, for another load generator
+    std::string only;        // run only the scenarios whose name holds this (and the no-op)
     bool answerCache = true; // SQLite: lists kept per connection while the file is unchanged
 };
 
@@ -104,8 +104,8 @@ Sample runScenario(int port, const std::string &token, const Options &o, int req
     std::atomic<std::size_t> errors{0};
     std::vector<std::vector<double>> latencies(static_cast<std::size_t>(o.connections));
     auto start = Clock::now();
-    auto deadline = start + std::chrono::duration_cast<Clock::duration>(
-                                std::chrono::duration<double>(seconds));
+    auto deadline =
+        start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
     std::vector<std::thread> threads;
     for (int t = 0; t < o.connections; ++t) {
         threads.emplace_back([&, t] {
@@ -214,7 +214,8 @@ int main(int argc, char **argv)
     settings.hashCost = HashCost::minimum();
     if (!o.answerCache)
         settings.answerCacheEntries = 0;
-    const bench::BenchStorage storage = bench::prepareStorage(o.backend, "tavlopos_bench_", settings);
+    const bench::BenchStorage storage =
+        bench::prepareStorage(o.backend, "tavlopos_bench_", settings);
     if (storage.failure)
         return storage.failure;
 
@@ -361,14 +362,13 @@ int main(int argc, char **argv)
                         "| %6s | %6s |\n",
                         "scenario", "requests", "req/s", "p50 ms", "p99 ms", "max ms", "errors",
                         "no-op req/s", "no-op p50", "no-op p99", "req/s %", "p50 ×", "p99 ×");
-            std::printf("|%s|%s|%s|%s|%s|%s|%s|%s|%s|%s|%s|%s|%s|\n",
-                        std::string(36, '-').c_str(), std::string(10, '-').c_str(),
-                        std::string(11, '-').c_str(), std::string(10, '-').c_str(),
+            std::printf("|%s|%s|%s|%s|%s|%s|%s|%s|%s|%s|%s|%s|%s|\n", std::string(36, '-').c_str(),
+                        std::string(10, '-').c_str(), std::string(11, '-').c_str(),
                         std::string(10, '-').c_str(), std::string(10, '-').c_str(),
-                        std::string(8, '-').c_str(), std::string(13, '-').c_str(),
-                        std::string(12, '-').c_str(), std::string(12, '-').c_str(),
-                        std::string(9, '-').c_str(), std::string(8, '-').c_str(),
-                        std::string(8, '-').c_str());
+                        std::string(10, '-').c_str(), std::string(8, '-').c_str(),
+                        std::string(13, '-').c_str(), std::string(12, '-').c_str(),
+                        std::string(12, '-').c_str(), std::string(9, '-').c_str(),
+                        std::string(8, '-').c_str(), std::string(8, '-').c_str());
             // Each scenario runs in rounds, each round a slice of the no-op
             // and then a slice of the scenario: both see the same machine,
             // however its load changes during the run.

@@ -100,7 +100,8 @@ int main(int argc, char **argv)
     settings.port = 0;
     settings.threads = 4;
     settings.hashCost = HashCost::minimum();
-    const bench::BenchStorage storage = bench::prepareStorage(backend, "tavlopos_report_bench_", settings);
+    const bench::BenchStorage storage =
+        bench::prepareStorage(backend, "tavlopos_report_bench_", settings);
     if (storage.failure)
         return storage.failure;
 

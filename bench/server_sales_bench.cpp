@@ -124,7 +124,8 @@ int main(int argc, char **argv)
     settings.threads = 32;
     settings.maxConnectionsPerAddress = 64; // 16 clients from one address
     settings.hashCost = HashCost::minimum();
-    const bench::BenchStorage storage = bench::prepareStorage(backend, "tavlopos_sales_bench_", settings);
+    const bench::BenchStorage storage =
+        bench::prepareStorage(backend, "tavlopos_sales_bench_", settings);
     if (storage.failure)
         return storage.failure;
 

@@ -187,7 +187,9 @@ TEST_F(Store, KeptStatementsSeeWhatOtherConnectionsWrote)
     Database::Lease reader = server.db().acquire();
     Database::Lease writer = server.db().acquire();
     const std::string names = "SELECT name FROM products WHERE shop_id = ? ORDER BY name";
-    const auto firstName = [&] { return reader->query(names, {shop.id}).at(0).text(0); };
+    const auto firstName = [&] {
+        return reader->query(names, {shop.id}).at(0).text(0);
+    };
     const auto rename = [&](const std::string &from, const std::string &to) {
         writer->exec("UPDATE products SET name = ? WHERE shop_id = ? AND name = ?",
                      {to, shop.id, from});
@@ -282,7 +284,8 @@ TEST_F(Store, KeptStatementsStayUsableAfterFailuresAndEviction)
     EXPECT_EQ(productCount(), 2);
 
     EXPECT_THROW(c->query("SELEC 1"), DatabaseError);
-    EXPECT_THROW(c->query("SELEC 1"), DatabaseError) << "a statement that failed to prepare is not kept";
+    EXPECT_THROW(c->query("SELEC 1"), DatabaseError)
+        << "a statement that failed to prepare is not kept";
 
     // A failure inside a transaction: rolled back, the kept statements still work.
     EXPECT_THROW(server.db().transaction([&](Connection &t) {
@@ -290,7 +293,8 @@ TEST_F(Store, KeptStatementsStayUsableAfterFailuresAndEviction)
         t.query("SELECT no_such_column FROM products");
     }),
                  DatabaseError);
-    EXPECT_EQ(c->query("SELECT COUNT(*) FROM products WHERE name = ?", {"Changed"})[0].integer(0), 0);
+    EXPECT_EQ(c->query("SELECT COUNT(*) FROM products WHERE name = ?", {"Changed"})[0].integer(0),
+              0);
 
     // The same text with values of other kinds, and more statements than the
     // cache keeps: every answer stays right as statements come and go (on

@@ -286,12 +286,14 @@ TEST(UnitJsonWriter, WritesTextThatReadsBackAsWritten)
         {"say \"hi\" \\ bye", R"("say \"hi\" \\ bye")"},
         {"a\nb\tc\r\b\f", R"("a\nb\tc\r\b\f")"},
         {std::string("nul\0bell\x07", 9), R"("nul\u0000bell\u0007")"},
-        {"\xFF" "ok", "\"\xEF\xBF\xBDok\""},            // not UTF-8
-        {"cut \xE0\xA4", "\"cut \xEF\xBF\xBD\xEF\xBF\xBD\""}, // a character cut short
-        {"\xC0\xAF", "\"\xEF\xBF\xBD\xEF\xBF\xBD\""},     // an overlong "/"
+        {"\xFF"
+         "ok",
+         "\"\xEF\xBF\xBDok\""},                                       // not UTF-8
+        {"cut \xE0\xA4", "\"cut \xEF\xBF\xBD\xEF\xBF\xBD\""},         // a character cut short
+        {"\xC0\xAF", "\"\xEF\xBF\xBD\xEF\xBF\xBD\""},                 // an overlong "/"
         {"\xED\xA0\x80", "\"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\""}, // a surrogate
         {"\xF4\x90\x80\x80", "\"\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\""}, // > U+10FFFF
-        {"\xF0\x9F\x8D\xB5", "\"\xF0\x9F\x8D\xB5\""},     // four bytes: a teacup
+        {"\xF0\x9F\x8D\xB5", "\"\xF0\x9F\x8D\xB5\""}, // four bytes: a teacup
     };
     for (const Case &c : cases) {
         std::string out;
@@ -328,7 +330,9 @@ TEST(UnitJsonWriter, PlacesCommasAndWritesNumbersAsRealsOrNull)
 TEST(UnitStatementCache, KeepsIdleStatementsAndDropsTheLeastRecentlyUsed)
 {
     std::vector<int> dropped;
-    const auto drop = [&dropped](int h) { dropped.push_back(h); };
+    const auto drop = [&dropped](int h) {
+        dropped.push_back(h);
+    };
     StatementCache<int> cache(2);
     EXPECT_FALSE(cache.take("a")) << "nothing prepared yet";
     cache.put("a", 1, drop);

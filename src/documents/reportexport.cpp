@@ -70,8 +70,7 @@ ReportExportOutput ReportExportOutput::fromApplication()
 
 QString ReportExportOutput::pathFor(ReportType kind) const
 {
-    const QString &directory =
-        kind == ReportType::sale ? externalDirectory : documentsDirectory;
+    const QString &directory = kind == ReportType::sale ? externalDirectory : documentsDirectory;
     return directory + QLatin1Char('/') + fileNameOf(kind);
 }
 
@@ -111,10 +110,12 @@ ReportExportResult writeReportWorkbook(const ReportGrid &grid, const QString &pa
         }
     };
     const int columns = grid.columnCount();
-    writeRow(0, [&grid](int column) { return grid.titles[column]; }, columns);
+    writeRow(
+        0, [&grid](int column) { return grid.titles[column]; }, columns);
     for (int row = 0; row < grid.rowCount() && error == LXW_NO_ERROR; ++row) {
-        writeRow(static_cast<lxw_row_t>(row + 1),
-                 [&grid, row](int column) { return grid.cell(row, column); }, columns);
+        writeRow(
+            static_cast<lxw_row_t>(row + 1),
+            [&grid, row](int column) { return grid.cell(row, column); }, columns);
         if (rowsWritten != nullptr)
             rowsWritten->store(row + 1, std::memory_order_relaxed);
     }
@@ -133,8 +134,9 @@ ReportExportResult writeReportWorkbook(const ReportGrid &grid, const QString &pa
     return {true, path, {}};
 }
 
-QCoro::Task<ReportExportResult> writeReportWorkbookOnWorker(ReportGrid grid, QString path,
-                                                            std::shared_ptr<std::atomic<int>> rowsWritten)
+QCoro::Task<ReportExportResult>
+writeReportWorkbookOnWorker(ReportGrid grid, QString path,
+                            std::shared_ptr<std::atomic<int>> rowsWritten)
 {
     auto future = runOnWorker(std::move(grid), std::move(path), std::move(rowsWritten));
     const ReportExportResult result = co_await future;

@@ -83,12 +83,9 @@ QCoro::Task<std::optional<qint64>> countOrSaved(CountReader read,
 
 /** The party suggestions of the field: one page, replaced by every search; the latest answer wins. */
 CheckoutPage::CheckoutPage(QObject *parent)
-    : PageObject(parent),
-      m_suggestions(this,
-                    [this] {
-                        return orderType() == OrderType::purchase ? PartyKind::supplier
-                                                                  : PartyKind::customer;
-                    })
+    : PageObject(parent), m_suggestions(this, [this] {
+          return orderType() == OrderType::purchase ? PartyKind::supplier : PartyKind::customer;
+      })
 {}
 
 CheckoutPage::~CheckoutPage() = default;

@@ -246,7 +246,8 @@ QCoro::Task<bool> PartyCreditPage::confirmEditTask()
         co_return false;
     }
     const BusyScope busy(this);
-    const bool stored = co_await guarded(m_cubit->updateAmount(m_editEntryId, *amount, m_args.partyId));
+    const bool stored =
+        co_await guarded(m_cubit->updateAmount(m_editEntryId, *amount, m_args.partyId));
     if (!stored) {
         setEditAmountError(QStringLiteral("Not saved. Check the connection and confirm again."));
         co_return false;

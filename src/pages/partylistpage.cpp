@@ -11,8 +11,7 @@
 #include "state/pagedlistmodel.h"
 
 PartyListPage::PartyListPage(QObject *parent)
-    : PageObject(parent),
-      m_suggestions(this, [this] { return partyKindFromIndex(m_selectedTab); })
+    : PageObject(parent), m_suggestions(this, [this] { return partyKindFromIndex(m_selectedTab); })
 {
     connect(&m_cubit, &PartyCubit::stateChanged, this, &PartyListPage::stateChanged);
 }

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "pageobject.h"
-#include "partysuggestions.h"
 #include "partylistmodel.h"
+#include "partysuggestions.h"
 #include "state/pagedlistmodel.h"
 #include "state/partycubit.h"
 

@@ -118,7 +118,9 @@ void ReportsPage::viewReport()
 {
     if (busy())
         return;
-    launch([](ReportsPage *page) -> QCoro::Task<> { co_await page->view(); }(this));
+    launch([](ReportsPage *page) -> QCoro::Task<> {
+        co_await page->view();
+    }(this));
 }
 
 QCoro::Task<std::optional<bool>> ReportsPage::isTodaysReport()
@@ -127,7 +129,7 @@ QCoro::Task<std::optional<bool>> ReportsPage::isTodaysReport()
     if (!serverDate)
         co_return std::nullopt;
     const QString today = serverDate->left(10);
-    co_return dayText(m_input.start_date) == today && dayText(m_input.end_date) == today;
+    co_return dayText(m_input.start_date) == today &&dayText(m_input.end_date) == today;
 }
 
 QCoro::Task<bool> ReportsPage::view()

@@ -95,8 +95,8 @@ void ReportTableModel::setGrid(ReportGrid grid)
     QList<int> chars(m_grid.columnCount(), 0);
     const auto measure = [&](int row) {
         for (int column = 0; column < m_grid.columnCount(); ++column)
-            chars[column] = std::max(chars[column],
-                                     static_cast<int>(m_grid.cell(row, column).size()));
+            chars[column] =
+                std::max(chars[column], static_cast<int>(m_grid.cell(row, column).size()));
     };
     for (int column = 0; column < m_grid.columnCount(); ++column)
         chars[column] = static_cast<int>(m_grid.titles[column].size());
@@ -300,7 +300,8 @@ void ReportTable::clearParty()
 void ReportTable::addParty()
 {
     // The report's own side: suppliers for purchases, customers for the rest.
-    const PartyKind side = kind() == ReportType::purchase ? PartyKind::supplier : PartyKind::customer;
+    const PartyKind side =
+        kind() == ReportType::purchase ? PartyKind::supplier : PartyKind::customer;
     navigator().pushNamed(Routes::createParty,
                           QVariant::fromValue(CreatePartyArguments::newParty(side)));
 }
@@ -402,7 +403,9 @@ void ReportTable::share()
 {
     if (m_exporting)
         return;
-    launch([](ReportTable *page) -> QCoro::Task<> { co_await page->exportFlow(); }(this));
+    launch([](ReportTable *page) -> QCoro::Task<> {
+        co_await page->exportFlow();
+    }(this));
 }
 
 QCoro::Task<bool> ReportTable::exportFlow()
@@ -421,8 +424,8 @@ QCoro::Task<bool> ReportTable::exportFlow()
     if (m_rowsToWrite >= kLargeExport)
         m_progressTimer.start();
 
-    const auto result = co_await guarded(
-        tavlo::documents::writeReportWorkbookOnWorker(grid, path, m_rowsWritten));
+    const auto result =
+        co_await guarded(tavlo::documents::writeReportWorkbookOnWorker(grid, path, m_rowsWritten));
     m_progressTimer.stop();
     m_exportProgress = 1;
     Q_EMIT exportProgressChanged();

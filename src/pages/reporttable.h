@@ -15,7 +15,6 @@
 #include <atomic>
 #include <memory>
 
-
 /**
  * The cells of a report grid for a TableView, the column titles as its
  * horizontal header (a header view above the table keeps them in sight).
@@ -93,8 +92,8 @@ class ReportTable : public PageObject
     Q_PROPERTY(QString goToTitle READ goToTitle NOTIFY reportChanged)
     Q_PROPERTY(QString goToLabel READ goToLabel NOTIFY reportChanged)
     /** The history sheet that "Kot history" opens (the view sets it). */
-    Q_PROPERTY(KotHistorySheet *kotHistory READ kotHistory WRITE setKotHistory NOTIFY
-                   kotHistoryChanged)
+    Q_PROPERTY(
+        KotHistorySheet *kotHistory READ kotHistory WRITE setKotHistory NOTIFY kotHistoryChanged)
     /** A spreadsheet is being written; `exportProgress` runs from 0 to 1. */
     Q_PROPERTY(bool exporting READ exporting NOTIFY exportingChanged)
     Q_PROPERTY(double exportProgress READ exportProgress NOTIFY exportProgressChanged)

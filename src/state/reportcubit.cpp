@@ -112,8 +112,7 @@ private:
                 break;
             if (state.pieces.empty()) {
                 lock.unlock();
-                state.promise.addResult(
-                    std::make_shared<reportdecoder::Decoded>(reader.finish()));
+                state.promise.addResult(std::make_shared<reportdecoder::Decoded>(reader.finish()));
                 return;
             }
             QByteArray piece = std::move(state.pieces.front());

@@ -15,7 +15,8 @@ using Json = nlohmann::ordered_json;
 /** A line of `quantity` × `price` of an item without GST details. */
 inline Json line(double quantity, double price, const std::string &name = "Tea")
 {
-    return {{"price", price}, {"quantity", quantity},
+    return {{"price", price},
+            {"quantity", quantity},
             {"product", productfixtures::item("p-" + name, name)}};
 }
 

@@ -222,7 +222,7 @@ void TestCheckoutPage::totals_data()
     QTest::newRow("GST rounded after each line")
         << int(OrderType::sale)
         << QList<LineSample>{{"Tea", 2, 59, 40, "50", "9.00"},
-                           {"Bun", 1.5, 31.2, 20, "26.44", "4.76"}}
+                             {"Bun", 1.5, 31.2, 20, "26.44", "4.76"}}
         << QStringList{"139.66", "25.14", "0.00", "164.80"};
     QTest::newRow("no base price: the selling price counts")
         << int(OrderType::sale) << QList<LineSample>{{"Rusk", 3, 12.5, 9}}
@@ -230,7 +230,7 @@ void TestCheckoutPage::totals_data()
     QTest::newRow("discounts summed, not multiplied")
         << int(OrderType::estimate)
         << QList<LineSample>{{"Tea", 2, 90, 40, "76.27", "13.73", "20"},
-                           {"Bun", 3, 10, 5, "null", "null", "1.5"}}
+                             {"Bun", 3, 10, 5, "null", "null", "1.5"}}
         << QStringList{"182.54", "27.46", "21.50", "210.00"};
     QTest::newRow("purchase prices for a purchase")
         << int(OrderType::purchase) << QList<LineSample>{{"Sugar", 4, 60, 47.2, "40", "7.2"}}

@@ -491,7 +491,8 @@ void TestCreateProduct::scanFillsTheBarcode_data()
 
     QTest::newRow("a code read replaces the typed one")
         << "8901234567890" << false << "8901234567890" << 1 << QStringList{};
-    QTest::newRow("cancelled: the typed code stays") << "" << false << "typed" << 0 << QStringList{};
+    QTest::newRow("cancelled: the typed code stays")
+        << "" << false << "typed" << 0 << QStringList{};
     QTest::newRow("camera failed: said, the typed code stays")
         << "" << true << "typed" << 0 << QStringList{"Camera scan failed"};
 }

@@ -1,8 +1,8 @@
 #include "fakebackend.h"
 #include "jsonfixtures.h"
 #include "net/apiv1service.h"
-#include "services/partyservice.h"
 #include "services/partyledgerservice.h"
+#include "services/partyservice.h"
 #include "testapp.h"
 
 #include <QCoroTask>

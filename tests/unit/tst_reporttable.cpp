@@ -114,9 +114,9 @@ void TestReportTable::init()
     m_app = std::make_unique<TestApp>(*m_backend);
     m_dir = std::make_unique<QTemporaryDir>();
     m_share = std::make_shared<RecordingShareSheet>();
-    locator().registerInstance(std::make_shared<ReportExportOutput>(ReportExportOutput{
-        m_dir->filePath(QStringLiteral("documents")), m_dir->filePath(QStringLiteral("external")),
-        m_share}));
+    locator().registerInstance(std::make_shared<ReportExportOutput>(
+        ReportExportOutput{m_dir->filePath(QStringLiteral("documents")),
+                           m_dir->filePath(QStringLiteral("external")), m_share}));
 }
 
 void TestReportTable::cleanup()
@@ -136,8 +136,7 @@ void TestReportTable::gridAndTitle()
     QCOMPARE(model->headerData(4, Qt::Horizontal).toString(), QStringLiteral("Mode of Payment"));
     // Blank, two lines, blank, one line, totals.
     QCOMPARE(model->rowCount(), 6);
-    QCOMPARE(shownColumn(page, 14),
-             (QStringList{"", "21.00", "5.25", "", "100.00", "126.25"}));
+    QCOMPARE(shownColumn(page, 14), (QStringList{"", "21.00", "5.25", "", "100.00", "126.25"}));
     // The totals row is the widest in its payment column: the column is measured on it.
     QVERIFY(model->columnChars().at(4) >= 50);
 }
@@ -146,7 +145,8 @@ void TestReportTable::menuEntries_data()
 {
     QTest::addColumn<ReportType>("kind");
     QTest::addColumn<QStringList>("entries");
-    QTest::newRow("sale") << ReportType::sale << QStringList{"Kot history", "Edit", "Filter", "Share"};
+    QTest::newRow("sale") << ReportType::sale
+                          << QStringList{"Kot history", "Edit", "Filter", "Share"};
     QTest::newRow("estimate") << ReportType::estimate << QStringList{"Edit", "Share"};
     QTest::newRow("purchase") << ReportType::purchase << QStringList{"Filter", "Share"};
     QTest::newRow("saleReturn") << ReportType::saleReturn << QStringList{"Filter", "Share"};
@@ -211,8 +211,8 @@ void TestReportTable::partyDialog_data()
     QTest::addColumn<ReportType>("kind");
     QTest::addColumn<std::string>("listPath");
     QTest::addColumn<QString>("partyType");
-    QTest::newRow("sales: customers") << ReportType::sale << std::string("/api/v1/party/sale/credit")
-                                      << "customer";
+    QTest::newRow("sales: customers")
+        << ReportType::sale << std::string("/api/v1/party/sale/credit") << "customer";
     QTest::newRow("purchases: suppliers")
         << ReportType::purchase << std::string("/api/v1/party/purchase/credit") << "supplier";
 }
@@ -223,8 +223,11 @@ void TestReportTable::partyDialog()
     QFETCH(std::string, listPath);
     QFETCH(QString, partyType);
     const ScopedValue fast(Delays::typeAhead, std::chrono::milliseconds(1));
-    const Json parties = {{"data", Json::array({{{"_id", "1"}, {"name", "Asha"}, {"createdAt", "2024-01-01T00:00:00.000Z"}},
-                                                {{"_id", "2"}, {"name", "Ravi"}, {"createdAt", "2024-01-01T00:00:00.000Z"}}})}};
+    const Json parties = {
+        {"data",
+         Json::array(
+             {{{"_id", "1"}, {"name", "Asha"}, {"createdAt", "2024-01-01T00:00:00.000Z"}},
+              {{"_id", "2"}, {"name", "Ravi"}, {"createdAt", "2024-01-01T00:00:00.000Z"}}})}};
     m_backend->onJson("GET", listPath, 200, parties);
 
     ReportTable page;
@@ -245,8 +248,7 @@ void TestReportTable::partyDialog()
     // The add icon: the editor for a new party of that side; the dialog stays.
     page.addParty();
     QCOMPARE(m_app->navigator().currentRoute(), Routes::createParty);
-    const auto created =
-        m_app->navigator().entries().back().argument.value<CreatePartyArguments>();
+    const auto created = m_app->navigator().entries().back().argument.value<CreatePartyArguments>();
     QCOMPARE(created.type, partyType);
     QVERIFY(created.isNew());
     QCOMPARE(page.dialog(), ReportTable::Dialog::Party);
@@ -290,7 +292,9 @@ void TestReportTable::kotHistory()
     m_backend->onJson("GET", kSale7, 200, {{"salesOrder", sale}});
     Kot ticket;
     ticket.kotId = kotId;
-    ticket.item = {Item{QStringLiteral("Tea"), 2, *tavlo::DateTime::parse(kotId.isEmpty() ? QStringLiteral("2024-03-05") : kotId)}};
+    ticket.item = {
+        Item{QStringLiteral("Tea"), 2,
+             *tavlo::DateTime::parse(kotId.isEmpty() ? QStringLiteral("2024-03-05") : kotId)}};
     m_backend->onJson("GET", "/api/v1/kot/*", 200, {{"kot", ticket.toMap()}});
 
     ReportTable page;
@@ -376,9 +380,9 @@ void TestReportTable::exportOneSale()
     ReportTable page;
     page.setArguments(argumentOf(
         ReportType::sale,
-        Json::array({order(Json::array({line(2, 10.5), line(1, 5.25, "Soap")}),
-                           "2024-03-05T04:45:00.000Z",
-                           Json::array({payment("a", "Cash", 200), payment("b", "UPI", 150)}))})));
+        Json::array(
+            {order(Json::array({line(2, 10.5), line(1, 5.25, "Soap")}), "2024-03-05T04:45:00.000Z",
+                   Json::array({payment("a", "Cash", 200), payment("b", "UPI", 150)}))})));
     QVERIFY(QCoro::waitFor(page.exportFlow()));
     const QString path = m_dir->filePath(QStringLiteral("external/Sale.xlsx"));
     QCOMPARE(m_app->snackMessages(GlobalServices::SnackKind::Info),
@@ -396,23 +400,24 @@ void TestReportTable::exportOneSale()
                                          "Hsn", "Rate", "Discount", "Taxable value", "GST Rate",
                                          "CGST", "SGST", "GST", "Amount", "Total"}));
     QCOMPARE(sheet.rows[1], QStringList());
-    QCOMPARE(sheet.rows[2], (QStringList{"05 Mar, 2024", "10:15 AM", "7", "Asha",
-                                         "Cash : 200.0, UPI : 150.0", "2.0 x Tea", "N/A", "100.00",
-                                         "N/A", "N/A", "N/A%", "N/A", "N/A", "N/A", "10.50",
-                                         "21.00"}));
+    QCOMPARE(sheet.rows[2],
+             (QStringList{"05 Mar, 2024", "10:15 AM", "7", "Asha", "Cash : 200.0, UPI : 150.0",
+                          "2.0 x Tea", "N/A", "100.00", "N/A", "N/A", "N/A%", "N/A", "N/A", "N/A",
+                          "10.50", "21.00"}));
     QCOMPARE(sheet.rows[3].last(), QStringLiteral("5.25"));
     QStringList totals(14);
-    totals << "Total" << "26.25";
+    totals << "Total"
+           << "26.25";
     QCOMPARE(sheet.rows[4], totals);
 }
 
 void TestReportTable::exportPurchase()
 {
     ReportTable page;
-    page.setArguments(argumentOf(
-        ReportType::purchase, Json::array({order(Json::array({line(1, 150.5)}),
-                                                 "2024-03-05T04:45:00.000Z",
-                                                 Json::array({payment("a", "Cash", 150.5)}))})));
+    page.setArguments(
+        argumentOf(ReportType::purchase,
+                   Json::array({order(Json::array({line(1, 150.5)}), "2024-03-05T04:45:00.000Z",
+                                      Json::array({payment("a", "Cash", 150.5)}))})));
     QVERIFY(QCoro::waitFor(page.exportFlow()));
     const QString path = m_dir->filePath(QStringLiteral("documents/Purchase.xlsx"));
     QCOMPARE(m_share->shared, QStringList{path});

@@ -11,7 +11,9 @@ namespace {
 // cut short).
 std::size_t sequenceLength(std::string_view text, std::size_t i)
 {
-    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+    const auto byte = [&](std::size_t k) {
+        return static_cast<unsigned char>(text[k]);
+    };
     const unsigned char b = byte(i);
     std::size_t n;
     unsigned char lo = 0x80, hi = 0xBF; // the range of the second byte

@@ -44,7 +44,8 @@ public:
      */
     Call(const httplib::Request &req, httplib::Response &res, const ServerContext &ctx,
          std::string pendingToken)
-        : req(req), res(res), m_ctx(ctx), m_session(nullptr), m_pendingToken(std::move(pendingToken))
+        : req(req), res(res), m_ctx(ctx), m_session(nullptr),
+          m_pendingToken(std::move(pendingToken))
     {}
 
     const httplib::Request &req;
@@ -87,7 +88,7 @@ public:
 private:
     const ServerContext &m_ctx;
     mutable const Session *m_session;
-    std::string m_pendingToken;        // a login check still to be made
+    std::string m_pendingToken;               // a login check still to be made
     mutable std::optional<Session> m_checked; // the session of that check
 };
 

@@ -51,7 +51,9 @@ public:
     }
     ProductSink sink()
     {
-        return [this](const ProductView &p) { writeProductJson(m_w, p, m_origin); };
+        return [this](const ProductView &p) {
+            writeProductJson(m_w, p, m_origin);
+        };
     }
     JsonWriter &endList() { return m_w.endArray(); }
     JsonWriter &writer() { return m_w; }
@@ -132,59 +134,66 @@ void inventoryRoutes(Router &router)
     const std::string imagePath = std::string(Router::kApi) + "/images/";
 
     // More specific inventory paths first: the first matching pattern wins.
-    router.get("/inventory/me", [inventory](Call &c) {
-        std::string keyword =
-            c.req.has_param("keyword") ? trimmed(c.req.get_param_value("keyword")) : "";
-        if (keyword.size() > kMaxKeywordLength)
-            throw HttpError{400, "The keyword is too long"};
-        if (!keyword.empty()) {
-            std::int64_t limit = queryNumber(c.req, "limit", kDefaultSearchLimit, 1, kMaxPageSize);
-            sendKeptList(c, 'k', limit, keyword, [&](Connection &db, const Shop &shop, auto &list) {
-                inventory->search(db, shop.id, keyword, limit, list.sink());
-                list.endList().key("keyword").text(keyword);
-            });
-            return;
-        }
-        std::int64_t page = queryNumber(c.req, "page", 1, 1, 1000000);
-        std::int64_t limit = queryNumber(c.req, "limit", kDefaultPageSize, 1, kMaxPageSize);
-        if (page == 1 && inventory->keepsAnswers()) {
-            sendKeptList(c, 'p', limit, {}, [&](Connection &db, const Shop &shop, auto &list) {
-                inventory->firstPage(db, shop.id, limit, list.sink());
-                list.endList().key("page").integer(page).key("limit").integer(limit);
-            });
-            return;
-        }
-        if (page == 1) {
-            // PostgreSQL: the page in the login check's statement, written straight from its rows.
-            ProductListAnswer answer("inventories", static_cast<std::size_t>(limit), c);
-            const ProductSink sink = answer.sink();
-            ProductRepository::PageRead read;
-            auto row = [&](const Cells &cells, std::size_t first) {
-                if (auto p = InventoryService::firstPageRowOf(cells, first, read))
-                    sink(*p);
-                return true;
-            };
-            c.readSignedIn(InventoryService::firstPageRead(limit), row);
-            inventory->rememberFirstPage(c.shop().id, limit, read);
-            answer.endList().key("page").integer(page).key("limit").integer(limit);
+    router.get(
+        "/inventory/me",
+        [inventory](Call &c) {
+            std::string keyword =
+                c.req.has_param("keyword") ? trimmed(c.req.get_param_value("keyword")) : "";
+            if (keyword.size() > kMaxKeywordLength)
+                throw HttpError{400, "The keyword is too long"};
+            if (!keyword.empty()) {
+                std::int64_t limit =
+                    queryNumber(c.req, "limit", kDefaultSearchLimit, 1, kMaxPageSize);
+                sendKeptList(c, 'k', limit, keyword,
+                             [&](Connection &db, const Shop &shop, auto &list) {
+                                 inventory->search(db, shop.id, keyword, limit, list.sink());
+                                 list.endList().key("keyword").text(keyword);
+                             });
+                return;
+            }
+            std::int64_t page = queryNumber(c.req, "page", 1, 1, 1000000);
+            std::int64_t limit = queryNumber(c.req, "limit", kDefaultPageSize, 1, kMaxPageSize);
+            if (page == 1 && inventory->keepsAnswers()) {
+                sendKeptList(c, 'p', limit, {}, [&](Connection &db, const Shop &shop, auto &list) {
+                    inventory->firstPage(db, shop.id, limit, list.sink());
+                    list.endList().key("page").integer(page).key("limit").integer(limit);
+                });
+                return;
+            }
+            if (page == 1) {
+                // PostgreSQL: the page in the login check's statement, written straight from its rows.
+                ProductListAnswer answer("inventories", static_cast<std::size_t>(limit), c);
+                const ProductSink sink = answer.sink();
+                ProductRepository::PageRead read;
+                auto row = [&](const Cells &cells, std::size_t first) {
+                    if (auto p = InventoryService::firstPageRowOf(cells, first, read))
+                        sink(*p);
+                    return true;
+                };
+                c.readSignedIn(InventoryService::firstPageRead(limit), row);
+                inventory->rememberFirstPage(c.shop().id, limit, read);
+                answer.endList().key("page").integer(page).key("limit").integer(limit);
+                answer.send(c);
+                return;
+            }
+            std::vector<Product> items = inventory->page(c.shop().id, (page - 1) * limit, limit);
+            ProductListAnswer answer("inventories", items, c);
+            answer.writer().key("page").integer(page).key("limit").integer(limit);
             answer.send(c);
-            return;
-        }
-        std::vector<Product> items = inventory->page(c.shop().id, (page - 1) * limit, limit);
-        ProductListAnswer answer("inventories", items, c);
-        answer.writer().key("page").integer(page).key("limit").integer(limit);
-        answer.send(c);
-    }, Router::Access::SignedInWithRead);
+        },
+        Router::Access::SignedInWithRead);
 
-    router.get(R"(/inventory/barcode/(.+))", [](Call &c) {
-        std::string code = c.pathPart(1);
-        if (code.size() > kMaxBarcodeLength)
-            throw HttpError{400, "The barcode is too long"};
-        auto p = lookUp(c, InventoryService::barcodeRead(code));
-        if (!p)
-            throw HttpError{404, "No product with this barcode"};
-        sendProduct(c, 200, nullptr, *p);
-    }, Router::Access::SignedInWithRead);
+    router.get(R"(/inventory/barcode/(.+))",
+               [](Call &c) {
+                   std::string code = c.pathPart(1);
+                   if (code.size() > kMaxBarcodeLength)
+                       throw HttpError{400, "The barcode is too long"};
+                   auto p = lookUp(c, InventoryService::barcodeRead(code));
+                   if (!p)
+                       throw HttpError{404, "No product with this barcode"};
+                   sendProduct(c, 200, nullptr, *p);
+               },
+               Router::Access::SignedInWithRead);
 
     router.get(R"(/inventory/([^/]+)/expiring/([^/]+))", [inventory](Call &c) {
         if (c.pathPart(1) != c.shop().id)
@@ -200,13 +209,15 @@ void inventoryRoutes(Router &router)
         answer.send(c);
     });
 
-    router.get(R"(/inventory/([^/]+))", [](Call &c) {
-        const std::string id = c.pathPart(1);
-        auto p = lookUp(c, InventoryService::findRead(id));
-        if (!p)
-            throw HttpError{404, "Product not found"};
-        sendProduct(c, 200, nullptr, *p);
-    }, Router::Access::SignedInWithRead);
+    router.get(R"(/inventory/([^/]+))",
+               [](Call &c) {
+                   const std::string id = c.pathPart(1);
+                   auto p = lookUp(c, InventoryService::findRead(id));
+                   if (!p)
+                       throw HttpError{404, "Product not found"};
+                   sendProduct(c, 200, nullptr, *p);
+               },
+               Router::Access::SignedInWithRead);
 
     router.post("/inventory/new", [inventory](Call &c) {
         Product p = inventory->create(c.shop().id, parseProductForm(c.body()));

@@ -112,9 +112,9 @@ std::optional<SessionRows> AccountService::sessionWith(const std::string &token,
     });
     if (!found)
         return std::nullopt;
-    return SessionRows{Session{std::move(found->owner.shop), std::move(digest),
-                               std::move(found->owner.loginId)},
-                       std::move(found->rows), found->first};
+    return SessionRows{
+        Session{std::move(found->owner.shop), std::move(digest), std::move(found->owner.loginId)},
+        std::move(found->rows), found->first};
 }
 
 std::optional<Session> AccountService::sessionWith(const std::string &token, const ShopRead &read,

@@ -108,7 +108,8 @@ TokenRepository::ownerWith(const std::string &digest, std::int64_t now, const Sh
     auto rows = m_c.lookup(statement.sql, statement.params);
     if (rows.empty())
         return std::nullopt;
-    OwnerAndRows out{TokenOwner{shops.read(rows[0], 1), rows[0].optText(0).value_or(digest)}, {},
+    OwnerAndRows out{TokenOwner{shops.read(rows[0], 1), rows[0].optText(0).value_or(digest)},
+                     {},
                      1 + shops.size()};
     out.rows = std::move(rows);
     return out;

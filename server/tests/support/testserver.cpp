@@ -29,11 +29,11 @@ std::unique_ptr<Database> freshDatabase(const Settings &settings)
         auto db = openPostgres(testRun().postgresUrl,
                                static_cast<std::size_t>(settings.postgresConnections()));
         migrate(*db);
-        db->acquire()->script(
-            "TRUNCATE online_order_items, online_orders, intake_keys, "
-            "saved_answers, pending_bills, kot_lines, kots, deleted_products, "
-            "order_counters, orders, ledger_entries, parties, expenses, images, product_grams, products, tokens, "
-            "shops CASCADE");
+        db->acquire()->script("TRUNCATE online_order_items, online_orders, intake_keys, "
+                              "saved_answers, pending_bills, kot_lines, kots, deleted_products, "
+                              "order_counters, orders, ledger_entries, parties, expenses, images, "
+                              "product_grams, products, tokens, "
+                              "shops CASCADE");
         return db;
     }
     return openDatabase(settings);
