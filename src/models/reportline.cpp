@@ -201,7 +201,7 @@ private:
     };
 
     std::unordered_map<quint64, QString> m_money;
-    // The products stay alive (held by their lines) while the pool is used.
+    // The products stay alive (kept in m_productTexts) while the pool is used.
     std::unordered_map<QuantityOf, QString, QuantityOfHash> m_products;
 };
 

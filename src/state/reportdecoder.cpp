@@ -370,25 +370,36 @@ public:
     /** The text form of a scalar ("null" when absent or null, "120", "120.0", a text as it is). */
     QString textForm(const object &o, std::string_view key) { return textForm(member(o, key)); }
 
+    /** The text form of a scalar; nothing for an array or an object. */
+    static std::optional<QString> scalarText(const element &value)
+    {
+        switch (value.type()) {
+        case element_type::STRING:
+            return qText(std::string_view(value));
+        case element_type::INT64:
+            return QString::number(std::int64_t(value));
+        case element_type::UINT64:
+            return QString::number(std::uint64_t(value));
+        case element_type::DOUBLE:
+            return tavlo::shortForm(double(value));
+        case element_type::BOOL:
+            return bool(value) ? QStringLiteral("true") : QStringLiteral("false");
+        case element_type::NULL_VALUE:
+            return QStringLiteral("null");
+        default:
+            return std::nullopt;
+        }
+    }
+
+    /** `textForm` of a member already found; unsure for a list or an object. */
     QString textForm(const Value &value)
     {
         if (isNull(value))
             return QStringLiteral("null");
-        switch (value->type()) {
-        case element_type::STRING:
-            return qText(std::string_view(*value));
-        case element_type::INT64:
-            return QString::number(std::int64_t(*value));
-        case element_type::UINT64:
-            return QString::number(std::uint64_t(*value));
-        case element_type::DOUBLE:
-            return tavlo::shortForm(double(*value));
-        case element_type::BOOL:
-            return bool(*value) ? QStringLiteral("true") : QStringLiteral("false");
-        default:
+        auto text = scalarText(*value);
+        if (!text)
             sure = false;
-            return {};
-        }
+        return std::move(text).value_or(QString());
     }
 
     /** Checks what `textForm` reads (absent, null or a scalar) without making the text. */
@@ -518,27 +529,6 @@ public:
 
     /** The payments of the last order read (its "modeOfPayment" entries). */
     std::shared_ptr<const ReportPayments> payments;
-
-    /** The text form of a scalar; nothing for an array or an object. */
-    static std::optional<QString> scalarText(const element &value)
-    {
-        switch (value.type()) {
-        case element_type::STRING:
-            return qText(std::string_view(value));
-        case element_type::INT64:
-            return QString::number(std::int64_t(value));
-        case element_type::UINT64:
-            return QString::number(std::uint64_t(value));
-        case element_type::DOUBLE:
-            return tavlo::shortForm(double(value));
-        case element_type::BOOL:
-            return bool(value) ? QStringLiteral("true") : QStringLiteral("false");
-        case element_type::NULL_VALUE:
-            return QStringLiteral("null");
-        default:
-            return std::nullopt;
-        }
-    }
 
     /**
      * One "modeOfPayment" entry as `ReportPayment::of` reads it, without the
