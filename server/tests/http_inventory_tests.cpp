@@ -796,8 +796,11 @@ TEST_F(HttpInventory, KeywordIndexAnswersOnlyForTheSnapshotItHolds)
     KeywordIndex index(4);
     auto older = server.db().acquire();
     auto newer = server.db().acquire();
-    auto found = [&index](Connection &c, const std::string &shopId) {
-        return index.find(c, shopId, "abcd", 50);
+    auto found = [&index](Connection &c,
+                          const std::string &shopId) -> std::optional<std::vector<std::int64_t>> {
+        if (auto f = index.find(c, shopId, "abcd", 50))
+            return f->seqs;
+        return std::nullopt;
     };
     older->exec("BEGIN");
     auto first = found(*older, shop.id);

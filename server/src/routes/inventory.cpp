@@ -55,6 +55,11 @@ public:
             writeProductJson(m_w, p, m_origin);
         };
     }
+    /** Products already written as JSON text for this answer's origin. */
+    ProductTextSink textSink()
+    {
+        return {m_origin, [this](std::string_view json) { m_w.raw(json); }};
+    }
     JsonWriter &endList() { return m_w.endArray(); }
     JsonWriter &writer() { return m_w; }
     void send(const Call &c) { sendJsonText(c.res, 200, std::move(*this).text()); }
@@ -146,7 +151,9 @@ void inventoryRoutes(Router &router)
                     queryNumber(c.req, "limit", kDefaultSearchLimit, 1, kMaxPageSize);
                 sendKeptList(c, 'k', limit, keyword,
                              [&](Connection &db, const Shop &shop, auto &list) {
-                                 inventory->search(db, shop.id, keyword, limit, list.sink());
+                                 const ProductTextSink texts = list.textSink();
+                                 inventory->search(db, shop.id, keyword, limit, list.sink(),
+                                                   &texts);
                                  list.endList().key("keyword").text(keyword);
                              });
                 return;

@@ -115,9 +115,10 @@ void InventoryService::search(const std::string &shopId, const std::string &keyw
 }
 
 void InventoryService::search(Connection &c, const std::string &shopId, const std::string &keyword,
-                              std::int64_t limit, const ProductSink &fn)
+                              std::int64_t limit, const ProductSink &fn,
+                              const ProductTextSink *texts)
 {
-    ProductRepository(c).search(shopId, keyword, limit, fn, &m_keywords);
+    ProductRepository(c).search(shopId, keyword, limit, fn, &m_keywords, texts);
 }
 
 void InventoryService::firstPage(Connection &c, const std::string &shopId, std::int64_t limit,

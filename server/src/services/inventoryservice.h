@@ -52,9 +52,13 @@ public:
      * them unless Settings::answerCacheEntries is 0).
      */
     [[nodiscard]] bool keepsAnswers() const { return m_db.dialect() == Dialect::Sqlite; }
-    /** search() on a connection the caller holds (in the read it has open there). */
+    /**
+     * search() on a connection the caller holds (in the read it has open
+     * there); with texts, what the keyword index answers goes there as JSON
+     * text (see ProductRepository::search).
+     */
     void search(Connection &c, const std::string &shopId, const std::string &keyword,
-                std::int64_t limit, const ProductSink &fn);
+                std::int64_t limit, const ProductSink &fn, const ProductTextSink *texts = nullptr);
     /**
      * The first page (page(0, limit)), each product handed to fn as it is
      * read, on a connection the caller holds; remembers where the next page

@@ -105,6 +105,35 @@ struct KeywordIndex::Shop
     std::unordered_map<std::int64_t, std::string> texts;
     std::unordered_map<std::uint64_t, Seqs> postings;
 
+    /** A product's JSON text as a list answer writes it, for one origin of picture addresses. */
+    struct Json
+    {
+        std::string origin;
+        std::shared_ptr<const std::string> text;
+    };
+    // Under jsonMutex (alone: keep() does not wait for the searches):
+    std::mutex jsonMutex;
+    std::int64_t jsonVersion = -1; // the change number the kept texts are of
+    std::unordered_map<std::int64_t, Json> json;
+    std::size_t jsonBytes = 0;
+
+    void dropJson(std::int64_t seq)
+    {
+        auto it = json.find(seq);
+        if (it == json.end())
+            return;
+        jsonBytes -= it->second.text->size();
+        json.erase(it);
+    }
+
+    void clearJson(std::int64_t version)
+    {
+        std::lock_guard lock(jsonMutex);
+        json.clear();
+        jsonBytes = 0;
+        jsonVersion = version;
+    }
+
     static std::vector<std::uint64_t> keysOf(std::string_view text)
     {
         std::vector<std::uint64_t> keys;
@@ -164,23 +193,49 @@ struct KeywordIndex::Shop
                               add(row.integer(0), row.text(1), row.text(2));
                               return true;
                           });
+            clearJson(latest);
         } else {
             // One row per product (its last change): a product changed twice
             // since is read once, as it is now.
+            Seqs changed;
             c.eachInPlace(
                 "SELECT c.product_seq, p.seq, p.name, p.barcode FROM product_changes AS c "
                 "LEFT JOIN products AS p ON p.seq = c.product_seq AND p.shop_id = c.shop_id "
                 "WHERE c.shop_id = ? AND c.id > ? ORDER BY c.id",
-                {shopId, version}, [this](const Cells &row) {
+                {shopId, version}, [this, &changed](const Cells &row) {
                     const std::int64_t seq = row.integer(0);
+                    changed.push_back(seq);
                     remove(seq);
                     if (!row.isNull(1))
                         add(seq, row.text(2), row.text(3));
                     return true;
                 });
+            std::lock_guard lock(jsonMutex);
+            if (jsonVersion != version) {
+                json.clear();
+                jsonBytes = 0;
+            }
+            for (std::int64_t seq : changed)
+                dropJson(seq);
+            jsonVersion = latest;
         }
         version = latest;
         products = texts.size();
+    }
+
+    // The kept texts of seqs for origin (null where there is none), when they are of `latest`.
+    std::vector<std::shared_ptr<const std::string>> jsonOf(const Seqs &seqs,
+                                                           const std::string &origin,
+                                                           std::int64_t latest)
+    {
+        std::vector<std::shared_ptr<const std::string>> out(seqs.size());
+        std::lock_guard lock(jsonMutex);
+        if (jsonVersion != latest)
+            return out;
+        for (std::size_t i = 0; i < seqs.size(); ++i)
+            if (auto it = json.find(seqs[i]); it != json.end() && it->second.origin == origin)
+                out[i] = it->second.text;
+        return out;
     }
 
     Seqs search(std::string_view folded, std::size_t limit) const
@@ -235,7 +290,9 @@ struct KeywordIndex::Shop
     }
 };
 
-KeywordIndex::KeywordIndex(std::size_t maxProducts) : m_maxProducts(maxProducts) {}
+KeywordIndex::KeywordIndex(std::size_t maxProducts, std::size_t maxTextBytesPerShop)
+    : m_maxProducts(maxProducts), m_maxTextBytes(maxTextBytesPerShop)
+{}
 
 KeywordIndex::~KeywordIndex() = default;
 
@@ -292,10 +349,26 @@ std::size_t KeywordIndex::size()
     return total;
 }
 
-std::optional<std::vector<std::int64_t>> KeywordIndex::find(Connection &c,
-                                                            const std::string &shopId,
-                                                            std::string_view folded,
-                                                            std::size_t limit)
+std::optional<KeywordIndex::Found> KeywordIndex::find(Connection &c, const std::string &shopId,
+                                                      std::string_view folded, std::size_t limit,
+                                                      const std::string *origin)
+{
+    return atSnapshot(
+        c, shopId, [&](const Shop &s) { return s.search(folded, limit); }, origin);
+}
+
+std::optional<KeywordIndex::Found> KeywordIndex::textsOf(Connection &c, const std::string &shopId,
+                                                         std::vector<std::int64_t> seqs,
+                                                         const std::string &origin)
+{
+    return atSnapshot(
+        c, shopId, [&](const Shop &) { return std::move(seqs); }, &origin);
+}
+
+std::optional<KeywordIndex::Found>
+KeywordIndex::atSnapshot(Connection &c, const std::string &shopId,
+                         const std::function<std::vector<std::int64_t>(const Shop &)> &seqsOf,
+                         const std::string *origin)
 {
     // The shop's last change in this snapshot (changes are numbered in commit order).
     std::int64_t latest = 0;
@@ -305,10 +378,18 @@ std::optional<std::vector<std::int64_t>> KeywordIndex::find(Connection &c,
                       return false;
                   });
     const auto s = shop(shopId);
+    auto answer = [&] {
+        Found found;
+        found.seqs = seqsOf(*s);
+        if (origin)
+            found.texts = s->jsonOf(found.seqs, *origin, latest);
+        found.version = latest;
+        return found;
+    };
     if (!s->updating.load(std::memory_order_acquire)) {
         std::shared_lock lock(s->mutex);
         if (s->version == latest)
-            return s->search(folded, limit);
+            return answer();
         if (s->version > latest)
             return std::nullopt;
     }
@@ -319,7 +400,7 @@ std::optional<std::vector<std::int64_t>> KeywordIndex::find(Connection &c,
         std::atomic<bool> &flag;
         ~Done() { flag.store(false, std::memory_order_release); }
     } done{s->updating};
-    std::optional<Seqs> out;
+    std::optional<Found> out;
     {
         std::unique_lock lock(s->mutex);
         if (s->version > latest)
@@ -332,13 +413,41 @@ std::optional<std::vector<std::int64_t>> KeywordIndex::find(Connection &c,
                 s->texts.clear();
                 s->postings.clear();
                 s->products = 0;
+                s->clearJson(-1);
                 throw;
             }
         }
-        out = s->search(folded, limit);
+        out = answer();
     }
     trim(shopId);
     return out;
+}
+
+void KeywordIndex::keep(const std::string &shopId, std::int64_t version, const std::string &origin,
+                        std::vector<std::pair<std::int64_t, std::string>> texts)
+{
+    std::shared_ptr<Shop> s;
+    {
+        std::lock_guard lock(m_mutex);
+        auto it = m_shops.find(shopId);
+        if (it == m_shops.end())
+            return;
+        s = it->second;
+    }
+    std::lock_guard lock(s->jsonMutex);
+    if (s->jsonVersion != version)
+        return; // brought further since: some of these may have changed
+    for (auto &[seq, text] : texts) {
+        if (text.size() > m_maxTextBytes)
+            continue;
+        s->dropJson(seq);
+        if (s->jsonBytes + text.size() > m_maxTextBytes) {
+            s->json.clear(); // full: start again with what is asked now
+            s->jsonBytes = 0;
+        }
+        s->jsonBytes += text.size();
+        s->json[seq] = Shop::Json{origin, std::make_shared<const std::string>(std::move(text))};
+    }
 }
 
 } // namespace tavlo

@@ -4,12 +4,14 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace tavlo {
@@ -31,6 +33,13 @@ namespace tavlo {
  * thread brought it further meanwhile), or a shop being brought up to date
  * by another thread, gets no answer: the caller asks the database's own
  * index instead of waiting.
+ *
+ * The index also keeps the JSON text of products it answered (keep()),
+ * under the change number they were read at. Every change to a product row
+ * (any column, whichever process writes) leaves its row in product_changes,
+ * so bringing the index up to date drops exactly the texts of the products
+ * changed since, and a kept text is the product as the caller's snapshot
+ * holds it.
  */
 class KeywordIndex
 {
@@ -39,19 +48,49 @@ public:
      * maxProducts: the products held over all shops (100,000 take about 45 MB);
      * the least recently searched shops go first.
      */
-    explicit KeywordIndex(std::size_t maxProducts = 250000);
+    explicit KeywordIndex(std::size_t maxProducts = 250000,
+                          std::size_t maxTextBytesPerShop = 16 * 1024 * 1024);
     ~KeywordIndex();
     KeywordIndex(const KeywordIndex &) = delete;
     KeywordIndex &operator=(const KeywordIndex &) = delete;
 
+    struct Found
+    {
+        /** Highest first. */
+        std::vector<std::int64_t> seqs;
+        /** Per seq, the product's JSON text kept for the origin asked; null when none is. */
+        std::vector<std::shared_ptr<const std::string>> texts;
+        /** The number of the snapshot's last change (for keep()). */
+        std::int64_t version = 0;
+    };
+
     /**
      * The seq numbers of the shop's products whose folded name or barcode
      * holds `folded` (case-folded, three or more characters), highest
-     * first, at most limit. c must be in a read transaction, and the
-     * products read in it afterwards.
+     * first, at most limit, and with an origin the texts kept of them for
+     * that origin. c must be in a read transaction, and the products read
+     * in it afterwards.
      */
-    [[nodiscard]] std::optional<std::vector<std::int64_t>>
-    find(Connection &c, const std::string &shopId, std::string_view folded, std::size_t limit);
+    [[nodiscard]] std::optional<Found> find(Connection &c, const std::string &shopId,
+                                            std::string_view folded, std::size_t limit,
+                                            const std::string *origin = nullptr);
+
+    /**
+     * The texts kept of these products (of the shop, read in c's read
+     * transaction) for origin, as find() gives them; nothing when find()
+     * would give nothing.
+     */
+    [[nodiscard]] std::optional<Found> textsOf(Connection &c, const std::string &shopId,
+                                               std::vector<std::int64_t> seqs,
+                                               const std::string &origin);
+
+    /**
+     * Keeps the JSON texts (written for origin) of products read in the
+     * snapshot whose last change is `version` (Found::version); nothing is
+     * kept when the index has moved on since.
+     */
+    void keep(const std::string &shopId, std::int64_t version, const std::string &origin,
+              std::vector<std::pair<std::int64_t, std::string>> texts);
 
     /**
      * Whether the index answers for keyword as the database's trigram index
@@ -70,9 +109,15 @@ private:
     struct Shop;
 
     std::shared_ptr<Shop> shop(const std::string &shopId);
+    // The index brought to c's snapshot; seqsOf then gives the seqs to answer.
+    std::optional<Found>
+    atSnapshot(Connection &c, const std::string &shopId,
+               const std::function<std::vector<std::int64_t>(const Shop &)> &seqsOf,
+               const std::string *origin);
     void trim(const std::string &keep);
 
     std::size_t m_maxProducts;
+    std::size_t m_maxTextBytes;
     std::mutex m_mutex;
     std::map<std::string, std::shared_ptr<Shop>> m_shops;
     std::uint64_t m_clock = 0;

@@ -214,6 +214,24 @@ END;
 )sql";
 }
 
+// The change log above also for every other column: the keyword index keeps
+// the JSON text of products it answered, and a change of price or quantity
+// must end that text as a rename does.
+std::string everyProductChange(const SqlDialect &d)
+{
+    if (d.isPostgres())
+        return {};
+    return R"sql(
+DROP TRIGGER product_changes_update;
+CREATE TRIGGER product_changes_update AFTER UPDATE ON products BEGIN
+    DELETE FROM product_changes WHERE shop_id = old.shop_id AND product_seq = old.seq;
+    INSERT INTO product_changes (shop_id, product_seq) VALUES (old.shop_id, old.seq);
+    DELETE FROM product_changes WHERE shop_id = new.shop_id AND product_seq = new.seq;
+    INSERT INTO product_changes (shop_id, product_seq) VALUES (new.shop_id, new.seq);
+END;
+)sql";
+}
+
 void fillShortKeywordIndex(Connection &c)
 {
     ProductRepository(c).indexAllShortKeywords();
@@ -397,6 +415,7 @@ const std::vector<Migration> &migrations()
         {"online orders and intake keys", onlineOrders},
         {"orders by kind and creation time, payment ids", ordersByPeriod, addPaymentIds},
         {"keyword index change log", keywordChanges},
+        {"every change of a product in the change log", everyProductChange},
     };
     return all;
 }

@@ -1,6 +1,8 @@
 #include "store/productrepository.h"
 
+#include "core/jsonwriter.h"
 #include "core/utf8.h"
+#include "domain/product.h"
 #include "store/columns.h"
 #include "store/dialect.h"
 #include "store/keywordindex.h"
@@ -391,11 +393,18 @@ std::vector<Product> ProductRepository::search(const std::string &shopId,
 }
 
 void ProductRepository::search(const std::string &shopId, const std::string &keyword,
-                               std::int64_t limit, const ProductSink &fn, KeywordIndex *index)
+                               std::int64_t limit, const ProductSink &fn, KeywordIndex *index,
+                               const ProductTextSink *texts)
 {
-    if (index && m_c.dialect() == Dialect::Sqlite && characterCount(keyword) >= 3 &&
-        KeywordIndex::answers(keyword) && searchIndexed(*index, shopId, keyword, limit, fn))
-        return;
+    if (index && m_c.dialect() == Dialect::Sqlite) {
+        const std::size_t characters = characterCount(keyword);
+        if (characters >= 3 && KeywordIndex::answers(keyword) &&
+            searchIndexed(*index, shopId, keyword, limit, fn, texts))
+            return;
+        if (characters > 0 && characters < 3 && texts &&
+            searchShortKept(*index, shopId, keyword, limit, *texts))
+            return;
+    }
     const auto statement = searchSql(shopId, keyword, limit);
     if (!statement)
         return;
@@ -407,38 +416,109 @@ void ProductRepository::search(const std::string &shopId, const std::string &key
 
 bool ProductRepository::searchIndexed(KeywordIndex &index, const std::string &shopId,
                                       const std::string &keyword, std::int64_t limit,
-                                      const ProductSink &fn)
+                                      const ProductSink &fn, const ProductTextSink *texts)
 {
     // The index's answer and the products are read in one snapshot.
     m_c.exec("BEGIN");
     try {
-        const auto seqs =
-            index.find(m_c, shopId, foldedCase(keyword), static_cast<std::size_t>(limit));
-        if (seqs && !seqs->empty()) {
-            std::string list = "[";
-            for (std::int64_t seq : *seqs) {
-                if (list.size() > 1)
-                    list += ',';
-                list += std::to_string(seq);
-            }
-            list += ']';
-            // The list is the outer loop (with the shop's index SQLite would
-            // read every product of the shop), each product found by its seq.
-            static const std::string sql =
-                "SELECT " + columns().selectList("p") +
-                " FROM json_each(?) AS j CROSS JOIN products AS p ON p.seq = j.value "
-                "WHERE p.shop_id = ? ORDER BY p.seq DESC";
-            m_c.eachInPlace(sql, {list, shopId}, [&fn](const Cells &cells) {
-                fn(viewOf(cells));
-                return true;
-            });
+        auto found = index.find(m_c, shopId, foldedCase(keyword), static_cast<std::size_t>(limit),
+                                texts ? &texts->origin : nullptr);
+        if (found && texts) {
+            writeTexts(index, shopId, *found, *texts);
+        } else if (found) {
+            readBySeq(shopId, found->seqs, [&fn](std::int64_t, const ProductView &p) { fn(p); });
         }
         m_c.exec("COMMIT");
-        return seqs.has_value();
+        return found.has_value();
     } catch (...) {
         m_c.rollback();
         throw;
     }
+}
+
+bool ProductRepository::searchShortKept(KeywordIndex &index, const std::string &shopId,
+                                        const std::string &keyword, std::int64_t limit,
+                                        const ProductTextSink &texts)
+{
+    // The short-keyword index gives the products (each seq from the
+    // products' id index alone), the keyword index the texts it kept of
+    // them, in one snapshot.
+    static const std::string sql =
+        "SELECT p.seq FROM product_grams AS g CROSS JOIN products AS p ON p.id = g.product_id "
+        "WHERE g.shop_id = ? AND g.gram = ? ORDER BY g.created_at DESC, g.product_id DESC LIMIT ?";
+    m_c.exec("BEGIN");
+    try {
+        std::vector<std::int64_t> seqs;
+        m_c.eachInPlace(sql, {shopId, foldedCase(keyword), limit}, [&seqs](const Cells &cells) {
+            seqs.push_back(cells.integer(0));
+            return true;
+        });
+        auto found = index.textsOf(m_c, shopId, std::move(seqs), texts.origin);
+        if (found)
+            writeTexts(index, shopId, *found, texts);
+        m_c.exec("COMMIT");
+        return found.has_value();
+    } catch (...) {
+        m_c.rollback();
+        throw;
+    }
+}
+
+void ProductRepository::readBySeq(
+    const std::string &shopId, const std::vector<std::int64_t> &seqs,
+    const std::function<void(std::int64_t seq, const ProductView &)> &fn)
+{
+    if (seqs.empty())
+        return;
+    std::string list = "[";
+    for (std::int64_t seq : seqs) {
+        if (list.size() > 1)
+            list += ',';
+        list += std::to_string(seq);
+    }
+    list += ']';
+    // The list is the outer loop (with the shop's index SQLite would read
+    // every product of the shop), each product found by its seq.
+    static const std::string sql =
+        "SELECT p.seq, " + columns().selectList("p") +
+        " FROM json_each(?) AS j CROSS JOIN products AS p ON p.seq = j.value "
+        "WHERE p.shop_id = ? ORDER BY p.seq DESC";
+    m_c.eachInPlace(sql, {list, shopId}, [&fn](const Cells &cells) {
+        fn(cells.integer(0), viewOf(cells, 1));
+        return true;
+    });
+}
+
+void ProductRepository::writeTexts(KeywordIndex &index, const std::string &shopId,
+                                   const KeywordIndex::Found &found, const ProductTextSink &texts)
+{
+    std::vector<std::int64_t> missing;
+    for (std::size_t i = 0; i < found.seqs.size(); ++i)
+        if (!found.texts[i])
+            missing.push_back(found.seqs[i]);
+    std::vector<std::pair<std::int64_t, std::string>> written;
+    readBySeq(shopId, missing, [&](std::int64_t seq, const ProductView &p) {
+        std::string text;
+        text.reserve(1024);
+        JsonWriter w(text);
+        writeProductJson(w, p, texts.origin);
+        written.emplace_back(seq, std::move(text));
+    });
+    std::sort(written.begin(), written.end(),
+              [](const auto &a, const auto &b) { return a.first < b.first; });
+    for (std::size_t i = 0; i < found.seqs.size(); ++i) {
+        if (found.texts[i]) {
+            texts.write(*found.texts[i]);
+            continue;
+        }
+        auto at = std::lower_bound(
+            written.begin(), written.end(), found.seqs[i],
+            [](const auto &entry, std::int64_t seq) { return entry.first < seq; });
+        if (at != written.end() && at->first == found.seqs[i])
+            texts.write(at->second);
+    }
+    if (!written.empty())
+        index.keep(shopId, found.version, texts.origin, std::move(written));
 }
 
 std::optional<BoundSql> ProductRepository::searchSql(const std::string &shopId,

@@ -2,6 +2,7 @@
 
 #include "domain/product.h"
 #include "store/database.h"
+#include "store/keywordindex.h"
 
 #include <cstdint>
 #include <functional>
@@ -35,9 +36,18 @@ struct BoundSql
 /** Takes the products of a read one at a time, as views of the row's cells. */
 using ProductSink = std::function<void(const ProductView &)>;
 
-/** The products (table products). Every query is scoped to one shop. */
-class KeywordIndex;
+/**
+ * Takes the products of a list as JSON text, each written as
+ * writeProductJson() writes it with this origin (a search through the
+ * in-memory index hands over texts it kept).
+ */
+struct ProductTextSink
+{
+    std::string origin;
+    std::function<void(std::string_view json)> write;
+};
 
+/** The products (table products). Every query is scoped to one shop. */
 class ProductRepository
 {
 public:
@@ -74,10 +84,13 @@ public:
      * search(), each product handed to fn as it is read. With an index
      * (SQLite), a keyword of three or more characters is looked up there
      * and its products read by seq in the same read transaction; the
-     * database's trigram index answers when the index cannot.
+     * database's trigram index answers when the index cannot. With texts
+     * too, the products the index answers go to texts instead of fn, as
+     * the texts the index kept of them or written now (and kept).
      */
     void search(const std::string &shopId, const std::string &keyword, std::int64_t limit,
-                const ProductSink &fn, KeywordIndex *index = nullptr);
+                const ProductSink &fn, KeywordIndex *index = nullptr,
+                const ProductTextSink *texts = nullptr);
     /** Products whose expiry date is on or before untilDate (YYYY-MM-DD), soonest first. */
     [[nodiscard]] std::vector<Product> expiring(const std::string &shopId,
                                                 const std::string &untilDate, std::int64_t limit);
@@ -124,7 +137,20 @@ private:
                                                     const std::string &keyword, std::int64_t limit);
     /** search() through the in-memory index; false when it could not answer. */
     bool searchIndexed(KeywordIndex &index, const std::string &shopId, const std::string &keyword,
-                       std::int64_t limit, const ProductSink &fn);
+                       std::int64_t limit, const ProductSink &fn, const ProductTextSink *texts);
+    /**
+     * A keyword of one or two characters as texts, the ones the index kept
+     * and the others written and kept; false when the index could not answer.
+     */
+    bool searchShortKept(KeywordIndex &index, const std::string &shopId,
+                         const std::string &keyword, std::int64_t limit,
+                         const ProductTextSink &texts);
+    /** The shop's products of these seqs, highest first (in the caller's transaction). */
+    void readBySeq(const std::string &shopId, const std::vector<std::int64_t> &seqs,
+                   const std::function<void(std::int64_t seq, const ProductView &)> &fn);
+    /** found's products to texts in found's order: the index's texts, or written now and kept. */
+    void writeTexts(KeywordIndex &index, const std::string &shopId,
+                    const KeywordIndex::Found &found, const ProductTextSink &texts);
     /** The short-keyword index entries of one product, replacing any it had. */
     void indexShortKeywords(const std::string &shopId, const std::string &id,
                             std::int64_t createdAt, const std::string &name,
