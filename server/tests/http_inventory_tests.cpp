@@ -8,6 +8,7 @@
 #include "services/secrethasher.h"
 #include "store/keywordindex.h"
 #include "store/productrepository.h"
+#include "store/stockrepository.h"
 
 #include <gtest/gtest.h>
 
@@ -827,6 +828,31 @@ TEST_F(HttpInventory, KeywordIndexAnswersOnlyForTheSnapshotItHolds)
     EXPECT_FALSE(found(*older, shop.id).has_value()) << "the index is newer than the snapshot";
     older->exec("COMMIT");
 
+    // Products' texts are kept for the change number they were read at,
+    // and only while the index holds that number.
+    const std::string origin = "http://one.example";
+    auto texts = [&](std::int64_t seq) {
+        newer->exec("BEGIN");
+        auto f = index.textsOf(*newer, shop.id, {seq}, origin);
+        newer->exec("COMMIT");
+        return f ? f->texts.at(0) : nullptr;
+    };
+    const std::int64_t seq = second->front();
+    newer->exec("BEGIN");
+    const std::int64_t atSecond = index.find(*newer, shop.id, "abcd", 50, &origin)->version;
+    newer->exec("COMMIT");
+    index.keep(shop.id, atSecond - 1, origin, {{seq, "{\"older\":true}"}});
+    EXPECT_EQ(texts(seq), nullptr) << "read in an older snapshot";
+    index.keep(shop.id, atSecond, origin, {{seq, "{\"now\":true}"}});
+    ASSERT_NE(texts(seq), nullptr);
+    EXPECT_EQ(*texts(seq), "{\"now\":true}");
+    newer->exec("BEGIN");
+    EXPECT_EQ(index.textsOf(*newer, shop.id, {seq}, "http://two.example")->texts.at(0), nullptr)
+        << "kept for another origin";
+    newer->exec("COMMIT");
+    ASSERT_TRUE(other.update(shop.id, plain, named("abcd four")));
+    EXPECT_EQ(texts(seq), nullptr) << "the product changed since";
+
     older->exec("BEGIN");
     auto rivals = found(*older, rival.id);
     older->exec("COMMIT");
@@ -1091,7 +1117,8 @@ TEST_F(HttpInventory, RepeatedListsShowEveryChangeOnTheNextRequest)
     expectLists(renamed, "after this server renamed a product");
     ASSERT_EQ(api.put("/update/inventory/" + chai, productForm("Chai patti", "120", "3")).status,
               200);
-    EXPECT_EQ(quantityOf(paths[0], chai), 3.0) << "a change of quantity alone";
+    for (const std::string &path : {paths[0], paths[4], std::string("/inventory/me?keyword=chai")})
+        EXPECT_EQ(quantityOf(path, chai), 3.0) << "a change of quantity alone: " << path;
 
     // Through a second pool on the same file, as another server instance writes.
     auto otherDb = server.openSecondDatabase();
@@ -1106,7 +1133,15 @@ TEST_F(HttpInventory, RepeatedListsShowEveryChangeOnTheNextRequest)
     ASSERT_TRUE(other.update(shop.id, haldi, fields("Haldi 100g", 5)).has_value());
     expectLists(expected, "after another instance renamed it back");
     ASSERT_TRUE(other.update(shop.id, haldi, fields("Haldi 100g", 7)).has_value());
-    EXPECT_EQ(quantityOf(paths[2], haldi), 7.0) << "another instance's change of quantity";
+    for (const std::string &path : {paths[2], paths[4]})
+        EXPECT_EQ(quantityOf(path, haldi), 7.0) << "another instance's change of quantity: " << path;
+    {
+        // A sale there: the quantity alone is written.
+        auto lease = otherDb->acquire();
+        StockRepository(*lease).move(shop.id, {{haldi, -2.0}}, server.now());
+    }
+    for (const std::string &path : {paths[0], paths[2], paths[4]})
+        EXPECT_EQ(quantityOf(path, haldi), 5.0) << "another instance's sale: " << path;
     ASSERT_TRUE(other.remove(shop.id, haldi));
     expectLists({{"Chai patti", "Halwa mix"},
                  {"Chai patti", "Halwa mix"},
@@ -1132,6 +1167,9 @@ TEST_F(HttpInventory, RepeatedListsShowEveryChangeOnTheNextRequest)
     ASSERT_EQ(
         api.upload({{"inventoryId", chai, "", ""}, {"image", kPng, "a.png", "image/png"}}).status,
         200);
+    for (const std::string &path : {paths[0], paths[4], std::string("/inventory/me?keyword=chai")})
+        EXPECT_TRUE(api.get(path).body["inventories"][0].contains("image"))
+            << "a picture added: " << path;
     httplib::Client client("127.0.0.1", server.port());
     for (const char *host : {"one.example:8787", "two.example:8787", "one.example:8787"})
         for (const std::string &path : {paths[0], std::string("/inventory/me?keyword=chai")}) {
