@@ -5,6 +5,7 @@
 //   tavlopos-server-bench [--backend sqlite|postgres] [--products 100000]
 //                         [--connections 16] [--requests 100000] [--seconds 10]
 //                         [--rounds 5] [--only TEXT] [--answer-cache on|off]
+//                         [--kept-texts on|off]
 //
 // PostgreSQL needs TAVLOPOS_BENCH_PG_URL (or TAVLOPOS_TEST_PG_URL): the
 // benchmark creates a database of its own there and drops it at the end.
@@ -18,6 +19,7 @@
 #include "services/inventoryservice.h"
 #include "services/secrethasher.h"
 #include "store/opendatabase.h"
+#include "store/stockrepository.h"
 
 #include <httplib.h>
 #include <nlohmann/json.hpp>
@@ -30,6 +32,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <map>
 #include <optional>
 #include <random>
 #include <thread>
@@ -53,6 +56,7 @@ struct Options
     int serveSeconds = 0;    // only serve, for another load generator
     std::string only;        // run only the scenarios whose name holds this (and the no-op)
     bool answerCache = true; // SQLite: lists kept per connection while the file is unchanged
+    bool keptTexts = true;   // SQLite: products' JSON texts kept by the keyword index
 };
 
 // What one or more runs of a scenario measured.
@@ -141,13 +145,14 @@ Sample runScenario(int port, const std::string &token, const Options &o, int req
 const char *const kUsage =
     "usage: tavlopos-server-bench [--backend sqlite|postgres] [--products N] [--connections N]\n"
     "                             [--requests N] [--seconds N] [--rounds N] [--only TEXT]\n"
-    "                             [--serve N] [--answer-cache on|off]\n"
+    "                             [--serve N] [--answer-cache on|off] [--kept-texts on|off]\n"
     "Each scenario runs in --rounds rounds (5), each a slice of the no-op and then one of\n"
     "the scenario; every row is read against the no-op of its own rounds.\n"
     "--only runs the no-op and the scenarios whose name holds TEXT.\n"
     "--serve N seeds, signs in, prints the address and cookie and only serves for N s\n"
     "(for another load generator).\n"
     "--answer-cache off: SQLite connections keep no answers (every list is read anew).\n"
+    "--kept-texts off: the keyword index keeps no products' texts (SQLite; each written anew).\n"
     "PostgreSQL needs TAVLOPOS_BENCH_PG_URL (server/tests/pg-cluster.sh start prints one).\n";
 
 int main(int argc, char **argv)
@@ -168,12 +173,12 @@ int main(int argc, char **argv)
             o.backend = v;
         else if (k == "--only")
             o.only = v;
-        else if (k == "--answer-cache") {
+        else if (k == "--answer-cache" || k == "--kept-texts") {
             if (v != "on" && v != "off") {
-                std::cerr << "--answer-cache is on or off\n" << kUsage;
+                std::cerr << k << " is on or off\n" << kUsage;
                 return 2;
             }
-            o.answerCache = v == "on";
+            (k == "--answer-cache" ? o.answerCache : o.keptTexts) = v == "on";
         } else if (k == "--products" || k == "--connections" || k == "--requests" ||
                    k == "--seconds" || k == "--rounds" || k == "--serve") {
             char *end = nullptr;
@@ -214,6 +219,8 @@ int main(int argc, char **argv)
     settings.hashCost = HashCost::minimum();
     if (!o.answerCache)
         settings.answerCacheEntries = 0;
+    if (!o.keptTexts)
+        settings.keptProductTextBytes = 0;
     const bench::BenchStorage storage =
         bench::prepareStorage(o.backend, "tavlopos_bench_", settings);
     if (storage.failure)
@@ -309,6 +316,19 @@ int main(int argc, char **argv)
                      [](std::mt19937 &) {
                          return "/api/v1/inventory/me?keyword=Butter";
                      }},
+                    // As above while the counter sells: three products every 100 ms
+                    // (a very busy shop), each sale a commit to the database.
+                    {"keyword search, common words, new letter case each time, a sale every 100 ms",
+                     [](std::mt19937 &rng) {
+                         std::string word = kItems[rng() % 50];
+                         for (char &ch : word)
+                             if (rng() % 2)
+                                 ch = static_cast<char>(
+                                     std::isupper(static_cast<unsigned char>(ch))
+                                         ? std::tolower(static_cast<unsigned char>(ch))
+                                         : std::toupper(static_cast<unsigned char>(ch)));
+                         return "/api/v1/inventory/me?keyword=" + word;
+                     }},
                     // The common words, each letter's case drawn anew: the same
                     // products, but nearly never a keyword asked before.
                     {"keyword search, common words, new letter case each time",
@@ -383,10 +403,29 @@ int main(int argc, char **argv)
                 runScenario(port, token, o, std::min(200, o.requests), o.seconds, path,
                             1); // other random choices than the run itself
                 Sample noopSample, sample;
+                const bool selling = name.find("a sale every") != std::string::npos;
                 for (int round = 0; round < o.rounds; ++round) {
                     const auto seed = static_cast<unsigned>(2 + round);
                     noopSample += runScenario(port, token, o, slice, sliceSeconds, noopPath, seed);
+                    std::atomic<bool> done{false};
+                    std::thread seller;
+                    if (selling)
+                        seller = std::thread([&, seed] {
+                            std::mt19937 rng(seed);
+                            while (!done.load()) {
+                                std::map<std::string, double> sold;
+                                for (int i = 0; i < 3; ++i)
+                                    sold[ids[rng() % ids.size()]] -= 1;
+                                db->transaction([&](Connection &c) {
+                                    StockRepository(c).move(shop.id, sold, settings.now());
+                                });
+                                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                            }
+                        });
                     sample += runScenario(port, token, o, slice, sliceSeconds, path, seed);
+                    done = true;
+                    if (seller.joinable())
+                        seller.join();
                 }
                 const Result noop = summary(std::move(noopSample));
                 const Result res = summary(std::move(sample));

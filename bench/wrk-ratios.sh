@@ -4,7 +4,7 @@
 #
 #   bench/wrk-ratios.sh BUILD [--backend sqlite|postgres] [--products N]
 #                       [--connections N] [--seconds N] [--rounds N]
-#                       [--answer-cache on|off]
+#                       [--answer-cache on|off] [--kept-texts on|off]
 #
 # Starts tavlopos-server-bench --serve (seeded shop, server in-process), then
 # per scenario runs, --rounds times, wrk on the no-op and wrk on the
@@ -15,7 +15,7 @@ set -euo pipefail
 
 build=${1:?usage: bench/wrk-ratios.sh BUILD [options]}
 shift
-backend=sqlite products=100000 connections=16 seconds=3 rounds=3 answers=on
+backend=sqlite products=100000 connections=16 seconds=3 rounds=3 answers=on texts=on
 while [ $# -gt 0 ]; do
     case "$1" in
     --backend) backend=$2 ;;
@@ -24,6 +24,7 @@ while [ $# -gt 0 ]; do
     --seconds) seconds=$2 ;;
     --rounds) rounds=$2 ;;
     --answer-cache) answers=$2 ;;
+    --kept-texts) texts=$2 ;;
     *)
         echo "unknown option $1" >&2
         exit 2
@@ -49,7 +50,8 @@ serve=$(((${#scenarios[@]} + 1) * rounds * (2 * seconds + 2) + 30))
 
 log=$(mktemp)
 "$build/bin/tavlopos-server-bench" --backend "$backend" --products "$products" \
-    --connections "$connections" --serve "$serve" --answer-cache "$answers" > "$log" 2>&1 &
+    --connections "$connections" --serve "$serve" --answer-cache "$answers" \
+    --kept-texts "$texts" > "$log" 2>&1 &
 server=$!
 trap 'kill $server 2> /dev/null || true; wait $server 2> /dev/null || true; rm -f "$log"' EXIT
 until grep -q '^serving' "$log"; do

@@ -7,10 +7,14 @@
 #include "store/shoprepository.h"
 #include "store/stockrepository.h"
 
+#include <algorithm>
+
 namespace tavlo {
 
 InventoryService::InventoryService(Database &db, const Settings &settings)
-    : m_db(db), m_settings(settings)
+    : m_db(db), m_settings(settings),
+      m_keywords(KeywordIndex::kDefaultMaxProducts,
+                 static_cast<std::size_t>(std::max<std::int64_t>(0, settings.keptProductTextBytes)))
 {}
 
 void InventoryService::remember(const std::string &shopId, std::int64_t position,

@@ -46,9 +46,13 @@ class KeywordIndex
 public:
     /**
      * maxProducts: the products held over all shops (100,000 take about 45 MB);
-     * the least recently searched shops go first.
+     * the least recently searched shops go first. maxTextBytesPerShop: the
+     * products' JSON texts kept per shop (0: none); when full, they are
+     * dropped and kept anew.
      */
-    explicit KeywordIndex(std::size_t maxProducts = 250000,
+    static constexpr std::size_t kDefaultMaxProducts = 250000;
+
+    explicit KeywordIndex(std::size_t maxProducts = kDefaultMaxProducts,
                           std::size_t maxTextBytesPerShop = 16 * 1024 * 1024);
     ~KeywordIndex();
     KeywordIndex(const KeywordIndex &) = delete;
