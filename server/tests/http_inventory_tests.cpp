@@ -866,6 +866,60 @@ TEST_F(HttpInventory, KeywordIndexAnswersOnlyForTheSnapshotItHolds)
     EXPECT_EQ(*again, *second) << "read again in full";
 }
 
+// The products' texts the index keeps stay within their bound, all shops
+// together: a shop that would go beyond it starts again with what it is asked
+// now, and a shop given up frees what it held.
+TEST_F(HttpInventory, KeptProductTextsStayWithinTheirBound)
+{
+    if (testRun().backend != Backend::Sqlite)
+        GTEST_SKIP() << "the in-memory index serves SQLite";
+    std::vector<ProductFields> products;
+    for (int i = 0; i < 30; ++i)
+        products.push_back(named("abcd " + std::to_string(i)));
+    server.addProducts(shop.id, products);
+    Shop rival = server.addShop("rival@shop.example", "rival-pass", "Rival");
+    server.addProducts(rival.id, products);
+    constexpr std::size_t kBound = 2000;
+    KeywordIndex index(100, kBound);
+    auto lease = server.db().acquire();
+    const std::string origin = "http://one.example";
+    auto keepAll = [&](const std::string &shopId) {
+        lease->exec("BEGIN");
+        const auto found = index.find(*lease, shopId, "abcd", 50, &origin);
+        lease->exec("COMMIT");
+        std::vector<std::pair<std::int64_t, std::string>> texts;
+        for (std::int64_t seq : found->seqs)
+            texts.emplace_back(seq, std::string(300, 'x'));
+        index.keep(shopId, found->version, origin, std::move(texts));
+    };
+    auto held = [&](const std::string &shopId) {
+        lease->exec("BEGIN");
+        const auto found = index.find(*lease, shopId, "abcd", 50, &origin);
+        lease->exec("COMMIT");
+        return std::count_if(found->texts.begin(), found->texts.end(),
+                             [](const auto &t) { return t != nullptr; });
+    };
+    keepAll(shop.id);
+    EXPECT_LE(index.textBytes(), kBound);
+    EXPECT_EQ(held(shop.id), 6) << "the last texts asked for, after starting again";
+    keepAll(rival.id);
+    EXPECT_LE(index.textBytes(), kBound);
+    EXPECT_EQ(held(shop.id), 6) << "the other shop's texts fill the bound";
+    EXPECT_EQ(held(rival.id), 0);
+
+    // The first shop given up for the rival's products: its texts go with it.
+    KeywordIndex small(30, kBound);
+    lease->exec("BEGIN");
+    auto found = small.find(*lease, shop.id, "abcd", 50, &origin);
+    lease->exec("COMMIT");
+    small.keep(shop.id, found->version, origin, {{found->seqs[0], std::string(500, 'x')}});
+    EXPECT_EQ(small.textBytes(), 500u);
+    lease->exec("BEGIN");
+    (void)small.find(*lease, rival.id, "abcd", 50, &origin);
+    lease->exec("COMMIT");
+    EXPECT_EQ(small.textBytes(), 0u);
+}
+
 // Text that is not UTF-8, or holds a NUL, reached the database and the
 // answer and came back as 500.
 TEST_F(HttpInventory, TextThatIsNotUtf8Is400)

@@ -39,7 +39,7 @@ struct Settings
     int databaseConnections = 0; // PostgreSQL connections at most; 0: see postgresConnections()
     /** SQLite: answers each connection keeps while the file is unchanged (store/answercache.h); 0: none. */
     int answerCacheEntries = 8;
-    /** SQLite: JSON text of products the keyword index keeps per shop (bytes); 0: none. */
+    /** SQLite: JSON text of products the keyword index keeps, all shops (bytes); 0: none. */
     std::int64_t keptProductTextBytes = 16 * 1024 * 1024;
     /** Reverse proxies in front of the server: their connections are not capped, and the
      * client's address is the last one they add to X-Forwarded-For. */

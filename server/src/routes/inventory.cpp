@@ -162,7 +162,8 @@ void inventoryRoutes(Router &router)
             std::int64_t limit = queryNumber(c.req, "limit", kDefaultPageSize, 1, kMaxPageSize);
             if (page == 1 && inventory->keepsAnswers()) {
                 sendKeptList(c, 'p', limit, {}, [&](Connection &db, const Shop &shop, auto &list) {
-                    inventory->firstPage(db, shop.id, limit, list.sink());
+                    const ProductTextSink texts = list.textSink();
+                    inventory->firstPage(db, shop.id, limit, list.sink(), &texts);
                     list.endList().key("page").integer(page).key("limit").integer(limit);
                 });
                 return;

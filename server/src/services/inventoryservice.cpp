@@ -126,10 +126,15 @@ void InventoryService::search(Connection &c, const std::string &shopId, const st
 }
 
 void InventoryService::firstPage(Connection &c, const std::string &shopId, std::int64_t limit,
-                                 const ProductSink &fn)
+                                 const ProductSink &fn, const ProductTextSink *texts)
 {
     ProductRepository::PageRead read;
-    ProductRepository(c).newest(shopId, limit, read, fn);
+    ProductRepository products(c);
+    if (!texts || !m_keywords.keepsTexts() || c.dialect() != Dialect::Sqlite ||
+        !products.newestKept(m_keywords, shopId, limit, read, *texts)) {
+        read = {};
+        products.newest(shopId, limit, read, fn);
+    }
     rememberFirstPage(shopId, limit, read);
 }
 

@@ -62,10 +62,11 @@ public:
     /**
      * The first page (page(0, limit)), each product handed to fn as it is
      * read, on a connection the caller holds; remembers where the next page
-     * starts.
+     * starts. With texts (SQLite), the products go there as JSON text, from
+     * what the keyword index kept.
      */
     void firstPage(Connection &c, const std::string &shopId, std::int64_t limit,
-                   const ProductSink &fn);
+                   const ProductSink &fn, const ProductTextSink *texts = nullptr);
     [[nodiscard]] std::optional<Product> find(const std::string &shopId, const std::string &id);
     /** Every product of the shop, newest first, one at a time; fn returns false to stop. */
     void forEach(const std::string &shopId, const std::function<bool(const Product &)> &fn);

@@ -116,6 +116,22 @@ struct KeywordIndex::Shop
     std::int64_t jsonVersion = -1; // the change number the kept texts are of
     std::unordered_map<std::int64_t, Json> json;
     std::size_t jsonBytes = 0;
+    /** The bytes the texts of every shop of the index take. */
+    std::atomic<std::size_t> *allJsonBytes = nullptr;
+
+    ~Shop()
+    {
+        if (allJsonBytes)
+            *allJsonBytes -= jsonBytes;
+    }
+
+    void putJson(std::int64_t seq, std::string origin, std::string text)
+    {
+        dropJson(seq);
+        jsonBytes += text.size();
+        *allJsonBytes += text.size();
+        json[seq] = Json{std::move(origin), std::make_shared<const std::string>(std::move(text))};
+    }
 
     void dropJson(std::int64_t seq)
     {
@@ -123,14 +139,21 @@ struct KeywordIndex::Shop
         if (it == json.end())
             return;
         jsonBytes -= it->second.text->size();
+        *allJsonBytes -= it->second.text->size();
         json.erase(it);
+    }
+
+    void dropAllJson()
+    {
+        json.clear();
+        *allJsonBytes -= jsonBytes;
+        jsonBytes = 0;
     }
 
     void clearJson(std::int64_t version)
     {
         std::lock_guard lock(jsonMutex);
-        json.clear();
-        jsonBytes = 0;
+        dropAllJson();
         jsonVersion = version;
     }
 
@@ -211,10 +234,8 @@ struct KeywordIndex::Shop
                     return true;
                 });
             std::lock_guard lock(jsonMutex);
-            if (jsonVersion != version) {
-                json.clear();
-                jsonBytes = 0;
-            }
+            if (jsonVersion != version)
+                dropAllJson();
             for (std::int64_t seq : changed)
                 dropJson(seq);
             jsonVersion = latest;
@@ -290,8 +311,8 @@ struct KeywordIndex::Shop
     }
 };
 
-KeywordIndex::KeywordIndex(std::size_t maxProducts, std::size_t maxTextBytesPerShop)
-    : m_maxProducts(maxProducts), m_maxTextBytes(maxTextBytesPerShop)
+KeywordIndex::KeywordIndex(std::size_t maxProducts, std::size_t maxTextBytes)
+    : m_maxProducts(maxProducts), m_maxTextBytes(maxTextBytes)
 {}
 
 KeywordIndex::~KeywordIndex() = default;
@@ -300,8 +321,10 @@ std::shared_ptr<KeywordIndex::Shop> KeywordIndex::shop(const std::string &shopId
 {
     std::lock_guard lock(m_mutex);
     auto &slot = m_shops[shopId];
-    if (!slot)
+    if (!slot) {
         slot = std::make_shared<Shop>();
+        slot->allJsonBytes = &m_textBytes;
+    }
     slot->lastUse = ++m_clock;
     return slot;
 }
@@ -438,16 +461,17 @@ void KeywordIndex::keep(const std::string &shopId, std::int64_t version, const s
     if (s->jsonVersion != version)
         return; // brought further since: some of these may have changed
     for (auto &[seq, text] : texts) {
-        if (text.size() > m_maxTextBytes)
-            continue;
-        s->dropJson(seq);
-        if (s->jsonBytes + text.size() > m_maxTextBytes) {
-            s->json.clear(); // full: start again with what is asked now
-            s->jsonBytes = 0;
-        }
-        s->jsonBytes += text.size();
-        s->json[seq] = Shop::Json{origin, std::make_shared<const std::string>(std::move(text))};
+        if (m_textBytes + text.size() > m_maxTextBytes)
+            s->dropAllJson(); // full: this shop starts again with what is asked now
+        if (m_textBytes + text.size() > m_maxTextBytes)
+            return; // other shops' texts fill it
+        s->putJson(seq, origin, std::move(text));
     }
+}
+
+std::size_t KeywordIndex::textBytes() const
+{
+    return m_textBytes;
 }
 
 } // namespace tavlo

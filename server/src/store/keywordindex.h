@@ -46,14 +46,14 @@ class KeywordIndex
 public:
     /**
      * maxProducts: the products held over all shops (100,000 take about 45 MB);
-     * the least recently searched shops go first. maxTextBytesPerShop: the
-     * products' JSON texts kept per shop (0: none); when full, they are
-     * dropped and kept anew.
+     * the least recently searched shops go first. maxTextBytes: the
+     * products' JSON texts kept, all shops together (0: none); when full,
+     * the shop that would go beyond drops its texts and keeps them anew.
      */
     static constexpr std::size_t kDefaultMaxProducts = 250000;
 
     explicit KeywordIndex(std::size_t maxProducts = kDefaultMaxProducts,
-                          std::size_t maxTextBytesPerShop = 16 * 1024 * 1024);
+                          std::size_t maxTextBytes = 16 * 1024 * 1024);
     ~KeywordIndex();
     KeywordIndex(const KeywordIndex &) = delete;
     KeywordIndex &operator=(const KeywordIndex &) = delete;
@@ -108,6 +108,10 @@ public:
 
     /** Products held now, over all shops. */
     [[nodiscard]] std::size_t size();
+    /** Whether it keeps products' texts at all. */
+    [[nodiscard]] bool keepsTexts() const { return m_maxTextBytes > 0; }
+    /** The bytes of the products' JSON texts kept now, over all shops. */
+    [[nodiscard]] std::size_t textBytes() const;
 
 private:
     struct Shop;
@@ -122,6 +126,7 @@ private:
 
     std::size_t m_maxProducts;
     std::size_t m_maxTextBytes;
+    std::atomic<std::size_t> m_textBytes{0};
     std::mutex m_mutex;
     std::map<std::string, std::shared_ptr<Shop>> m_shops;
     std::uint64_t m_clock = 0;

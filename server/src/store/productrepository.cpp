@@ -314,6 +314,36 @@ void ProductRepository::newest(const std::string &shopId, std::int64_t limit, Pa
                       });
 }
 
+bool ProductRepository::newestKept(KeywordIndex &index, const std::string &shopId,
+                                   std::int64_t limit, PageRead &read, const ProductTextSink &texts)
+{
+    // The page's seqs from the page index alone, then the texts the keyword
+    // index kept of them (the others written and kept), in one snapshot.
+    static const std::string sql = std::string("SELECT ") + kVersion +
+                                   ", seq, created_at, id FROM products WHERE shop_id = ?" +
+                                   kNewestFirst + " LIMIT ";
+    m_c.exec("BEGIN");
+    try {
+        std::vector<std::int64_t> seqs;
+        m_c.eachInPlace(sql + std::to_string(limit), {shopId, shopId}, [&](const Cells &cells) {
+            read.inventoryVersion = cells.integer(0);
+            seqs.push_back(cells.integer(1));
+            ++read.count;
+            read.last.createdAt = cells.integer(2);
+            read.last.id.assign(cells.text(3));
+            return true;
+        });
+        auto found = index.textsOf(m_c, shopId, std::move(seqs), texts.origin);
+        if (found)
+            writeTexts(index, shopId, *found, texts);
+        m_c.exec("COMMIT");
+        return found.has_value();
+    } catch (...) {
+        m_c.rollback();
+        throw;
+    }
+}
+
 ProductView ProductRepository::viewOf(const Cells &cells, std::size_t first)
 {
     const auto &at = viewPlaces();
@@ -397,6 +427,8 @@ void ProductRepository::search(const std::string &shopId, const std::string &key
                                const ProductTextSink *texts)
 {
     if (index && m_c.dialect() == Dialect::Sqlite) {
+        if (!index->keepsTexts())
+            texts = nullptr;
         const std::size_t characters = characterCount(keyword);
         if (characters >= 3 && KeywordIndex::answers(keyword) &&
             searchIndexed(*index, shopId, keyword, limit, fn, texts))

@@ -71,6 +71,13 @@ public:
     /** newest(), each product handed to fn as it is read, counted into `read`. */
     void newest(const std::string &shopId, std::int64_t limit, PageRead &read,
                 const ProductSink &fn);
+    /**
+     * newest() as texts (SQLite): the ones the keyword index kept and the
+     * others written and kept; false when the index could not answer (then
+     * nothing went to texts, and `read` is to be made anew).
+     */
+    bool newestKept(KeywordIndex &index, const std::string &shopId, std::int64_t limit,
+                    PageRead &read, const ProductTextSink &texts);
     /** The products after key: a range of the index, however deep. */
     [[nodiscard]] ProductPage after(const std::string &shopId, const ProductKey &key,
                                     std::int64_t limit);
