@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <map>
 #include <random>
@@ -866,6 +867,64 @@ TEST_F(HttpInventory, KeywordIndexAnswersOnlyForTheSnapshotItHolds)
     EXPECT_EQ(*again, *second) << "read again in full";
 }
 
+// Terminals searching and paging while another instance records sales: no
+// answer shows a product's quantity older than a sale committed before the
+// request was sent, whatever the kept lists and texts hold (the texts are
+// kept and dropped by threads racing each other).
+TEST_F(HttpInventory, ListsDuringSalesNeverShowAQuantityOlderThanTheLastSale)
+{
+    std::vector<std::string> ids;
+    for (const char *name : {"Race tea", "Race rice", "Race dal"})
+        ids.push_back(api.createProduct(productForm(name, "10", "0")));
+    auto otherDb = server.openSecondDatabase();
+    std::atomic<int> sold{0}, answered{0};
+    std::atomic<bool> done{false};
+    std::thread seller([&] {
+        // At least 150 sales, and on until the terminals have had 600 answers.
+        for (int i = 1; i <= 5000 && (i <= 150 || answered < 600); ++i) {
+            otherDb->transaction([&](Connection &c) {
+                StockRepository(c).move(shop.id, {{ids[0], 1.0}}, server.now());
+            });
+            sold = i;
+        }
+        done = true;
+    });
+    const std::vector<std::string> paths = {
+        "/inventory/me?keyword=race", "/inventory/me?keyword=ra", "/inventory/me?page=1&limit=20",
+        "/inventory/me?keyword=RACE"};
+    std::atomic<int> stale{0};
+    std::vector<std::thread> terminals;
+    for (int t = 0; t < 4; ++t)
+        terminals.emplace_back([&, t] {
+            Api terminal(server.port());
+            terminal.token = api.token;
+            for (std::size_t i = static_cast<std::size_t>(t); !done; ++i) {
+                const int before = sold;
+                const Reply r = terminal.get(paths[i % paths.size()]);
+                if (r.status != 200)
+                    continue;
+                for (const json &p : r.body["inventories"])
+                    if (p["_id"] == ids[0] && p["quantity"].get<double>() < before)
+                        ++stale;
+                ++answered;
+            }
+        });
+    seller.join();
+    for (auto &t : terminals)
+        t.join();
+    EXPECT_EQ(stale, 0) << "of " << answered << " answers";
+    EXPECT_GT(answered, 0);
+    for (const std::string &path : paths) {
+        const Reply r = api.get(path);
+        ASSERT_EQ(r.status, 200);
+        for (const json &p : r.body["inventories"]) {
+            if (p["_id"] == ids[0]) {
+                EXPECT_EQ(p["quantity"].get<double>(), sold.load()) << path;
+            }
+        }
+    }
+}
+
 // The products' texts the index keeps stay within their bound, all shops
 // together: a shop that would go beyond it starts again with what it is asked
 // now, and a shop given up frees what it held.
@@ -1188,7 +1247,8 @@ TEST_F(HttpInventory, RepeatedListsShowEveryChangeOnTheNextRequest)
     expectLists(expected, "after another instance renamed it back");
     ASSERT_TRUE(other.update(shop.id, haldi, fields("Haldi 100g", 7)).has_value());
     for (const std::string &path : {paths[2], paths[4]})
-        EXPECT_EQ(quantityOf(path, haldi), 7.0) << "another instance's change of quantity: " << path;
+        EXPECT_EQ(quantityOf(path, haldi), 7.0)
+            << "another instance's change of quantity: " << path;
     {
         // A sale there: the quantity alone is written.
         auto lease = otherDb->acquire();

@@ -58,7 +58,9 @@ public:
     /** Products already written as JSON text for this answer's origin. */
     ProductTextSink textSink()
     {
-        return {m_origin, [this](std::string_view json) { m_w.raw(json); }};
+        return {m_origin, [this](std::string_view json) {
+                    m_w.raw(json);
+                }};
     }
     JsonWriter &endList() { return m_w.endArray(); }
     JsonWriter &writer() { return m_w; }
@@ -149,13 +151,12 @@ void inventoryRoutes(Router &router)
             if (!keyword.empty()) {
                 std::int64_t limit =
                     queryNumber(c.req, "limit", kDefaultSearchLimit, 1, kMaxPageSize);
-                sendKeptList(c, 'k', limit, keyword,
-                             [&](Connection &db, const Shop &shop, auto &list) {
-                                 const ProductTextSink texts = list.textSink();
-                                 inventory->search(db, shop.id, keyword, limit, list.sink(),
-                                                   &texts);
-                                 list.endList().key("keyword").text(keyword);
-                             });
+                sendKeptList(
+                    c, 'k', limit, keyword, [&](Connection &db, const Shop &shop, auto &list) {
+                        const ProductTextSink texts = list.textSink();
+                        inventory->search(db, shop.id, keyword, limit, list.sink(), &texts);
+                        list.endList().key("keyword").text(keyword);
+                    });
                 return;
             }
             std::int64_t page = queryNumber(c.req, "page", 1, 1, 1000000);

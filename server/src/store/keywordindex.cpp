@@ -245,9 +245,8 @@ struct KeywordIndex::Shop
     }
 
     // The kept texts of seqs for origin (null where there is none), when they are of `latest`.
-    std::vector<std::shared_ptr<const std::string>> jsonOf(const Seqs &seqs,
-                                                           const std::string &origin,
-                                                           std::int64_t latest)
+    std::vector<std::shared_ptr<const std::string>>
+    jsonOf(const Seqs &seqs, const std::string &origin, std::int64_t latest)
     {
         std::vector<std::shared_ptr<const std::string>> out(seqs.size());
         std::lock_guard lock(jsonMutex);
@@ -460,7 +459,10 @@ void KeywordIndex::keep(const std::string &shopId, std::int64_t version, const s
     std::lock_guard lock(s->jsonMutex);
     if (s->jsonVersion != version)
         return; // brought further since: some of these may have changed
+    // The bound is checked and counted apart from the other shops' keep()s:
+    // two at once may pass it by a text each.
     for (auto &[seq, text] : texts) {
+        s->dropJson(seq);
         if (m_textBytes + text.size() > m_maxTextBytes)
             s->dropAllJson(); // full: this shop starts again with what is asked now
         if (m_textBytes + text.size() > m_maxTextBytes)

@@ -24,7 +24,7 @@ namespace tavlo {
  * shortest, and checks each candidate's folded texts for the whole keyword:
  * the answer is exactly the products whose name or barcode holds it.
  *
- * Coherence: every insertion, deletion, rename or barcode change of a
+ * Coherence: every insertion, deletion and change (of any column) of a
  * product leaves a row in product_changes (triggers, whichever process
  * writes), numbered in commit order. A shop's index remembers the number of
  * the last change it holds; find() reads the shop's last number in the
@@ -35,11 +35,9 @@ namespace tavlo {
  * index instead of waiting.
  *
  * The index also keeps the JSON text of products it answered (keep()),
- * under the change number they were read at. Every change to a product row
- * (any column, whichever process writes) leaves its row in product_changes,
- * so bringing the index up to date drops exactly the texts of the products
- * changed since, and a kept text is the product as the caller's snapshot
- * holds it.
+ * under the change number they were read at; bringing the index up to date
+ * drops exactly the texts of the products changed since, so a kept text is
+ * the product as the caller's snapshot holds it.
  */
 class KeywordIndex
 {

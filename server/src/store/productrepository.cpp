@@ -543,9 +543,9 @@ void ProductRepository::writeTexts(KeywordIndex &index, const std::string &shopI
             texts.write(*found.texts[i]);
             continue;
         }
-        auto at = std::lower_bound(
-            written.begin(), written.end(), found.seqs[i],
-            [](const auto &entry, std::int64_t seq) { return entry.first < seq; });
+        auto at =
+            std::lower_bound(written.begin(), written.end(), found.seqs[i],
+                             [](const auto &entry, std::int64_t seq) { return entry.first < seq; });
         if (at != written.end() && at->first == found.seqs[i])
             texts.write(at->second);
     }

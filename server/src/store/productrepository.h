@@ -149,9 +149,8 @@ private:
      * A keyword of one or two characters as texts, the ones the index kept
      * and the others written and kept; false when the index could not answer.
      */
-    bool searchShortKept(KeywordIndex &index, const std::string &shopId,
-                         const std::string &keyword, std::int64_t limit,
-                         const ProductTextSink &texts);
+    bool searchShortKept(KeywordIndex &index, const std::string &shopId, const std::string &keyword,
+                         std::int64_t limit, const ProductTextSink &texts);
     /** The shop's products of these seqs, highest first (in the caller's transaction). */
     void readBySeq(const std::string &shopId, const std::vector<std::int64_t> &seqs,
                    const std::function<void(std::int64_t seq, const ProductView &)> &fn);
