@@ -273,6 +273,16 @@ int main(int argc, char **argv)
                 ids.push_back("000000000000000000000000");
             const int pages = std::max(1, o.products / 20);
             const int laterPage = std::max(1, pages / 2);
+            // One of the common words, each letter's case drawn anew.
+            auto newLetterCase = [](std::mt19937 &rng) {
+                std::string word = kItems[rng() % 50];
+                for (char &ch : word)
+                    if (rng() % 2)
+                        ch = static_cast<char>(std::isupper(static_cast<unsigned char>(ch))
+                                                   ? std::tolower(static_cast<unsigned char>(ch))
+                                                   : std::toupper(static_cast<unsigned char>(ch)));
+                return "/api/v1/inventory/me?keyword=" + word;
+            };
             std::vector<std::pair<std::string, std::function<std::string(std::mt19937 &)>>>
                 scenarios = {
                     // The HTTP stack's own cost: the same server and connections,
@@ -319,29 +329,10 @@ int main(int argc, char **argv)
                     // As above while the counter sells: three products every 100 ms
                     // (a very busy shop), each sale a commit to the database.
                     {"keyword search, common words, new letter case each time, a sale every 100 ms",
-                     [](std::mt19937 &rng) {
-                         std::string word = kItems[rng() % 50];
-                         for (char &ch : word)
-                             if (rng() % 2)
-                                 ch = static_cast<char>(
-                                     std::isupper(static_cast<unsigned char>(ch))
-                                         ? std::tolower(static_cast<unsigned char>(ch))
-                                         : std::toupper(static_cast<unsigned char>(ch)));
-                         return "/api/v1/inventory/me?keyword=" + word;
-                     }},
+                     newLetterCase},
                     // The common words, each letter's case drawn anew: the same
                     // products, but nearly never a keyword asked before.
-                    {"keyword search, common words, new letter case each time",
-                     [](std::mt19937 &rng) {
-                         std::string word = kItems[rng() % 50];
-                         for (char &ch : word)
-                             if (rng() % 2)
-                                 ch = static_cast<char>(
-                                     std::isupper(static_cast<unsigned char>(ch))
-                                         ? std::tolower(static_cast<unsigned char>(ch))
-                                         : std::toupper(static_cast<unsigned char>(ch)));
-                         return "/api/v1/inventory/me?keyword=" + word;
-                     }},
+                    {"keyword search, common words, new letter case each time", newLetterCase},
                     {"keyword search, rare word",
                      [](std::mt19937 &) {
                          return "/api/v1/inventory/me?keyword=kesar";

@@ -179,6 +179,16 @@ CREATE INDEX product_grams_product ON product_grams(product_id);
 )sql";
 }
 
+// What the update trigger of the keyword index's change log does: the
+// product's row under its old and its new shop and seq, renumbered.
+constexpr const char *kProductChangedBody =
+    R"sql(    DELETE FROM product_changes WHERE shop_id = old.shop_id AND product_seq = old.seq;
+    INSERT INTO product_changes (shop_id, product_seq) VALUES (old.shop_id, old.seq);
+    DELETE FROM product_changes WHERE shop_id = new.shop_id AND product_seq = new.seq;
+    INSERT INTO product_changes (shop_id, product_seq) VALUES (new.shop_id, new.seq);
+END;
+)sql";
+
 // The in-memory keyword index's change log (SQLite; PostgreSQL searches with
 // its own trigram indexes): one row per product, renumbered by every
 // insertion, deletion, rename or barcode change, whoever writes. The numbers
@@ -189,7 +199,7 @@ std::string keywordChanges(const SqlDialect &d)
 {
     if (d.isPostgres())
         return {};
-    return R"sql(
+    return std::string(R"sql(
 CREATE TABLE product_changes (
     id INTEGER PRIMARY KEY AUTOINCREMENT,
     shop_id TEXT NOT NULL,
@@ -206,12 +216,7 @@ CREATE TRIGGER product_changes_delete AFTER DELETE ON products BEGIN
     INSERT INTO product_changes (shop_id, product_seq) VALUES (old.shop_id, old.seq);
 END;
 CREATE TRIGGER product_changes_update AFTER UPDATE OF name, barcode, shop_id, seq ON products BEGIN
-    DELETE FROM product_changes WHERE shop_id = old.shop_id AND product_seq = old.seq;
-    INSERT INTO product_changes (shop_id, product_seq) VALUES (old.shop_id, old.seq);
-    DELETE FROM product_changes WHERE shop_id = new.shop_id AND product_seq = new.seq;
-    INSERT INTO product_changes (shop_id, product_seq) VALUES (new.shop_id, new.seq);
-END;
-)sql";
+)sql") + kProductChangedBody;
 }
 
 // The change log above also for every other column: the keyword index keeps
@@ -221,15 +226,10 @@ std::string everyProductChange(const SqlDialect &d)
 {
     if (d.isPostgres())
         return {};
-    return R"sql(
+    return std::string(R"sql(
 DROP TRIGGER product_changes_update;
 CREATE TRIGGER product_changes_update AFTER UPDATE ON products BEGIN
-    DELETE FROM product_changes WHERE shop_id = old.shop_id AND product_seq = old.seq;
-    INSERT INTO product_changes (shop_id, product_seq) VALUES (old.shop_id, old.seq);
-    DELETE FROM product_changes WHERE shop_id = new.shop_id AND product_seq = new.seq;
-    INSERT INTO product_changes (shop_id, product_seq) VALUES (new.shop_id, new.seq);
-END;
-)sql";
+)sql") + kProductChangedBody;
 }
 
 void fillShortKeywordIndex(Connection &c)

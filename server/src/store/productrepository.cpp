@@ -322,9 +322,7 @@ bool ProductRepository::newestKept(KeywordIndex &index, const std::string &shopI
     static const std::string sql = std::string("SELECT ") + kVersion +
                                    ", seq, created_at, id FROM products WHERE shop_id = ?" +
                                    kNewestFirst + " LIMIT ";
-    m_c.exec("BEGIN");
-    try {
-        std::vector<std::int64_t> seqs;
+    return keptTexts(index, shopId, texts, [&](std::vector<std::int64_t> &seqs) {
         m_c.eachInPlace(sql + std::to_string(limit), {shopId, shopId}, [&](const Cells &cells) {
             read.inventoryVersion = cells.integer(0);
             seqs.push_back(cells.integer(1));
@@ -333,15 +331,7 @@ bool ProductRepository::newestKept(KeywordIndex &index, const std::string &shopI
             read.last.id.assign(cells.text(3));
             return true;
         });
-        auto found = index.textsOf(m_c, shopId, std::move(seqs), texts.origin);
-        if (found)
-            writeTexts(index, shopId, *found, texts);
-        m_c.exec("COMMIT");
-        return found.has_value();
-    } catch (...) {
-        m_c.rollback();
-        throw;
-    }
+    });
 }
 
 ProductView ProductRepository::viewOf(const Cells &cells, std::size_t first)
@@ -478,13 +468,22 @@ bool ProductRepository::searchShortKept(KeywordIndex &index, const std::string &
     static const std::string sql =
         "SELECT p.seq FROM product_grams AS g CROSS JOIN products AS p ON p.id = g.product_id "
         "WHERE g.shop_id = ? AND g.gram = ? ORDER BY g.created_at DESC, g.product_id DESC LIMIT ?";
-    m_c.exec("BEGIN");
-    try {
-        std::vector<std::int64_t> seqs;
+    return keptTexts(index, shopId, texts, [&](std::vector<std::int64_t> &seqs) {
         m_c.eachInPlace(sql, {shopId, foldedCase(keyword), limit}, [&seqs](const Cells &cells) {
             seqs.push_back(cells.integer(0));
             return true;
         });
+    });
+}
+
+bool ProductRepository::keptTexts(KeywordIndex &index, const std::string &shopId,
+                                  const ProductTextSink &texts,
+                                  const std::function<void(std::vector<std::int64_t> &)> &readSeqs)
+{
+    m_c.exec("BEGIN");
+    try {
+        std::vector<std::int64_t> seqs;
+        readSeqs(seqs);
         auto found = index.textsOf(m_c, shopId, std::move(seqs), texts.origin);
         if (found)
             writeTexts(index, shopId, *found, texts);

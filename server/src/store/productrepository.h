@@ -151,6 +151,12 @@ private:
      */
     bool searchShortKept(KeywordIndex &index, const std::string &shopId, const std::string &keyword,
                          std::int64_t limit, const ProductTextSink &texts);
+    /**
+     * In one read transaction: the seqs readSeqs() reads, in its order, to
+     * texts (writeTexts()); false when the index could not answer.
+     */
+    bool keptTexts(KeywordIndex &index, const std::string &shopId, const ProductTextSink &texts,
+                   const std::function<void(std::vector<std::int64_t> &)> &readSeqs);
     /** The shop's products of these seqs, highest first (in the caller's transaction). */
     void readBySeq(const std::string &shopId, const std::vector<std::int64_t> &seqs,
                    const std::function<void(std::int64_t seq, const ProductView &)> &fn);
