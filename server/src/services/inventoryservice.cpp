@@ -122,7 +122,7 @@ void InventoryService::search(Connection &c, const std::string &shopId, const st
                               std::int64_t limit, const ProductSink &fn,
                               const ProductTextSink *texts)
 {
-    ProductRepository(c).search(shopId, keyword, limit, fn, &m_keywords, texts);
+    ProductRepository(c).search(shopId, keyword, limit, fn, &m_keywords, keptTexts(texts));
 }
 
 void InventoryService::firstPage(Connection &c, const std::string &shopId, std::int64_t limit,
@@ -130,8 +130,9 @@ void InventoryService::firstPage(Connection &c, const std::string &shopId, std::
 {
     ProductRepository::PageRead read;
     ProductRepository products(c);
-    if (!texts || !m_keywords.keepsTexts() || c.dialect() != Dialect::Sqlite ||
-        !products.newestKept(m_keywords, shopId, limit, read, *texts)) {
+    const ProductTextSink *kept = keptTexts(texts);
+    if (!kept || c.dialect() != Dialect::Sqlite ||
+        !products.newestKept(m_keywords, shopId, limit, read, *kept)) {
         read = {};
         products.newest(shopId, limit, read, fn);
     }

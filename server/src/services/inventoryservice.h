@@ -131,6 +131,12 @@ private:
     std::map<std::pair<std::string, std::int64_t>, PageCursor> m_cursors;
     /** Keywords of three or more characters on SQLite (see KeywordIndex). */
     KeywordIndex m_keywords;
+
+    /** texts, when the keyword index keeps products' texts; else null (views only). */
+    const ProductTextSink *keptTexts(const ProductTextSink *texts) const
+    {
+        return m_keywords.keepsTexts() ? texts : nullptr;
+    }
 };
 
 } // namespace tavlo

@@ -42,14 +42,14 @@ namespace tavlo {
 class KeywordIndex
 {
 public:
+    static constexpr std::size_t kDefaultMaxProducts = 250000;
+
     /**
      * maxProducts: the products held over all shops (100,000 take about 45 MB);
      * the least recently searched shops go first. maxTextBytes: the
      * products' JSON texts kept, all shops together (0: none); when full,
      * the shop that would go beyond drops its texts and keeps them anew.
      */
-    static constexpr std::size_t kDefaultMaxProducts = 250000;
-
     explicit KeywordIndex(std::size_t maxProducts = kDefaultMaxProducts,
                           std::size_t maxTextBytes = 16 * 1024 * 1024);
     ~KeywordIndex();

@@ -417,8 +417,6 @@ void ProductRepository::search(const std::string &shopId, const std::string &key
                                const ProductTextSink *texts)
 {
     if (index && m_c.dialect() == Dialect::Sqlite) {
-        if (!index->keepsTexts())
-            texts = nullptr;
         const std::size_t characters = characterCount(keyword);
         if (characters >= 3 && KeywordIndex::answers(keyword) &&
             searchIndexed(*index, shopId, keyword, limit, fn, texts))
@@ -441,8 +439,7 @@ bool ProductRepository::searchIndexed(KeywordIndex &index, const std::string &sh
                                       const ProductSink &fn, const ProductTextSink *texts)
 {
     // The index's answer and the products are read in one snapshot.
-    m_c.exec("BEGIN");
-    try {
+    return inOneRead([&] {
         auto found = index.find(m_c, shopId, foldedCase(keyword), static_cast<std::size_t>(limit),
                                 texts ? &texts->origin : nullptr);
         if (found && texts) {
@@ -450,12 +447,8 @@ bool ProductRepository::searchIndexed(KeywordIndex &index, const std::string &sh
         } else if (found) {
             readBySeq(shopId, found->seqs, [&fn](std::int64_t, const ProductView &p) { fn(p); });
         }
-        m_c.exec("COMMIT");
         return found.has_value();
-    } catch (...) {
-        m_c.rollback();
-        throw;
-    }
+    });
 }
 
 bool ProductRepository::searchShortKept(KeywordIndex &index, const std::string &shopId,
@@ -480,15 +473,23 @@ bool ProductRepository::keptTexts(KeywordIndex &index, const std::string &shopId
                                   const ProductTextSink &texts,
                                   const std::function<void(std::vector<std::int64_t> &)> &readSeqs)
 {
-    m_c.exec("BEGIN");
-    try {
+    return inOneRead([&] {
         std::vector<std::int64_t> seqs;
         readSeqs(seqs);
         auto found = index.textsOf(m_c, shopId, std::move(seqs), texts.origin);
         if (found)
             writeTexts(index, shopId, *found, texts);
-        m_c.exec("COMMIT");
         return found.has_value();
+    });
+}
+
+bool ProductRepository::inOneRead(const std::function<bool()> &fn)
+{
+    m_c.exec("BEGIN");
+    try {
+        const bool out = fn();
+        m_c.exec("COMMIT");
+        return out;
     } catch (...) {
         m_c.rollback();
         throw;

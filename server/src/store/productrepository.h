@@ -157,6 +157,8 @@ private:
      */
     bool keptTexts(KeywordIndex &index, const std::string &shopId, const ProductTextSink &texts,
                    const std::function<void(std::vector<std::int64_t> &)> &readSeqs);
+    /** fn's result, fn run in one read transaction of the connection. */
+    bool inOneRead(const std::function<bool()> &fn);
     /** The shop's products of these seqs, highest first (in the caller's transaction). */
     void readBySeq(const std::string &shopId, const std::vector<std::int64_t> &seqs,
                    const std::function<void(std::int64_t seq, const ProductView &)> &fn);
