@@ -538,18 +538,15 @@ TEST_F(HttpInventory, LongKeywordsFindWhatReadingEveryNameFinds)
 namespace {
 
 // What reading every product of the shop gives for a keyword, in the order
-// of the backend's search (SQLite: insertion order, PostgreSQL: creation
-// time), at most limit.
+// of the search (newest first by insertion), at most limit.
 std::vector<std::string> everyNameHolding(Database &db, const std::string &shopId,
                                           const std::string &keyword, std::size_t limit = 50)
 {
-    const std::string order =
-        testRun().backend == Backend::Sqlite ? "seq DESC" : "created_at DESC, id DESC";
     const std::string k = foldedCase(keyword);
     std::vector<std::string> out;
     auto lease = db.acquire();
     for (const Row &r : lease->query(
-             "SELECT name, barcode FROM products WHERE shop_id = ? ORDER BY " + order, {shopId}))
+             "SELECT name, barcode FROM products WHERE shop_id = ? ORDER BY seq DESC", {shopId}))
         if (out.size() < limit && (foldedCase(r.text(0)).find(k) != std::string::npos ||
                                    foldedCase(r.text(1)).find(k) != std::string::npos))
             out.push_back(r.text(0));
@@ -782,6 +779,85 @@ TEST_F(HttpInventory, KeywordIndexAnswersOnlyWhereItFoldsAsFts5Does)
     if (wrong.size() > 20)
         wrong.resize(20);
     EXPECT_EQ(wrong, std::vector<std::string>{}) << "(at most 20 shown)";
+}
+
+// On PostgreSQL the index holds names and barcodes as the database lowers
+// them: it finds what ILIKE finds, letters that fold in surprising ways
+// included, whether or not the index is used.
+TEST_F(HttpInventory, PostgresIndexFindsWhatIlikeFinds)
+{
+    if (testRun().backend != Backend::Postgres)
+        GTEST_SKIP() << "SQLite's index folds as FTS5 does (KeywordIndexAnswersOnlyWhereItFoldsAsFts5Does)";
+    const std::vector<std::string> productNames = {
+        "İstanbul Çay", "KELVIN \u212Aettle", "Straße Salt", "ΣΟΦΙΑ Tea", "σοφια tea",
+        "ｆｕｌｌ width", "\u01C5 digraph", "Ǆ DIGRAPH", "ǆ digraph", "चाय पत्ती 250g",
+        "Plain kettle", "50% off", "under_score"};
+    std::vector<ProductFields> all;
+    for (const auto &n : productNames)
+        all.push_back(named(n));
+    server.addProducts(shop.id, all);
+    const std::vector<std::string> keywords = {
+        "ist", "İst", "i\u0307st", "kel", "KETTLE", "\u212Aet", "strasse", "STRAßE", "σοφ",
+        "ΣΟΦ", "ια ", "ｆｕｌ", "ＦＵＬ", "\u01C5 d", "ǆ d", "Ǆ D", "चाय", "% o", "r_s", "e_s"};
+    auto lease = server.db().acquire();
+    for (const std::string &keyword : keywords) {
+        SCOPED_TRACE(keyword);
+        std::string pattern = "%";
+        for (char ch : keyword) {
+            if (ch == '%' || ch == '_' || ch == '\\')
+                pattern += '\\';
+            pattern += ch;
+        }
+        pattern += '%';
+        std::vector<std::string> want;
+        for (const Row &r : lease->query("SELECT name FROM products WHERE shop_id = ? AND (name "
+                                         "ILIKE ? OR barcode ILIKE ?) ORDER BY seq DESC",
+                                         {shop.id, pattern, pattern}))
+            want.push_back(r.text(0));
+        for (int again = 0; again < 2; ++again) { // the index read in full, then followed
+            Reply r = api.get("/inventory/me?keyword=" + httplib::detail::encode_query_param(keyword));
+            ASSERT_EQ(r.status, 200) << r.raw;
+            EXPECT_EQ(names(r), want);
+        }
+    }
+}
+
+// A transaction that was running when the index read its snapshot and
+// commits after a later one: its changes are found on the next search
+// (transaction ids do not grow in commit order).
+TEST_F(HttpInventory, PostgresIndexFollowsTransactionsCommittedOutOfOrder)
+{
+    if (testRun().backend != Backend::Postgres)
+        GTEST_SKIP() << "SQLite numbers its changes in commit order";
+    server.addProducts(shop.id, {named("abcd one"), named("plain two")});
+    auto search = [&] {
+        Reply r = api.get("/inventory/me?keyword=abcd");
+        EXPECT_EQ(r.status, 200) << r.raw;
+        return names(r);
+    };
+    using Names = std::vector<std::string>;
+    EXPECT_EQ(search(), Names({"abcd one"}));
+    auto slow = server.db().acquire();
+    slow->begin();
+    ASSERT_EQ(slow->exec("UPDATE products SET name = 'abcd two', quantity = 7 WHERE shop_id = ? "
+                         "AND name = 'plain two'",
+                         {shop.id}),
+              1);
+    const std::string later = api.createProduct(productForm("abcd three"));
+    EXPECT_EQ(search(), Names({"abcd three", "abcd one"}));
+    EXPECT_EQ(search(), Names({"abcd three", "abcd one"}));
+    slow->commit();
+    EXPECT_EQ(search(), Names({"abcd three", "abcd two", "abcd one"}));
+    Reply r = api.get("/inventory/me?keyword=two");
+    ASSERT_EQ(r.status, 200);
+    ASSERT_EQ(r.body["inventories"].size(), 1u);
+    EXPECT_EQ(r.body["inventories"][0]["quantity"], 7.0);
+    slow->begin();
+    slow->exec("DELETE FROM products WHERE shop_id = ? AND name = 'abcd one'", {shop.id});
+    ASSERT_EQ(api.del("/del/inventory/" + later).status, 200);
+    EXPECT_EQ(search(), Names({"abcd two", "abcd one"}));
+    slow->rollback();
+    EXPECT_EQ(search(), Names({"abcd two", "abcd one"}));
 }
 
 // The index answers only for the snapshot it holds: a read transaction

@@ -1,6 +1,7 @@
 #include "services/inventoryservice.h"
 
 #include "core/crypto.h"
+#include "core/utf8.h"
 #include "store/database.h"
 #include "store/imagerepository.h"
 #include "store/productrepository.h"
@@ -137,6 +138,40 @@ void InventoryService::firstPage(Connection &c, const std::string &shopId, std::
         products.newest(shopId, limit, read, fn);
     }
     rememberFirstPage(shopId, limit, read);
+}
+
+std::optional<InventoryService::FollowingSearch>
+InventoryService::followingSearch(const std::string &login, const std::string &keyword)
+{
+    if (m_db.dialect() != Dialect::Postgres || !m_keywords.keepsTexts() ||
+        characterCount(keyword) < 3 || keyword.find('\0') != std::string::npos)
+        return std::nullopt;
+    std::string shopId;
+    {
+        std::lock_guard lock(m_loginShopsMutex);
+        if (auto it = m_loginShops.find(login); it != m_loginShops.end())
+            shopId = it->second;
+    }
+    FollowingSearch out;
+    out.followed.from = m_keywords.followFrom(shopId);
+    out.read = KeywordIndex::followRead(keyword, out.followed.from);
+    return out;
+}
+
+bool InventoryService::searchFollowing(const std::string &login, const std::string &shopId,
+                                       const FollowingSearch &search, std::int64_t limit,
+                                       const ProductTextSink &texts)
+{
+    {
+        std::lock_guard lock(m_loginShopsMutex);
+        if (m_loginShops.size() >= kMaxLoginShops)
+            m_loginShops.clear(); // simple bound; a guess missed costs a statement
+        m_loginShops[login] = shopId;
+    }
+    return m_db.read([&](Connection &c) {
+        return ProductRepository(c).searchFollowing(m_keywords, shopId, search.followed, limit,
+                                                    texts);
+    });
 }
 
 std::optional<Product> InventoryService::find(const std::string &shopId, const std::string &id)

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace tavlo {
@@ -67,6 +68,29 @@ public:
      */
     void firstPage(Connection &c, const std::string &shopId, std::int64_t limit,
                    const ProductSink &fn, const ProductTextSink *texts = nullptr);
+    /**
+     * PostgreSQL keyword searches of three or more characters through the
+     * in-memory keyword index: the read a login check is to carry for it
+     * (Call::readSignedIn), with what the rows it reads go into; nothing
+     * when the index does not serve this search (SQLite, one or two
+     * characters, products' texts not kept). `login` is the digest of the
+     * login's token: it tells which shop's index the read is likely for.
+     */
+    struct FollowingSearch
+    {
+        ShopRead read;
+        KeywordIndex::Followed followed;
+    };
+    [[nodiscard]] std::optional<FollowingSearch> followingSearch(const std::string &login,
+                                                                 const std::string &keyword);
+    /**
+     * The search as texts from what the login check read along; false when
+     * the index could not answer (then nothing went to texts, and search()
+     * is to answer).
+     */
+    bool searchFollowing(const std::string &login, const std::string &shopId,
+                         const FollowingSearch &search, std::int64_t limit,
+                         const ProductTextSink &texts);
     [[nodiscard]] std::optional<Product> find(const std::string &shopId, const std::string &id);
     /** Every product of the shop, newest first, one at a time; fn returns false to stop. */
     void forEach(const std::string &shopId, const std::function<bool(const Product &)> &fn);
@@ -129,8 +153,16 @@ private:
     const Settings &m_settings;
     std::mutex m_cursorMutex;
     std::map<std::pair<std::string, std::int64_t>, PageCursor> m_cursors;
-    /** Keywords of three or more characters on SQLite (see KeywordIndex). */
+    /** Keywords of three or more characters (see KeywordIndex). */
     KeywordIndex m_keywords;
+    /**
+     * PostgreSQL: the shop of each login searched with lately (its token's
+     * digest), to pick the index a login check reads changes for. Only a
+     * guess: the check itself is made in the database.
+     */
+    std::mutex m_loginShopsMutex;
+    std::unordered_map<std::string, std::string> m_loginShops;
+    static constexpr std::size_t kMaxLoginShops = 10000;
 
     /** texts, when the keyword index keeps products' texts; else null (views only). */
     const ProductTextSink *keptTexts(const ProductTextSink *texts) const

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <limits>
 #include <shared_mutex>
 #include <unordered_map>
 #include <utility>
@@ -90,6 +91,100 @@ void distinct(std::vector<std::uint64_t> &keys)
     keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
 }
 
+// A PostgreSQL snapshot as pg_snapshot's text gives it: "xmin:xmax:xip,...".
+struct PgSnapshot
+{
+    std::uint64_t xmin = 0;
+    std::uint64_t xmax = 0;
+    std::vector<std::uint64_t> running; // ascending
+
+    static std::optional<PgSnapshot> parse(std::string_view text)
+    {
+        PgSnapshot out;
+        std::size_t at = 0;
+        auto number = [&](std::uint64_t &v) {
+            const std::size_t begin = at;
+            v = 0;
+            while (at < text.size() && text[at] >= '0' && text[at] <= '9')
+                v = v * 10 + static_cast<std::uint64_t>(text[at++] - '0');
+            return at > begin;
+        };
+        auto skip = [&](char c) {
+            if (at >= text.size() || text[at] != c)
+                return false;
+            ++at;
+            return true;
+        };
+        if (!number(out.xmin) || !skip(':') || !number(out.xmax) || !skip(':'))
+            return std::nullopt;
+        std::uint64_t x = 0;
+        while (at < text.size()) {
+            if (!number(x))
+                return std::nullopt;
+            out.running.push_back(x);
+            if (at < text.size() && !skip(','))
+                return std::nullopt;
+        }
+        std::sort(out.running.begin(), out.running.end());
+        return out;
+    }
+
+    /** Whether the changes of a committed transaction are visible in it. */
+    [[nodiscard]] bool sees(std::uint64_t xid) const
+    {
+        return xid < xmin ||
+               (xid < xmax && !std::binary_search(running.begin(), running.end(), xid));
+    }
+
+    /** Whether it sees every transaction `older` sees. */
+    [[nodiscard]] bool covers(const PgSnapshot &older) const
+    {
+        if (xmax < older.xmax)
+            return false;
+        // Running here but finished for `older`: this one is the older.
+        return std::all_of(running.begin(), running.end(), [&older](std::uint64_t x) {
+            return x >= older.xmax ||
+                   std::binary_search(older.running.begin(), older.running.end(), x);
+        });
+    }
+};
+
+constexpr std::uint64_t kNothingHeld = std::numeric_limits<std::uint64_t>::max();
+
+// A change read along a PostgreSQL snapshot (followRead's cells, or the
+// same columns of a read of the index's own, from `first` on: the
+// transaction as text, product_seq, the product's seq, lowered name and barcode).
+std::optional<KeywordIndex::Change> changeOf(const Cells &cells, std::size_t first)
+{
+    if (cells.isNull(first))
+        return std::nullopt;
+    KeywordIndex::Change change;
+    change.changedBy = std::strtoull(std::string(cells.text(first)).c_str(), nullptr, 10);
+    change.seq = cells.integer(first + 1);
+    change.exists = !cells.isNull(first + 2);
+    change.name = cells.text(first + 3);
+    change.barcode = cells.text(first + 4);
+    return change;
+}
+
+// The changes' columns that changeOf() reads.
+constexpr const char *kChangeColumns =
+    "c.changed_by::text, c.product_seq, p.seq, lower(p.name), lower(p.barcode)";
+
+// The tables of kChangeColumns: the changes of the shop (`shop`: SQL) by
+// transactions from `from` on, one row of nulls when there are none. The
+// number is written into the text, rounded down: PostgreSQL then keeps one
+// plan for it (a parameter's range would be costed as a third of the
+// table, and planned anew on every call) while the index moves on, at the
+// cost of a few changes already held read again.
+std::string changeTables(const std::string &shop, std::uint64_t from)
+{
+    return " FROM (SELECT 1) AS one LEFT JOIN product_changes AS c ON c.shop_id = " + shop +
+           " AND c.changed_by >= '" + std::to_string(from - from % 256) +
+           "'::xid8 LEFT JOIN LATERAL (SELECT seq, name, barcode FROM products WHERE seq = "
+           "c.product_seq AND shop_id = c.shop_id LIMIT 1) AS p ON TRUE";
+}
+
 } // namespace
 
 struct KeywordIndex::Shop
@@ -101,6 +196,10 @@ struct KeywordIndex::Shop
     std::atomic<std::size_t> products{0};
     // Under mutex:
     std::int64_t version = -1; // the number of the last change held; -1: nothing read yet
+    // PostgreSQL: the snapshot held (its text too), and the last number given to a version.
+    std::optional<PgSnapshot> pgAt;
+    std::string pgAtText;
+    std::int64_t pgVersions = 0;
     /** seq -> folded name, NUL, folded barcode (a keyword never holds NUL). */
     std::unordered_map<std::int64_t, std::string> texts;
     std::unordered_map<std::uint64_t, Seqs> postings;
@@ -192,6 +291,12 @@ struct KeywordIndex::Shop
         std::string text = foldedCase(name);
         text.push_back('\0');
         text += foldedCase(barcode);
+        addText(seq, std::move(text));
+    }
+
+    // name NUL barcode, already folded.
+    void addText(std::int64_t seq, std::string text)
+    {
         for (std::uint64_t key : keysOf(text)) {
             Seqs &seqs = postings[key];
             if (seqs.empty() || seqs.back() < seq) {
@@ -242,6 +347,99 @@ struct KeywordIndex::Shop
         }
         version = latest;
         products = texts.size();
+    }
+
+    void forget()
+    {
+        version = -1;
+        pgAt.reset();
+        pgAtText.clear();
+        texts.clear();
+        postings.clear();
+        products = 0;
+        clearJson(-1);
+    }
+
+    // PostgreSQL: the changes read at snapshot `at` that the index does not
+    // hold applied; the index is then at `at`.
+    void applyPg(const std::vector<Change> &changes, PgSnapshot at, std::string atText)
+    {
+        Seqs changed;
+        for (const Change &change : changes) {
+            if (pgAt->sees(change.changedBy))
+                continue;
+            changed.push_back(change.seq);
+            remove(change.seq);
+            if (change.exists) {
+                std::string text = change.name;
+                text.push_back('\0');
+                text += change.barcode;
+                addText(change.seq, std::move(text));
+            }
+        }
+        if (!changed.empty()) {
+            const std::int64_t before = version;
+            version = ++pgVersions;
+            std::lock_guard lock(jsonMutex);
+            if (jsonVersion != before)
+                dropAllJson();
+            for (std::int64_t seq : changed)
+                dropJson(seq);
+            jsonVersion = version;
+        }
+        pgAt = std::move(at);
+        pgAtText = std::move(atText);
+        products = texts.size();
+    }
+
+    // PostgreSQL: the index brought up to the snapshot of a read on c of its own.
+    void bringPg(Connection &c, const std::string &shopId)
+    {
+        std::optional<PgSnapshot> at;
+        std::string atText;
+        auto snapshotOf = [&](const Cells &row) {
+            if (!at) {
+                atText.assign(row.text(0));
+                at = PgSnapshot::parse(atText);
+                if (!at)
+                    throw DatabaseError("unreadable snapshot: " + atText);
+            }
+        };
+        if (!pgAt || version < 0) {
+            texts.clear();
+            postings.clear();
+            c.eachInPlace("SELECT pg_current_snapshot()::text, p.seq, lower(p.name), "
+                          "lower(p.barcode) FROM (SELECT 1) AS one LEFT JOIN products AS p "
+                          "ON p.shop_id = ? ORDER BY p.seq",
+                          {shopId}, [&](const Cells &row) {
+                              snapshotOf(row);
+                              if (!row.isNull(1)) {
+                                  std::string text(row.text(2));
+                                  text.push_back('\0');
+                                  text += row.text(3);
+                                  addText(row.integer(1), std::move(text));
+                              }
+                              return true;
+                          });
+            version = ++pgVersions;
+            clearJson(version);
+            pgAt = std::move(at);
+            pgAtText = std::move(atText);
+            products = texts.size();
+            return;
+        }
+        std::vector<Change> changes;
+        c.eachInPlace(std::string("SELECT pg_current_snapshot()::text, ") + kChangeColumns +
+                          changeTables("?", pgAt->xmin),
+                      {shopId}, [&](const Cells &row) {
+                          snapshotOf(row);
+                          if (auto change = changeOf(row, 1))
+                              changes.push_back(std::move(*change));
+                          return true;
+                      });
+        if (!at->covers(*pgAt))
+            throw DatabaseError("a snapshot older than the keyword index's");
+        applyPg(changes, std::move(*at), std::move(atText));
     }
 
     // The kept texts of seqs for origin (null where there is none), when they are of `latest`.
@@ -431,14 +629,112 @@ KeywordIndex::atSnapshot(Connection &c, const std::string &shopId,
             try {
                 s->bring(c, shopId, latest);
             } catch (...) {
-                s->version = -1; // read again in full next time
-                s->texts.clear();
-                s->postings.clear();
-                s->products = 0;
-                s->clearJson(-1);
+                s->forget(); // read again in full next time
                 throw;
             }
         }
+        out = answer();
+    }
+    trim(shopId);
+    return out;
+}
+
+void KeywordIndex::Followed::take(const Cells &cells, std::size_t first)
+{
+    if (snapshot.empty()) {
+        snapshot.assign(cells.text(first));
+        keyword.assign(cells.text(first + 1));
+    }
+    if (auto change = changeOf(cells, first + 2))
+        changes.push_back(std::move(*change));
+}
+
+ShopRead KeywordIndex::followRead(const std::string &keyword, std::uint64_t from)
+{
+    ShopRead read;
+    read.sql = std::string("SELECT pg_current_snapshot()::text, lower(?), ") + kChangeColumns +
+               changeTables("s.id", from);
+    read.params = {keyword};
+    return read;
+}
+
+std::uint64_t KeywordIndex::followFrom(const std::string &shopId)
+{
+    std::shared_ptr<Shop> s;
+    {
+        std::lock_guard lock(m_mutex);
+        auto it = m_shops.find(shopId);
+        if (it == m_shops.end())
+            return kNothingHeld;
+        s = it->second;
+    }
+    std::shared_lock lock(s->mutex, std::try_to_lock);
+    if (!lock.owns_lock() || !s->pgAt || s->version < 0)
+        return kNothingHeld;
+    return s->pgAt->xmin;
+}
+
+std::optional<KeywordIndex::Found> KeywordIndex::findFollowing(Connection &c,
+                                                               const std::string &shopId,
+                                                               const Followed &followed,
+                                                               std::size_t limit,
+                                                               const std::string *origin)
+{
+    return atPgSnapshot(
+        c, shopId, followed, [&](const Shop &s) { return s.search(followed.keyword, limit); },
+        origin);
+}
+
+std::optional<KeywordIndex::Found>
+KeywordIndex::atPgSnapshot(Connection &c, const std::string &shopId, const Followed &followed,
+                           const std::function<std::vector<std::int64_t>(const Shop &)> &seqsOf,
+                           const std::string *origin)
+{
+    const auto now = PgSnapshot::parse(followed.snapshot);
+    if (!now)
+        return std::nullopt;
+    const auto s = shop(shopId);
+    auto answer = [&] {
+        Found found;
+        found.seqs = seqsOf(*s);
+        if (origin)
+            found.texts = s->jsonOf(found.seqs, *origin, s->version);
+        found.version = s->version;
+        found.snapshot = s->pgAtText;
+        return found;
+    };
+    if (!s->updating.load(std::memory_order_acquire)) {
+        std::shared_lock lock(s->mutex);
+        // Held at this snapshot or a later one (which sees all this one does).
+        if (s->pgAt && s->version >= 0 && s->pgAt->covers(*now))
+            return answer();
+    }
+    if (s->updating.exchange(true, std::memory_order_acq_rel))
+        return std::nullopt;
+    struct Done
+    {
+        std::atomic<bool> &flag;
+        ~Done() { flag.store(false, std::memory_order_release); }
+    } done{s->updating};
+    std::optional<Found> out;
+    {
+        std::unique_lock lock(s->mutex);
+        try {
+            if (s->pgAt && s->version >= 0 && followed.from <= s->pgAt->xmin &&
+                now->covers(*s->pgAt)) {
+                // The login check read every change the index may lack.
+                s->applyPg(followed.changes, *now, followed.snapshot);
+            } else if (!s->pgAt || s->version < 0 || !s->pgAt->covers(*now)) {
+                // Not held yet, or the check read from too late a transaction:
+                // a read of the index's own, at a later snapshot.
+                s->bringPg(c, shopId);
+            }
+        } catch (...) {
+            s->forget(); // read again in full next time
+            throw;
+        }
+        if (!s->pgAt->covers(*now))
+            return std::nullopt;
         out = answer();
     }
     trim(shopId);

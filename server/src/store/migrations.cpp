@@ -232,6 +232,41 @@ CREATE TRIGGER product_changes_update AFTER UPDATE ON products BEGIN
 )sql") + kProductChangedBody;
 }
 
+// The keyword index's change log on PostgreSQL: one row per product, marked
+// with the transaction that last inserted, changed or deleted it (any
+// column), whoever writes. Transaction ids do not grow in commit order, so
+// a reader tells the changes its index does not hold by the snapshot the
+// index was read at (pg_visible_in_snapshot), not by a number; rows are
+// upserted, so no lock beyond the product's own row is taken.
+std::string postgresProductChanges(const SqlDialect &d)
+{
+    if (!d.isPostgres())
+        return {};
+    return R"sql(
+CREATE TABLE product_changes (
+    shop_id TEXT NOT NULL,
+    product_seq BIGINT NOT NULL,
+    changed_by xid8 NOT NULL,
+    PRIMARY KEY (shop_id, product_seq)
+);
+CREATE INDEX product_changes_shop ON product_changes(shop_id, changed_by);
+CREATE FUNCTION product_changed() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN
+    IF TG_OP <> 'INSERT' THEN
+        INSERT INTO product_changes VALUES (OLD.shop_id, OLD.seq, pg_current_xact_id())
+            ON CONFLICT (shop_id, product_seq) DO UPDATE SET changed_by = EXCLUDED.changed_by;
+    END IF;
+    IF TG_OP <> 'DELETE' THEN
+        INSERT INTO product_changes VALUES (NEW.shop_id, NEW.seq, pg_current_xact_id())
+            ON CONFLICT (shop_id, product_seq) DO UPDATE SET changed_by = EXCLUDED.changed_by;
+    END IF;
+    RETURN NULL;
+END $$;
+CREATE TRIGGER product_changes_row AFTER INSERT OR UPDATE OR DELETE ON products
+    FOR EACH ROW EXECUTE FUNCTION product_changed();
+)sql";
+}
+
 void fillShortKeywordIndex(Connection &c)
 {
     ProductRepository(c).indexAllShortKeywords();
@@ -416,6 +451,7 @@ const std::vector<Migration> &migrations()
         {"orders by kind and creation time, payment ids", ordersByPeriod, addPaymentIds},
         {"keyword index change log", keywordChanges},
         {"every change of a product in the change log", everyProductChange},
+        {"keyword index change log, PostgreSQL", postgresProductChanges},
     };
     return all;
 }

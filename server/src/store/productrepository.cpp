@@ -451,6 +451,74 @@ bool ProductRepository::searchIndexed(KeywordIndex &index, const std::string &sh
     });
 }
 
+bool ProductRepository::searchFollowing(KeywordIndex &index, const std::string &shopId,
+                                        const KeywordIndex::Followed &followed,
+                                        std::int64_t limit, const ProductTextSink &texts)
+{
+    auto found = index.findFollowing(m_c, shopId, followed, static_cast<std::size_t>(limit),
+                                     &texts.origin);
+    if (!found)
+        return false;
+    std::vector<std::int64_t> missing;
+    for (std::size_t i = 0; i < found->seqs.size(); ++i)
+        if (!found->texts[i])
+            missing.push_back(found->seqs[i]);
+    std::vector<std::pair<std::int64_t, std::string>> written;
+    if (!missing.empty()) {
+        // Read in a later snapshot than the one answered: with the number
+        // of the shop's products changed since, which must be none.
+        std::string list = "{";
+        for (std::int64_t seq : missing) {
+            if (list.size() > 1)
+                list += ',';
+            list += std::to_string(seq);
+        }
+        list += '}';
+        // The snapshot's xmin in the text, rounded down, for one plan (see
+        // KeywordIndex::followRead).
+        std::uint64_t xmin = std::strtoull(found->snapshot.c_str(), nullptr, 10);
+        static const std::string head =
+            "SELECT (SELECT COUNT(*) FROM product_changes WHERE shop_id = ? AND "
+            "NOT pg_visible_in_snapshot(changed_by, ?::pg_snapshot) AND changed_by >= '";
+        static const std::string tail = "'::xid8), p.seq, " + columns().selectList("p") +
+                                        " FROM products AS p WHERE p.shop_id = ? AND p.seq = "
+                                        "ANY(?::bigint[])";
+        bool changed = false;
+        m_c.lookupInPlace(
+            head + std::to_string(xmin - xmin % 256) + tail,
+            {shopId, found->snapshot, shopId, list},
+            [&](const Cells &cells) {
+                if (cells.integer(0) != 0) {
+                    changed = true;
+                    return false;
+                }
+                std::string text;
+                text.reserve(1024);
+                JsonWriter w(text);
+                writeProductJson(w, viewOf(cells, 2), texts.origin);
+                written.emplace_back(cells.integer(1), std::move(text));
+                return true;
+            });
+        if (changed || written.size() != missing.size())
+            return false;
+        std::sort(written.begin(), written.end(),
+                  [](const auto &a, const auto &b) { return a.first < b.first; });
+    }
+    for (std::size_t i = 0; i < found->seqs.size(); ++i) {
+        if (found->texts[i]) {
+            texts.write(*found->texts[i]);
+            continue;
+        }
+        auto at =
+            std::lower_bound(written.begin(), written.end(), found->seqs[i],
+                             [](const auto &entry, std::int64_t seq) { return entry.first < seq; });
+        texts.write(at->second);
+    }
+    if (!written.empty())
+        index.keep(shopId, found->version, texts.origin, std::move(written));
+    return true;
+}
+
 bool ProductRepository::searchShortKept(KeywordIndex &index, const std::string &shopId,
                                         const std::string &keyword, std::int64_t limit,
                                         const ProductTextSink &texts)
@@ -591,12 +659,13 @@ std::optional<BoundSql> ProductRepository::searchSql(const std::string &shopId,
                 "WHERE products_fts MATCH ? AND p.shop_id = ? ORDER BY f.rowid DESC LIMIT ?",
             {phrase, shopId, limit}};
     }
-    // PostgreSQL, where ILIKE uses the trigram indexes.
+    // PostgreSQL, where ILIKE uses the trigram indexes. Newest first by
+    // insertion, as on SQLite and in the keyword index.
     const std::string like = dialect.likeIgnoringCase();
     const std::string pattern = likePattern(keyword);
     return BoundSql{
         "SELECT " + columns().selectList() + " FROM products WHERE shop_id = ? AND (name " + like +
-            " ? ESCAPE '\\' OR barcode " + like + " ? ESCAPE '\\')" + kNewestFirst + " LIMIT ?",
+            " ? ESCAPE '\\' OR barcode " + like + " ? ESCAPE '\\') ORDER BY seq DESC LIMIT ?",
         {shopId, pattern, pattern, limit}};
 }
 

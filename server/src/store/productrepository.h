@@ -98,6 +98,16 @@ public:
     void search(const std::string &shopId, const std::string &keyword, std::int64_t limit,
                 const ProductSink &fn, KeywordIndex *index = nullptr,
                 const ProductTextSink *texts = nullptr);
+    /**
+     * A keyword of three or more characters on PostgreSQL, as texts, from
+     * the in-memory index brought along a login check's statement
+     * (KeywordIndex::Followed): the texts the index kept and the others
+     * read (checked unchanged since the snapshot answered), written and
+     * kept. False when the index could not answer; nothing went to texts.
+     */
+    bool searchFollowing(KeywordIndex &index, const std::string &shopId,
+                         const KeywordIndex::Followed &followed, std::int64_t limit,
+                         const ProductTextSink &texts);
     /** Products whose expiry date is on or before untilDate (YYYY-MM-DD), soonest first. */
     [[nodiscard]] std::vector<Product> expiring(const std::string &shopId,
                                                 const std::string &untilDate, std::int64_t limit);
