@@ -798,7 +798,10 @@ TEST_F(HttpInventory, PostgresIndexFindsWhatIlikeFinds)
     server.addProducts(shop.id, all);
     const std::vector<std::string> keywords = {
         "ist", "İst", "i\u0307st", "kel", "KETTLE", "\u212Aet", "strasse", "STRAßE", "σοφ",
-        "ΣΟΦ", "ια ", "ｆｕｌ", "ＦＵＬ", "\u01C5 d", "ǆ d", "Ǆ D", "चाय", "% o", "r_s", "e_s"};
+        "ΣΟΦ", "ια ", "ｆｕｌ", "ＦＵＬ", "\u01C5 d", "ǆ d", "Ǆ D", "चाय", "% o", "r_s", "e_s",
+        // One or two characters: every product holding them, newest first.
+        "i", "İ", "k", "\u212A", "ß", "SS", "ς", "Σ", "ｆ", "Ｆ", "ǆ", "\u01C5", "च", "चा", "ती",
+        "%", "_", "0", "0g", "e", "ea", "zq"};
     auto lease = server.db().acquire();
     for (const std::string &keyword : keywords) {
         SCOPED_TRACE(keyword);

@@ -1,7 +1,6 @@
 #include "services/inventoryservice.h"
 
 #include "core/crypto.h"
-#include "core/utf8.h"
 #include "store/database.h"
 #include "store/imagerepository.h"
 #include "store/productrepository.h"
@@ -143,8 +142,8 @@ void InventoryService::firstPage(Connection &c, const std::string &shopId, std::
 std::optional<InventoryService::FollowingSearch>
 InventoryService::followingSearch(const std::string &login, const std::string &keyword)
 {
-    if (m_db.dialect() != Dialect::Postgres || !m_keywords.keepsTexts() ||
-        characterCount(keyword) < 3 || keyword.find('\0') != std::string::npos)
+    if (m_db.dialect() != Dialect::Postgres || !m_keywords.keepsTexts() || keyword.empty() ||
+        keyword.find('\0') != std::string::npos)
         return std::nullopt;
     std::string shopId;
     {

@@ -69,11 +69,10 @@ public:
     void firstPage(Connection &c, const std::string &shopId, std::int64_t limit,
                    const ProductSink &fn, const ProductTextSink *texts = nullptr);
     /**
-     * PostgreSQL keyword searches of three or more characters through the
-     * in-memory keyword index: the read a login check is to carry for it
-     * (Call::readSignedIn), with what the rows it reads go into; nothing
-     * when the index does not serve this search (SQLite, one or two
-     * characters, products' texts not kept). `login` is the digest of the
+     * PostgreSQL keyword searches through the in-memory keyword index: the
+     * read a login check is to carry for it (Call::readSignedIn), with what
+     * the rows it reads go into; nothing when the index does not serve this
+     * search (SQLite, products' texts not kept). `login` is the digest of the
      * login's token: it tells which shop's index the read is likely for.
      */
     struct FollowingSearch
@@ -153,7 +152,7 @@ private:
     const Settings &m_settings;
     std::mutex m_cursorMutex;
     std::map<std::pair<std::string, std::int64_t>, PageCursor> m_cursors;
-    /** Keywords of three or more characters (see KeywordIndex). */
+    /** Keywords in memory (see KeywordIndex). */
     KeywordIndex m_keywords;
     /**
      * PostgreSQL: the shop of each login searched with lately (its token's

@@ -38,13 +38,36 @@ std::vector<std::uint32_t> codePoints(std::string_view s)
     return out;
 }
 
-// Each trigram of the text as one number (three code points of 21 bits).
+// Three code points of 21 bits as one number.
+std::uint64_t trigram(std::uint32_t a, std::uint32_t b, std::uint32_t c)
+{
+    return (std::uint64_t{a} << 42) | (std::uint64_t{b} << 21) | c;
+}
+
+// After a text's last character: not a code point.
+constexpr std::uint32_t kEnd = 0x1FFFFF;
+
+// Each trigram of the text as one number.
 void addTrigrams(std::string_view text, std::vector<std::uint64_t> &keys)
 {
     const auto cps = codePoints(text);
     for (std::size_t i = 0; i + 2 < cps.size(); ++i)
-        keys.push_back((std::uint64_t{cps[i]} << 42) | (std::uint64_t{cps[i + 1]} << 21) |
-                       cps[i + 2]);
+        keys.push_back(trigram(cps[i], cps[i + 1], cps[i + 2]));
+}
+
+// addTrigrams(), and the text's last two and last character each followed
+// by kEnd: every piece of one or two characters of the text then begins a
+// key (what short keywords look up).
+void addKeys(std::string_view text, std::vector<std::uint64_t> &keys)
+{
+    const auto cps = codePoints(text);
+    const std::size_t n = cps.size();
+    for (std::size_t i = 0; i + 2 < n; ++i)
+        keys.push_back(trigram(cps[i], cps[i + 1], cps[i + 2]));
+    if (n >= 2)
+        keys.push_back(trigram(cps[n - 2], cps[n - 1], kEnd));
+    if (n >= 1)
+        keys.push_back(trigram(cps[n - 1], kEnd, kEnd));
 }
 
 // The characters (first, last; ascending) that SQLite's FTS5 trigram
@@ -202,7 +225,8 @@ struct KeywordIndex::Shop
     std::int64_t pgVersions = 0;
     /** seq -> folded name, NUL, folded barcode (a keyword never holds NUL). */
     std::unordered_map<std::int64_t, std::string> texts;
-    std::unordered_map<std::uint64_t, Seqs> postings;
+    /** Ordered: the keys that begin with a short keyword are one range. */
+    std::map<std::uint64_t, Seqs> postings;
 
     /** A product's JSON text as a list answer writes it, for one origin of picture addresses. */
     struct Json
@@ -260,9 +284,9 @@ struct KeywordIndex::Shop
     {
         std::vector<std::uint64_t> keys;
         const auto nul = text.find('\0');
-        addTrigrams(text.substr(0, nul), keys);
+        addKeys(text.substr(0, nul), keys);
         if (nul != std::string_view::npos)
-            addTrigrams(text.substr(nul + 1), keys);
+            addKeys(text.substr(nul + 1), keys);
         distinct(keys);
         return keys;
     }
@@ -453,6 +477,39 @@ struct KeywordIndex::Shop
         for (std::size_t i = 0; i < seqs.size(); ++i)
             if (auto it = json.find(seqs[i]); it != json.end() && it->second.origin == origin)
                 out[i] = it->second.text;
+        return out;
+    }
+
+    /** search() for any keyword, short ones too. */
+    Seqs find(std::string_view folded, std::size_t limit) const
+    {
+        const auto cps = codePoints(folded);
+        if (cps.empty() || cps.size() >= 3)
+            return search(folded, limit);
+        // Every key that begins with the keyword; their lists merged, newest first.
+        const std::uint64_t low =
+            cps.size() == 2 ? trigram(cps[0], cps[1], 0) : trigram(cps[0], 0, 0);
+        const std::uint64_t high =
+            cps.size() == 2 ? trigram(cps[0], cps[1], kEnd) : trigram(cps[0], kEnd, kEnd);
+        using Cursor = std::pair<std::int64_t, std::pair<const Seqs *, std::size_t>>;
+        std::vector<Cursor> heap;
+        for (auto it = postings.lower_bound(low); it != postings.end() && it->first <= high; ++it)
+            heap.push_back({it->second.back(), {&it->second, it->second.size() - 1}});
+        std::make_heap(heap.begin(), heap.end());
+        Seqs out;
+        while (!heap.empty() && out.size() < limit) {
+            std::pop_heap(heap.begin(), heap.end());
+            Cursor &top = heap.back();
+            if (out.empty() || out.back() != top.first)
+                out.push_back(top.first);
+            auto &[list, at] = top.second;
+            if (at == 0) {
+                heap.pop_back();
+                continue;
+            }
+            top.first = (*list)[--at];
+            std::push_heap(heap.begin(), heap.end());
+        }
         return out;
     }
 
@@ -681,7 +738,7 @@ std::optional<KeywordIndex::Found> KeywordIndex::findFollowing(Connection &c,
                                                                const std::string *origin)
 {
     return atPgSnapshot(
-        c, shopId, followed, [&](const Shop &s) { return s.search(followed.keyword, limit); },
+        c, shopId, followed, [&](const Shop &s) { return s.find(followed.keyword, limit); },
         origin);
 }
 

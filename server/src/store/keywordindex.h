@@ -17,12 +17,15 @@
 namespace tavlo {
 
 /**
- * Keywords of three or more characters, looked up in memory (SQLite): per
- * shop, the case-folded name and barcode of every product and, for each
- * trigram, the products holding it (their seq numbers, ascending). A search
- * walks the shortest list newest first, intersected with the second
- * shortest, and checks each candidate's folded texts for the whole keyword:
- * the answer is exactly the products whose name or barcode holds it.
+ * Keywords looked up in memory: per shop, the case-folded name and barcode
+ * of every product and, for each trigram, the products holding it (their
+ * seq numbers, ascending). A search walks the shortest list newest first,
+ * intersected with the second shortest, and checks each candidate's folded
+ * texts for the whole keyword: the answer is exactly the products whose
+ * name or barcode holds it. A keyword of one or two characters (PostgreSQL;
+ * SQLite has its short-keyword table) merges the lists of every trigram
+ * that begins with it; the last two characters of a text and its last one
+ * begin trigrams of their own, padded.
  *
  * Coherence: every insertion, deletion and change (of any column) of a
  * product leaves a row in product_changes (triggers, whichever process
@@ -33,6 +36,12 @@ namespace tavlo {
  * thread brought it further meanwhile), or a shop being brought up to date
  * by another thread, gets no answer: the caller asks the database's own
  * index instead of waiting.
+ *
+ * On PostgreSQL transaction ids do not grow in commit order: each change
+ * row names the transaction that made it, the index remembers the snapshot
+ * it was read at, and the changes to apply are those that snapshot does
+ * not see (see findFollowing()). Names and barcodes are lowered there by
+ * the database, so the index finds what ILIKE finds.
  *
  * The index also keeps the JSON text of products it answered (keep()),
  * under the change number they were read at; bringing the index up to date

@@ -99,7 +99,7 @@ public:
                 const ProductSink &fn, KeywordIndex *index = nullptr,
                 const ProductTextSink *texts = nullptr);
     /**
-     * A keyword of three or more characters on PostgreSQL, as texts, from
+     * A keyword search on PostgreSQL, as texts, from
      * the in-memory index brought along a login check's statement
      * (KeywordIndex::Followed): the texts the index kept and the others
      * read (checked unchanged since the snapshot answered), written and
