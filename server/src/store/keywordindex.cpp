@@ -196,17 +196,20 @@ constexpr const char *kChangeColumns =
 
 // The tables of kChangeColumns: the changes of the shop (`shop`: SQL) by
 // transactions from `from` on, one row of nulls when there are none. The
-// number is written into the text, rounded down: PostgreSQL then keeps one
-// plan for it (a parameter's range would be costed as a third of the
-// table, and planned anew on every call) while the index moves on, at the
-// cost of a few changes already held read again.
+// number is written into the text: a parameter's range would be costed as
+// a third of the table, and PostgreSQL would plan the statement anew on
+// every call (see Shop::followFrom for how seldom the number moves).
 std::string changeTables(const std::string &shop, std::uint64_t from)
 {
     return " FROM (SELECT 1) AS one LEFT JOIN product_changes AS c ON c.shop_id = " + shop +
-           " AND c.changed_by >= '" + std::to_string(from - from % 256) +
+           " AND c.changed_by >= '" + std::to_string(from) +
            "'::xid8 LEFT JOIN LATERAL (SELECT seq, name, barcode FROM products WHERE seq = "
            "c.product_seq AND shop_id = c.shop_id LIMIT 1) AS p ON TRUE";
 }
+
+// Changes read again that the index already held, past which the login
+// check reads changes from a later transaction on.
+constexpr std::size_t kChangesReadAgain = 32;
 
 } // namespace
 
@@ -223,6 +226,13 @@ struct KeywordIndex::Shop
     std::optional<PgSnapshot> pgAt;
     std::string pgAtText;
     std::int64_t pgVersions = 0;
+    /**
+     * The first transaction whose changes the login check reads: at most
+     * pgAt's xmin. It moves up to that xmin only once the check reads more
+     * than kChangesReadAgain changes the index holds, so that the
+     * statement's text (the number is in it) stays the same for long.
+     */
+    std::uint64_t followFrom = 0;
     /** seq -> folded name, NUL, folded barcode (a keyword never holds NUL). */
     std::unordered_map<std::int64_t, std::string> texts;
     /** Ordered: the keys that begin with a short keyword are one range. */
@@ -389,9 +399,12 @@ struct KeywordIndex::Shop
     void applyPg(const std::vector<Change> &changes, PgSnapshot at, std::string atText)
     {
         Seqs changed;
+        std::size_t held = 0;
         for (const Change &change : changes) {
-            if (pgAt->sees(change.changedBy))
+            if (pgAt->sees(change.changedBy)) {
+                ++held;
                 continue;
+            }
             changed.push_back(change.seq);
             remove(change.seq);
             if (change.exists) {
@@ -413,6 +426,8 @@ struct KeywordIndex::Shop
         }
         pgAt = std::move(at);
         pgAtText = std::move(atText);
+        if (held > kChangesReadAgain)
+            followFrom = pgAt->xmin;
         products = texts.size();
     }
 
@@ -449,6 +464,7 @@ struct KeywordIndex::Shop
             clearJson(version);
             pgAt = std::move(at);
             pgAtText = std::move(atText);
+            followFrom = pgAt->xmin;
             products = texts.size();
             return;
         }
@@ -728,7 +744,7 @@ std::uint64_t KeywordIndex::followFrom(const std::string &shopId)
     std::shared_lock lock(s->mutex, std::try_to_lock);
     if (!lock.owns_lock() || !s->pgAt || s->version < 0)
         return kNothingHeld;
-    return s->pgAt->xmin;
+    return s->followFrom;
 }
 
 std::optional<KeywordIndex::Found> KeywordIndex::findFollowing(Connection &c,
@@ -758,6 +774,7 @@ KeywordIndex::atPgSnapshot(Connection &c, const std::string &shopId, const Follo
             found.texts = s->jsonOf(found.seqs, *origin, s->version);
         found.version = s->version;
         found.snapshot = s->pgAtText;
+        found.from = s->followFrom;
         return found;
     };
     if (!s->updating.load(std::memory_order_acquire)) {

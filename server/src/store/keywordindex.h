@@ -73,8 +73,12 @@ public:
         std::vector<std::shared_ptr<const std::string>> texts;
         /** The number of the snapshot's last change (for keep()). */
         std::int64_t version = 0;
-        /** PostgreSQL: the snapshot answered (pg_snapshot text). */
+        /**
+         * PostgreSQL: the snapshot answered (pg_snapshot text), and a
+         * transaction no later than its oldest running one.
+         */
         std::string snapshot;
+        std::uint64_t from = 0;
     };
 
     /**

@@ -474,9 +474,8 @@ bool ProductRepository::searchFollowing(KeywordIndex &index, const std::string &
             list += std::to_string(seq);
         }
         list += '}';
-        // The snapshot's xmin in the text, rounded down, for one plan (see
-        // KeywordIndex::followRead).
-        std::uint64_t xmin = std::strtoull(found->snapshot.c_str(), nullptr, 10);
+        // The first transaction in the text, for one plan (as the login
+        // check's read of changes has it).
         static const std::string head =
             "SELECT (SELECT COUNT(*) FROM product_changes WHERE shop_id = ? AND "
             "NOT pg_visible_in_snapshot(changed_by, ?::pg_snapshot) AND changed_by >= '";
@@ -485,7 +484,7 @@ bool ProductRepository::searchFollowing(KeywordIndex &index, const std::string &
                                         "ANY(?::bigint[])";
         bool changed = false;
         m_c.lookupInPlace(
-            head + std::to_string(xmin - xmin % 256) + tail,
+            head + std::to_string(found->from) + tail,
             {shopId, found->snapshot, shopId, list},
             [&](const Cells &cells) {
                 if (cells.integer(0) != 0) {
