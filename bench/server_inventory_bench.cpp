@@ -152,7 +152,8 @@ const char *const kUsage =
     "--serve N seeds, signs in, prints the address and cookie and only serves for N s\n"
     "(for another load generator).\n"
     "--answer-cache off: SQLite connections keep no answers (every list is read anew).\n"
-    "--kept-texts off: the keyword index keeps no products' texts (SQLite; each written anew).\n"
+    "--kept-texts off: the keyword index keeps no products' texts (each written anew;\n"
+    "PostgreSQL then searches in the database, as before the index served it).\n"
     "PostgreSQL needs TAVLOPOS_BENCH_PG_URL (server/tests/pg-cluster.sh start prints one).\n";
 
 int main(int argc, char **argv)
