@@ -7,9 +7,9 @@
 #                       [--answer-cache on|off] [--kept-texts on|off]
 #
 # Starts tavlopos-server-bench --serve (seeded shop, server in-process), then
-# per scenario runs, --rounds times, wrk on the no-op and wrk on the
-# scenario, --seconds each, and prints throughput and the p50/p99 latency of
-# both and their ratios. PostgreSQL needs TAVLOPOS_BENCH_PG_URL as for the
+# per scenario runs wrk on it for a second unmeasured (a warm-up) and then,
+# --rounds times, wrk on the no-op and wrk on the scenario, --seconds each,
+# and prints throughput and the p50/p99 latency of both and their ratios. PostgreSQL needs TAVLOPOS_BENCH_PG_URL as for the
 # benchmark itself. Needs wrk (Debian package wrk).
 set -euo pipefail
 
@@ -46,7 +46,7 @@ scenarios=(
     "barcode look-up|/api/v1/inventory/barcode/8900000001234"
 )
 noop=/api/v1/version/latest/tavloPos
-serve=$(((${#scenarios[@]} + 1) * rounds * (2 * seconds + 2) + 30))
+serve=$(((${#scenarios[@]} + 1) * (rounds * (2 * seconds + 2) + 3) + 30))
 
 log=$(mktemp)
 "$build/bin/tavlopos-server-bench" --backend "$backend" --products "$products" \
@@ -93,6 +93,9 @@ echo "|----------------------------------|-----------|----------|----------|----
 for entry in "${scenarios[@]}"; do
     name=${entry%%|*}
     path=${entry#*|}
+    # A second of the scenario first, unmeasured: a shop's first search
+    # reads its keyword index in full, which the rounds are not about.
+    wrk -t"$threads" -c"$connections" -d1s -H "Cookie: $cookie" "$base$path" > /dev/null
     results=()
     for ((r = 0; r < rounds; r++)); do
         results+=("noop $(measure "$noop")" "it $(measure "$path")")
