@@ -1,6 +1,5 @@
 #include "http/router.h"
 
-#include "core/crypto.h"
 #include "core/utf8.h"
 #include "domain/errors.h"
 #include "http/body.h"
@@ -76,11 +75,6 @@ std::vector<Row> Call::readSignedIn(const ShopRead &read, std::size_t &first)
     m_session = &*m_checked;
     first = found.first;
     return std::move(found.rows);
-}
-
-std::string Call::pendingLoginDigest() const
-{
-    return signInPending() ? tokenDigest(m_pendingToken) : std::string();
 }
 
 void Call::readSignedIn(const ShopRead &read, const ShopReadCells &fn)

@@ -56,8 +56,6 @@ public:
     [[nodiscard]] const Shop &shop() const { return session().shop; }
     /** Whether the login check is still to be made (see the constructor above). */
     [[nodiscard]] bool signInPending() const { return !m_session && !m_pendingToken.empty(); }
-    /** The digest of the pending check's token (as tokens are stored); "" when none is pending. */
-    [[nodiscard]] std::string pendingLoginDigest() const;
     /**
      * Makes the pending login check and `read` of the signed-in shop in one
      * statement (AccountService::sessionWith): the read's rows, their cells

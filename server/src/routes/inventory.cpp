@@ -151,15 +151,14 @@ void inventoryRoutes(Router &router)
             if (!keyword.empty()) {
                 std::int64_t limit =
                     queryNumber(c.req, "limit", kDefaultSearchLimit, 1, kMaxPageSize);
-                const std::string login = c.pendingLoginDigest();
-                if (auto search = inventory->followingSearch(login, keyword)) {
-                    // PostgreSQL: the keyword index brought up to date along the login check.
+                if (auto search = inventory->followingSearch(keyword)) {
+                    // PostgreSQL: the keyword index answers at the login check's snapshot or later.
                     c.readSignedIn(search->read, [&](const Cells &cells, std::size_t first) {
                         search->followed.take(cells, first);
                         return true;
                     });
                     ProductListAnswer answer("inventories", static_cast<std::size_t>(limit), c);
-                    if (!inventory->searchFollowing(login, c.shop().id, *search, limit,
+                    if (!inventory->searchFollowing(c.shop().id, *search, limit,
                                                     answer.textSink()))
                         inventory->search(c.shop().id, keyword, limit, answer.sink());
                     answer.endList().key("keyword").text(keyword);

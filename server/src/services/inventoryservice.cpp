@@ -140,33 +140,17 @@ void InventoryService::firstPage(Connection &c, const std::string &shopId, std::
 }
 
 std::optional<InventoryService::FollowingSearch>
-InventoryService::followingSearch(const std::string &login, const std::string &keyword)
+InventoryService::followingSearch(const std::string &keyword) const
 {
     if (m_db.dialect() != Dialect::Postgres || !m_keywords.keepsTexts() || keyword.empty() ||
         keyword.find('\0') != std::string::npos)
         return std::nullopt;
-    std::string shopId;
-    {
-        std::lock_guard lock(m_loginShopsMutex);
-        if (auto it = m_loginShops.find(login); it != m_loginShops.end())
-            shopId = it->second;
-    }
-    FollowingSearch out;
-    out.followed.from = m_keywords.followFrom(shopId);
-    out.read = KeywordIndex::followRead(keyword, out.followed.from);
-    return out;
+    return FollowingSearch{KeywordIndex::followRead(keyword), {}};
 }
 
-bool InventoryService::searchFollowing(const std::string &login, const std::string &shopId,
-                                       const FollowingSearch &search, std::int64_t limit,
-                                       const ProductTextSink &texts)
+bool InventoryService::searchFollowing(const std::string &shopId, const FollowingSearch &search,
+                                       std::int64_t limit, const ProductTextSink &texts)
 {
-    {
-        std::lock_guard lock(m_loginShopsMutex);
-        if (m_loginShops.size() >= kMaxLoginShops)
-            m_loginShops.clear(); // simple bound; a guess missed costs a statement
-        m_loginShops[login] = shopId;
-    }
     return m_db.read([&](Connection &c) {
         return ProductRepository(c).searchFollowing(m_keywords, shopId, search.followed, limit,
                                                     texts);

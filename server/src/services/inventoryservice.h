@@ -12,7 +12,6 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 namespace tavlo {
@@ -71,25 +70,22 @@ public:
     /**
      * PostgreSQL keyword searches through the in-memory keyword index: the
      * read a login check is to carry for it (Call::readSignedIn), with what
-     * the rows it reads go into; nothing when the index does not serve this
-     * search (SQLite, products' texts not kept). `login` is the digest of the
-     * login's token: it tells which shop's index the read is likely for.
+     * the row it reads goes into; nothing when the index does not serve
+     * this search (SQLite, products' texts not kept).
      */
     struct FollowingSearch
     {
         ShopRead read;
         KeywordIndex::Followed followed;
     };
-    [[nodiscard]] std::optional<FollowingSearch> followingSearch(const std::string &login,
-                                                                 const std::string &keyword);
+    [[nodiscard]] std::optional<FollowingSearch> followingSearch(const std::string &keyword) const;
     /**
-     * The search as texts from what the login check read along; false when
-     * the index could not answer (then nothing went to texts, and search()
-     * is to answer).
+     * The search as texts, the index brought up to the snapshot the login
+     * check read; false when the index could not answer (then nothing went
+     * to texts, and search() is to answer).
      */
-    bool searchFollowing(const std::string &login, const std::string &shopId,
-                         const FollowingSearch &search, std::int64_t limit,
-                         const ProductTextSink &texts);
+    bool searchFollowing(const std::string &shopId, const FollowingSearch &search,
+                         std::int64_t limit, const ProductTextSink &texts);
     [[nodiscard]] std::optional<Product> find(const std::string &shopId, const std::string &id);
     /** Every product of the shop, newest first, one at a time; fn returns false to stop. */
     void forEach(const std::string &shopId, const std::function<bool(const Product &)> &fn);
@@ -154,14 +150,6 @@ private:
     std::map<std::pair<std::string, std::int64_t>, PageCursor> m_cursors;
     /** Keywords in memory (see KeywordIndex). */
     KeywordIndex m_keywords;
-    /**
-     * PostgreSQL: the shop of each login searched with lately (its token's
-     * digest), to pick the index a login check reads changes for. Only a
-     * guess: the check itself is made in the database.
-     */
-    std::mutex m_loginShopsMutex;
-    std::unordered_map<std::string, std::string> m_loginShops;
-    static constexpr std::size_t kMaxLoginShops = 10000;
 
     /** texts, when the keyword index keeps products' texts; else null (views only). */
     const ProductTextSink *keptTexts(const ProductTextSink *texts) const

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <iterator>
-#include <limits>
 #include <shared_mutex>
 #include <unordered_map>
 #include <utility>
@@ -172,44 +171,25 @@ struct PgSnapshot
     }
 };
 
-constexpr std::uint64_t kNothingHeld = std::numeric_limits<std::uint64_t>::max();
-
-// A change read along a PostgreSQL snapshot (followRead's cells, or the
-// same columns of a read of the index's own, from `first` on: the
-// transaction as text, product_seq, the product's seq, lowered name and barcode).
-std::optional<KeywordIndex::Change> changeOf(const Cells &cells, std::size_t first)
+// Clears a flag when it goes.
+struct Done
 {
-    if (cells.isNull(first))
-        return std::nullopt;
-    KeywordIndex::Change change;
-    change.changedBy = std::strtoull(std::string(cells.text(first)).c_str(), nullptr, 10);
-    change.seq = cells.integer(first + 1);
-    change.exists = !cells.isNull(first + 2);
-    change.name = cells.text(first + 3);
-    change.barcode = cells.text(first + 4);
-    return change;
-}
+    explicit Done(std::atomic<bool> &flag) : flag(flag) {}
+    Done(const Done &) = delete;
+    Done &operator=(const Done &) = delete;
+    ~Done() { flag.store(false, std::memory_order_release); }
+    std::atomic<bool> &flag;
+};
 
-// The changes' columns that changeOf() reads.
-constexpr const char *kChangeColumns =
-    "c.changed_by::text, c.product_seq, p.seq, lower(p.name), lower(p.barcode)";
-
-// The tables of kChangeColumns: the changes of the shop (`shop`: SQL) by
-// transactions from `from` on, one row of nulls when there are none. The
-// number is written into the text: a parameter's range would be costed as
-// a third of the table, and PostgreSQL would plan the statement anew on
-// every call (see Shop::followFrom for how seldom the number moves).
-std::string changeTables(const std::string &shop, std::uint64_t from)
+// A product changed since a snapshot (lowered name and barcode, as the database lowers them).
+struct PgChange
 {
-    return " FROM (SELECT 1) AS one LEFT JOIN product_changes AS c ON c.shop_id = " + shop +
-           " AND c.changed_by >= '" + std::to_string(from) +
-           "'::xid8 LEFT JOIN LATERAL (SELECT seq, name, barcode FROM products WHERE seq = "
-           "c.product_seq AND shop_id = c.shop_id LIMIT 1) AS p ON TRUE";
-}
-
-// Changes read again that the index already held, past which the login
-// check reads changes from a later transaction on.
-constexpr std::size_t kChangesReadAgain = 32;
+    std::int64_t seq = 0;
+    std::uint64_t changedBy = 0;
+    bool exists = false; // false: deleted
+    std::string name;
+    std::string barcode;
+};
 
 } // namespace
 
@@ -226,13 +206,6 @@ struct KeywordIndex::Shop
     std::optional<PgSnapshot> pgAt;
     std::string pgAtText;
     std::int64_t pgVersions = 0;
-    /**
-     * The first transaction whose changes the login check reads: at most
-     * pgAt's xmin. It moves up to that xmin only once the check reads more
-     * than kChangesReadAgain changes the index holds, so that the
-     * statement's text (the number is in it) stays the same for long.
-     */
-    std::uint64_t followFrom = 0;
     /** seq -> folded name, NUL, folded barcode (a keyword never holds NUL). */
     std::unordered_map<std::int64_t, std::string> texts;
     /** Ordered: the keys that begin with a short keyword are one range. */
@@ -396,15 +369,12 @@ struct KeywordIndex::Shop
 
     // PostgreSQL: the changes read at snapshot `at` that the index does not
     // hold applied; the index is then at `at`.
-    void applyPg(const std::vector<Change> &changes, PgSnapshot at, std::string atText)
+    void applyPg(const std::vector<PgChange> &changes, PgSnapshot at, std::string atText)
     {
         Seqs changed;
-        std::size_t held = 0;
-        for (const Change &change : changes) {
-            if (pgAt->sees(change.changedBy)) {
-                ++held;
+        for (const PgChange &change : changes) {
+            if (pgAt->sees(change.changedBy))
                 continue;
-            }
             changed.push_back(change.seq);
             remove(change.seq);
             if (change.exists) {
@@ -426,8 +396,6 @@ struct KeywordIndex::Shop
         }
         pgAt = std::move(at);
         pgAtText = std::move(atText);
-        if (held > kChangesReadAgain)
-            followFrom = pgAt->xmin;
         products = texts.size();
     }
 
@@ -464,17 +432,32 @@ struct KeywordIndex::Shop
             clearJson(version);
             pgAt = std::move(at);
             pgAtText = std::move(atText);
-            followFrom = pgAt->xmin;
             products = texts.size();
             return;
         }
-        std::vector<Change> changes;
-        c.eachInPlace(std::string("SELECT pg_current_snapshot()::text, ") + kChangeColumns +
-                          changeTables("?", pgAt->xmin),
-                      {shopId}, [&](const Cells &row) {
+        // The changes the index's snapshot does not see (their transactions
+        // are never older than its oldest running one), one row of nulls
+        // when there are none. Products looked up one by one (LATERAL ...
+        // LIMIT 1), never joined in bulk.
+        std::vector<PgChange> changes;
+        c.eachInPlace("SELECT pg_current_snapshot()::text, c.changed_by::text, c.product_seq, "
+                      "p.seq, lower(p.name), lower(p.barcode) FROM (SELECT 1) AS one "
+                      "LEFT JOIN product_changes AS c ON c.shop_id = ? AND c.changed_by >= "
+                      "?::xid8 AND NOT pg_visible_in_snapshot(c.changed_by, ?::pg_snapshot) "
+                      "LEFT JOIN LATERAL (SELECT seq, name, barcode FROM products WHERE seq = "
+                      "c.product_seq AND shop_id = c.shop_id LIMIT 1) AS p ON TRUE",
+                      {shopId, std::to_string(pgAt->xmin), pgAtText}, [&](const Cells &row) {
                           snapshotOf(row);
-                          if (auto change = changeOf(row, 1))
-                              changes.push_back(std::move(*change));
+                          if (row.isNull(1))
+                              return true;
+                          PgChange change;
+                          change.changedBy =
+                              std::strtoull(std::string(row.text(1)).c_str(), nullptr, 10);
+                          change.seq = row.integer(2);
+                          change.exists = !row.isNull(3);
+                          change.name = row.text(4);
+                          change.barcode = row.text(5);
+                          changes.push_back(std::move(change));
                           return true;
                       });
         if (!at->covers(*pgAt))
@@ -688,11 +671,7 @@ KeywordIndex::atSnapshot(Connection &c, const std::string &shopId,
     }
     if (s->updating.exchange(true, std::memory_order_acq_rel))
         return std::nullopt;
-    struct Done
-    {
-        std::atomic<bool> &flag;
-        ~Done() { flag.store(false, std::memory_order_release); }
-    } done{s->updating};
+    Done done(s->updating);
     std::optional<Found> out;
     {
         std::unique_lock lock(s->mutex);
@@ -714,37 +693,16 @@ KeywordIndex::atSnapshot(Connection &c, const std::string &shopId,
 
 void KeywordIndex::Followed::take(const Cells &cells, std::size_t first)
 {
-    if (snapshot.empty()) {
-        snapshot.assign(cells.text(first));
-        keyword.assign(cells.text(first + 1));
-    }
-    if (auto change = changeOf(cells, first + 2))
-        changes.push_back(std::move(*change));
+    snapshot.assign(cells.text(first));
+    keyword.assign(cells.text(first + 1));
 }
 
-ShopRead KeywordIndex::followRead(const std::string &keyword, std::uint64_t from)
+ShopRead KeywordIndex::followRead(const std::string &keyword)
 {
     ShopRead read;
-    read.sql = std::string("SELECT pg_current_snapshot()::text, lower(?), ") + kChangeColumns +
-               changeTables("s.id", from);
+    read.sql = "SELECT pg_current_snapshot()::text, lower(?)";
     read.params = {keyword};
     return read;
-}
-
-std::uint64_t KeywordIndex::followFrom(const std::string &shopId)
-{
-    std::shared_ptr<Shop> s;
-    {
-        std::lock_guard lock(m_mutex);
-        auto it = m_shops.find(shopId);
-        if (it == m_shops.end())
-            return kNothingHeld;
-        s = it->second;
-    }
-    std::shared_lock lock(s->mutex, std::try_to_lock);
-    if (!lock.owns_lock() || !s->pgAt || s->version < 0)
-        return kNothingHeld;
-    return s->followFrom;
 }
 
 std::optional<KeywordIndex::Found> KeywordIndex::findFollowing(Connection &c,
@@ -753,62 +711,46 @@ std::optional<KeywordIndex::Found> KeywordIndex::findFollowing(Connection &c,
                                                                std::size_t limit,
                                                                const std::string *origin)
 {
-    return atPgSnapshot(
-        c, shopId, followed, [&](const Shop &s) { return s.find(followed.keyword, limit); },
-        origin);
-}
-
-std::optional<KeywordIndex::Found>
-KeywordIndex::atPgSnapshot(Connection &c, const std::string &shopId, const Followed &followed,
-                           const std::function<std::vector<std::int64_t>(const Shop &)> &seqsOf,
-                           const std::string *origin)
-{
     const auto now = PgSnapshot::parse(followed.snapshot);
     if (!now)
         return std::nullopt;
     const auto s = shop(shopId);
     auto answer = [&] {
         Found found;
-        found.seqs = seqsOf(*s);
+        found.seqs = s->find(followed.keyword, limit);
         if (origin)
             found.texts = s->jsonOf(found.seqs, *origin, s->version);
         found.version = s->version;
         found.snapshot = s->pgAtText;
-        found.from = s->followFrom;
         return found;
     };
     if (!s->updating.load(std::memory_order_acquire)) {
-        std::shared_lock lock(s->mutex);
         // Held at this snapshot or a later one (which sees all this one does).
+        std::shared_lock lock(s->mutex);
         if (s->pgAt && s->version >= 0 && s->pgAt->covers(*now))
             return answer();
     }
-    if (s->updating.exchange(true, std::memory_order_acq_rel))
-        return std::nullopt;
-    struct Done
+    // Not held yet: one thread reads it in full, the others ask the database
+    // meanwhile. Held: the changes since are few, read on c; others wait.
+    std::optional<Done> first;
     {
-        std::atomic<bool> &flag;
-        ~Done() { flag.store(false, std::memory_order_release); }
-    } done{s->updating};
+        std::shared_lock lock(s->mutex);
+        if (!s->pgAt || s->version < 0) {
+            if (s->updating.exchange(true, std::memory_order_acq_rel))
+                return std::nullopt;
+            first.emplace(s->updating);
+        }
+    }
     std::optional<Found> out;
     {
         std::unique_lock lock(s->mutex);
         try {
-            if (s->pgAt && s->version >= 0 && followed.from <= s->pgAt->xmin &&
-                now->covers(*s->pgAt)) {
-                // The login check read every change the index may lack.
-                s->applyPg(followed.changes, *now, followed.snapshot);
-            } else if (!s->pgAt || s->version < 0 || !s->pgAt->covers(*now)) {
-                // Not held yet, or the check read from too late a transaction:
-                // a read of the index's own, at a later snapshot.
+            if (!s->pgAt || s->version < 0 || !s->pgAt->covers(*now))
                 s->bringPg(c, shopId);
-            }
         } catch (...) {
             s->forget(); // read again in full next time
             throw;
         }
-        if (!s->pgAt->covers(*now))
-            return std::nullopt;
         out = answer();
     }
     trim(shopId);

@@ -73,12 +73,8 @@ public:
         std::vector<std::shared_ptr<const std::string>> texts;
         /** The number of the snapshot's last change (for keep()). */
         std::int64_t version = 0;
-        /**
-         * PostgreSQL: the snapshot answered (pg_snapshot text), and a
-         * transaction no later than its oldest running one.
-         */
+        /** PostgreSQL: the snapshot answered (pg_snapshot text). */
         std::string snapshot;
-        std::uint64_t from = 0;
     };
 
     /**
@@ -110,41 +106,26 @@ public:
               std::vector<std::pair<std::int64_t, std::string>> texts);
 
     /**
-     * PostgreSQL: the index follows the database by its snapshots. A login
-     * check's statement reads along (followRead()) its own snapshot, the
-     * keyword as the database lowers it, and the products changed by
-     * transactions from `from` on; findFollowing() answers from that.
+     * PostgreSQL: what a login check's statement reads along for a search
+     * (followRead()): its own snapshot and the keyword as the database
+     * lowers it.
      */
-    struct Change
-    {
-        std::int64_t seq = 0;
-        std::uint64_t changedBy = 0;
-        bool exists = false; // false: deleted
-        std::string name;    // lowered, as the database lowers it
-        std::string barcode;
-    };
     struct Followed
     {
-        std::uint64_t from = 0;
         std::string snapshot; // pg_current_snapshot() of the statement, as text
         std::string keyword;  // lower(keyword)
-        std::vector<Change> changes;
-        /** Takes one row of followRead()'s cells (from `first` on). */
+        /** Takes followRead()'s cells of the check's row (from `first` on). */
         void take(const Cells &cells, std::size_t first);
     };
+    /** The read that follows a login check on PostgreSQL (ShopRead::sql). */
+    [[nodiscard]] static ShopRead followRead(const std::string &keyword);
     /**
-     * The read that follows a login check on PostgreSQL (ShopRead::sql):
-     * from: what followFrom() gave for the shop the login is expected to
-     * be of (any value is safe; a wrong one costs a statement more).
-     */
-    [[nodiscard]] static ShopRead followRead(const std::string &keyword, std::uint64_t from);
-    /** The first transaction whose changes the shop's index may lack (max: none held). */
-    [[nodiscard]] std::uint64_t followFrom(const std::string &shopId);
-    /**
-     * find() on PostgreSQL, the index brought to followed's snapshot (or,
-     * when followed cannot bring it there, to the snapshot of a read of its
-     * own on c). Found::snapshot is the snapshot answered. Texts are
-     * lowered as the database lowers them: the answer is what ILIKE finds.
+     * find() on PostgreSQL for followed's keyword: the index answers at
+     * followed's snapshot or a later one (it reads the changes it lacks on
+     * c, waiting for another thread doing so). Found::snapshot is the
+     * snapshot answered. Texts are lowered as the database lowers them: the
+     * answer is what ILIKE finds. Nothing while the shop's index is first
+     * read by another thread.
      */
     [[nodiscard]] std::optional<Found> findFollowing(Connection &c, const std::string &shopId,
                                                      const Followed &followed, std::size_t limit,
@@ -172,11 +153,6 @@ private:
 
     std::shared_ptr<Shop> shop(const std::string &shopId);
     // The index brought to c's snapshot; seqsOf then gives the seqs to answer.
-    // The index brought to a PostgreSQL snapshot; seqsOf then gives the seqs.
-    std::optional<Found>
-    atPgSnapshot(Connection &c, const std::string &shopId, const Followed &followed,
-                 const std::function<std::vector<std::int64_t>(const Shop &)> &seqsOf,
-                 const std::string *origin);
     std::optional<Found>
     atSnapshot(Connection &c, const std::string &shopId,
                const std::function<std::vector<std::int64_t>(const Shop &)> &seqsOf,

@@ -474,18 +474,17 @@ bool ProductRepository::searchFollowing(KeywordIndex &index, const std::string &
             list += std::to_string(seq);
         }
         list += '}';
-        // The first transaction in the text, for one plan (as the login
-        // check's read of changes has it).
-        static const std::string head =
-            "SELECT (SELECT COUNT(*) FROM product_changes WHERE shop_id = ? AND "
-            "NOT pg_visible_in_snapshot(changed_by, ?::pg_snapshot) AND changed_by >= '";
-        static const std::string tail = "'::xid8), p.seq, " + columns().selectList("p") +
-                                        " FROM products AS p WHERE p.shop_id = ? AND p.seq = "
-                                        "ANY(?::bigint[])";
+        static const std::string sql =
+            "SELECT (SELECT COUNT(*) FROM product_changes WHERE shop_id = ? AND changed_by >= "
+            "pg_snapshot_xmin(?::pg_snapshot) AND NOT pg_visible_in_snapshot(changed_by, "
+            "?::pg_snapshot)), p.seq, " +
+            columns().selectList("p") +
+            " FROM products AS p WHERE p.shop_id = ? AND p.seq = ANY(?::bigint[])";
         bool changed = false;
-        m_c.lookupInPlace(
-            head + std::to_string(found->from) + tail,
-            {shopId, found->snapshot, shopId, list},
+        // Planned for its values each time (a range from a parameter would
+        // be costed as a third of the table): it runs only for texts not kept.
+        m_c.eachInPlace(
+            sql, {shopId, found->snapshot, found->snapshot, shopId, list},
             [&](const Cells &cells) {
                 if (cells.integer(0) != 0) {
                     changed = true;
