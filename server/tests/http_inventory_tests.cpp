@@ -805,17 +805,12 @@ TEST_F(HttpInventory, PostgresIndexFindsWhatIlikeFinds)
     auto lease = server.db().acquire();
     for (const std::string &keyword : keywords) {
         SCOPED_TRACE(keyword);
-        std::string pattern = "%";
-        for (char ch : keyword) {
-            if (ch == '%' || ch == '_' || ch == '\\')
-                pattern += '\\';
-            pattern += ch;
-        }
-        pattern += '%';
         std::vector<std::string> want;
-        for (const Row &r : lease->query("SELECT name FROM products WHERE shop_id = ? AND (name "
-                                         "ILIKE ? OR barcode ILIKE ?) ORDER BY seq DESC",
-                                         {shop.id, pattern, pattern}))
+        for (const Row &r : lease->query(
+                 "WITH k(p) AS (SELECT '%' || replace(replace(replace(?, '\\', '\\\\'), '%', "
+                 "'\\%'), '_', '\\_') || '%') SELECT name FROM products, k WHERE shop_id = ? AND "
+                 "(name ILIKE k.p OR barcode ILIKE k.p) ORDER BY seq DESC",
+                 {keyword, shop.id}))
             want.push_back(r.text(0));
         for (int again = 0; again < 2; ++again) { // the index read in full, then followed
             Reply r = api.get("/inventory/me?keyword=" + httplib::detail::encode_query_param(keyword));

@@ -256,6 +256,18 @@ struct KeywordIndex::Shop
         jsonBytes = 0;
     }
 
+    // The kept texts, of version `from`, brought to version `to`: the
+    // changed products' texts dropped (every text, when they are not of `from`).
+    void moveJson(const Seqs &changed, std::int64_t from, std::int64_t to)
+    {
+        std::lock_guard lock(jsonMutex);
+        if (jsonVersion != from)
+            dropAllJson();
+        for (std::int64_t seq : changed)
+            dropJson(seq);
+        jsonVersion = to;
+    }
+
     void clearJson(std::int64_t version)
     {
         std::lock_guard lock(jsonMutex);
@@ -345,15 +357,22 @@ struct KeywordIndex::Shop
                         add(seq, row.text(2), row.text(3));
                     return true;
                 });
-            std::lock_guard lock(jsonMutex);
-            if (jsonVersion != version)
-                dropAllJson();
-            for (std::int64_t seq : changed)
-                dropJson(seq);
-            jsonVersion = latest;
+            moveJson(changed, version, latest);
         }
         version = latest;
         products = texts.size();
+    }
+
+    // Runs bring, which brings the index up to date; when it fails the
+    // index is read again in full next time.
+    template <typename Bring> void bringOrForget(Bring &&bring)
+    {
+        try {
+            bring();
+        } catch (...) {
+            forget();
+            throw;
+        }
     }
 
     void forget()
@@ -387,12 +406,7 @@ struct KeywordIndex::Shop
         if (!changed.empty()) {
             const std::int64_t before = version;
             version = ++pgVersions;
-            std::lock_guard lock(jsonMutex);
-            if (jsonVersion != before)
-                dropAllJson();
-            for (std::int64_t seq : changed)
-                dropJson(seq);
-            jsonVersion = version;
+            moveJson(changed, before, version);
         }
         pgAt = std::move(at);
         pgAtText = std::move(atText);
@@ -677,14 +691,8 @@ KeywordIndex::atSnapshot(Connection &c, const std::string &shopId,
         std::unique_lock lock(s->mutex);
         if (s->version > latest)
             return std::nullopt;
-        if (s->version < latest) {
-            try {
-                s->bring(c, shopId, latest);
-            } catch (...) {
-                s->forget(); // read again in full next time
-                throw;
-            }
-        }
+        if (s->version < latest)
+            s->bringOrForget([&] { s->bring(c, shopId, latest); });
         out = answer();
     }
     trim(shopId);
@@ -744,13 +752,8 @@ std::optional<KeywordIndex::Found> KeywordIndex::findFollowing(Connection &c,
     std::optional<Found> out;
     {
         std::unique_lock lock(s->mutex);
-        try {
-            if (!s->pgAt || s->version < 0 || !s->pgAt->covers(*now))
-                s->bringPg(c, shopId);
-        } catch (...) {
-            s->forget(); // read again in full next time
-            throw;
-        }
+        if (!s->pgAt || s->version < 0 || !s->pgAt->covers(*now))
+            s->bringOrForget([&] { s->bringPg(c, shopId); });
         out = answer();
     }
     trim(shopId);

@@ -98,6 +98,19 @@ const std::array<std::size_t, cellViewCells> &viewPlaces()
 constexpr const char *kNewestFirst = " ORDER BY created_at DESC, id DESC";
 constexpr const char *kVersion = "(SELECT inventory_version FROM shops WHERE id = ?)";
 
+// The seqs as a list between open and close ("[1,2]" for json_each, "{1,2}" for an array).
+std::string seqList(const std::vector<std::int64_t> &seqs, char open, char close)
+{
+    std::string list(1, open);
+    for (std::int64_t seq : seqs) {
+        if (list.size() > 1)
+            list += ',';
+        list += std::to_string(seq);
+    }
+    list += close;
+    return list;
+}
+
 // Escapes LIKE wild cards so that a keyword matches literally.
 std::string likePattern(const std::string &keyword)
 {
@@ -467,13 +480,7 @@ bool ProductRepository::searchFollowing(KeywordIndex &index, const std::string &
     if (!missing.empty()) {
         // Read in a later snapshot than the one answered: with the number
         // of the shop's products changed since, which must be none.
-        std::string list = "{";
-        for (std::int64_t seq : missing) {
-            if (list.size() > 1)
-                list += ',';
-            list += std::to_string(seq);
-        }
-        list += '}';
+        const std::string list = seqList(missing, '{', '}');
         static const std::string sql =
             "SELECT (SELECT COUNT(*) FROM product_changes WHERE shop_id = ? AND changed_by >= "
             "pg_snapshot_xmin(?::pg_snapshot) AND NOT pg_visible_in_snapshot(changed_by, "
@@ -568,13 +575,7 @@ void ProductRepository::readBySeq(
 {
     if (seqs.empty())
         return;
-    std::string list = "[";
-    for (std::int64_t seq : seqs) {
-        if (list.size() > 1)
-            list += ',';
-        list += std::to_string(seq);
-    }
-    list += ']';
+    const std::string list = seqList(seqs, '[', ']');
     // The list is the outer loop (with the shop's index SQLite would read
     // every product of the shop), each product found by its seq.
     static const std::string sql =
