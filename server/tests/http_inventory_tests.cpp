@@ -787,18 +787,20 @@ TEST_F(HttpInventory, KeywordIndexAnswersOnlyWhereItFoldsAsFts5Does)
 TEST_F(HttpInventory, PostgresIndexFindsWhatIlikeFinds)
 {
     if (testRun().backend != Backend::Postgres)
-        GTEST_SKIP() << "SQLite's index folds as FTS5 does (KeywordIndexAnswersOnlyWhereItFoldsAsFts5Does)";
+        GTEST_SKIP()
+            << "SQLite's index folds as FTS5 does (KeywordIndexAnswersOnlyWhereItFoldsAsFts5Does)";
     const std::vector<std::string> productNames = {
-        "İstanbul Çay", "KELVIN \u212Aettle", "Straße Salt", "ΣΟΦΙΑ Tea", "σοφια tea",
-        "ｆｕｌｌ width", "\u01C5 digraph", "Ǆ DIGRAPH", "ǆ digraph", "चाय पत्ती 250g",
-        "Plain kettle", "50% off", "under_score"};
+        "İstanbul Çay", "KELVIN \u212Aettle", "Straße Salt",    "ΣΟΦΙΑ Tea",
+        "σοφια tea",    "ｆｕｌｌ width",     "\u01C5 digraph", "Ǆ DIGRAPH",
+        "ǆ digraph",    "चाय पत्ती 250g",      "Plain kettle",   "50% off",
+        "under_score"};
     std::vector<ProductFields> all;
     for (const auto &n : productNames)
         all.push_back(named(n));
     server.addProducts(shop.id, all);
     const std::vector<std::string> keywords = {
-        "ist", "İst", "i\u0307st", "kel", "KETTLE", "\u212Aet", "strasse", "STRAßE", "σοφ",
-        "ΣΟΦ", "ια ", "ｆｕｌ", "ＦＵＬ", "\u01C5 d", "ǆ d", "Ǆ D", "चाय", "% o", "r_s", "e_s",
+        "ist", "İst", "i\u0307st", "kel", "KETTLE", "\u212Aet", "strasse", "STRAßE", "σοφ", "ΣΟΦ",
+        "ια ", "ｆｕｌ", "ＦＵＬ", "\u01C5 d", "ǆ d", "Ǆ D", "चाय", "% o", "r_s", "e_s",
         // One or two characters: every product holding them, newest first.
         "i", "İ", "k", "\u212A", "ß", "SS", "ς", "Σ", "ｆ", "Ｆ", "ǆ", "\u01C5", "च", "चा", "ती",
         "%", "_", "0", "0g", "e", "ea", "zq"};
@@ -812,8 +814,9 @@ TEST_F(HttpInventory, PostgresIndexFindsWhatIlikeFinds)
                  "(name ILIKE k.p OR barcode ILIKE k.p) ORDER BY seq DESC",
                  {keyword, shop.id}))
             want.push_back(r.text(0));
-        for (int again = 0; again < 2; ++again) { // the index read in full, then followed
-            Reply r = api.get("/inventory/me?keyword=" + httplib::detail::encode_query_param(keyword));
+        for (int again = 0; again < 2; ++again) { // the same answer when the index is held
+            Reply r =
+                api.get("/inventory/me?keyword=" + httplib::detail::encode_query_param(keyword));
             ASSERT_EQ(r.status, 200) << r.raw;
             EXPECT_EQ(names(r), want);
         }

@@ -158,8 +158,7 @@ void inventoryRoutes(Router &router)
                         return true;
                     });
                     ProductListAnswer answer("inventories", static_cast<std::size_t>(limit), c);
-                    if (!inventory->searchFollowing(c.shop().id, *search, limit,
-                                                    answer.textSink()))
+                    if (!inventory->searchFollowing(c.shop().id, *search, limit, answer.textSink()))
                         inventory->search(c.shop().id, keyword, limit, answer.sink());
                     answer.endList().key("keyword").text(keyword);
                     answer.send(c);

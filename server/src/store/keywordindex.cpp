@@ -46,12 +46,16 @@ std::uint64_t trigram(std::uint32_t a, std::uint32_t b, std::uint32_t c)
 // After a text's last character: not a code point.
 constexpr std::uint32_t kEnd = 0x1FFFFF;
 
-// Each trigram of the text as one number.
-void addTrigrams(std::string_view text, std::vector<std::uint64_t> &keys)
+// Each trigram of the code points as one number.
+void addTrigrams(const std::vector<std::uint32_t> &cps, std::vector<std::uint64_t> &keys)
 {
-    const auto cps = codePoints(text);
     for (std::size_t i = 0; i + 2 < cps.size(); ++i)
         keys.push_back(trigram(cps[i], cps[i + 1], cps[i + 2]));
+}
+
+void addTrigrams(std::string_view text, std::vector<std::uint64_t> &keys)
+{
+    addTrigrams(codePoints(text), keys);
 }
 
 // addTrigrams(), and the text's last two and last character each followed
@@ -61,8 +65,7 @@ void addKeys(std::string_view text, std::vector<std::uint64_t> &keys)
 {
     const auto cps = codePoints(text);
     const std::size_t n = cps.size();
-    for (std::size_t i = 0; i + 2 < n; ++i)
-        keys.push_back(trigram(cps[i], cps[i + 1], cps[i + 2]));
+    addTrigrams(cps, keys);
     if (n >= 2)
         keys.push_back(trigram(cps[n - 2], cps[n - 1], kEnd));
     if (n >= 1)
@@ -713,11 +716,9 @@ ShopRead KeywordIndex::followRead(const std::string &keyword)
     return read;
 }
 
-std::optional<KeywordIndex::Found> KeywordIndex::findFollowing(Connection &c,
-                                                               const std::string &shopId,
-                                                               const Followed &followed,
-                                                               std::size_t limit,
-                                                               const std::string *origin)
+std::optional<KeywordIndex::Found>
+KeywordIndex::findFollowing(Connection &c, const std::string &shopId, const Followed &followed,
+                            std::size_t limit, const std::string *origin)
 {
     const auto now = PgSnapshot::parse(followed.snapshot);
     if (!now)

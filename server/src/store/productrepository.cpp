@@ -465,22 +465,18 @@ bool ProductRepository::searchIndexed(KeywordIndex &index, const std::string &sh
 }
 
 bool ProductRepository::searchFollowing(KeywordIndex &index, const std::string &shopId,
-                                        const KeywordIndex::Followed &followed,
-                                        std::int64_t limit, const ProductTextSink &texts)
+                                        const KeywordIndex::Followed &followed, std::int64_t limit,
+                                        const ProductTextSink &texts)
 {
-    auto found = index.findFollowing(m_c, shopId, followed, static_cast<std::size_t>(limit),
-                                     &texts.origin);
+    auto found =
+        index.findFollowing(m_c, shopId, followed, static_cast<std::size_t>(limit), &texts.origin);
     if (!found)
         return false;
-    std::vector<std::int64_t> missing;
-    for (std::size_t i = 0; i < found->seqs.size(); ++i)
-        if (!found->texts[i])
-            missing.push_back(found->seqs[i]);
-    std::vector<std::pair<std::int64_t, std::string>> written;
-    if (!missing.empty()) {
-        // Read in a later snapshot than the one answered: with the number
-        // of the shop's products changed since, which must be none.
-        const std::string list = seqList(missing, '{', '}');
+    // The products without a kept text are read in a later snapshot than
+    // the one answered: with the number of the shop's products changed
+    // since, which must be none.
+    auto checked = [&](const std::vector<std::int64_t> &missing,
+                       const std::function<void(std::int64_t, const ProductView &)> &fn) {
         static const std::string sql =
             "SELECT (SELECT COUNT(*) FROM product_changes WHERE shop_id = ? AND changed_by >= "
             "pg_snapshot_xmin(?::pg_snapshot) AND NOT pg_visible_in_snapshot(changed_by, "
@@ -488,40 +484,23 @@ bool ProductRepository::searchFollowing(KeywordIndex &index, const std::string &
             columns().selectList("p") +
             " FROM products AS p WHERE p.shop_id = ? AND p.seq = ANY(?::bigint[])";
         bool changed = false;
+        std::size_t read = 0;
         // Planned for its values each time (a range from a parameter would
         // be costed as a third of the table): it runs only for texts not kept.
         m_c.eachInPlace(
-            sql, {shopId, found->snapshot, found->snapshot, shopId, list},
+            sql, {shopId, found->snapshot, found->snapshot, shopId, seqList(missing, '{', '}')},
             [&](const Cells &cells) {
                 if (cells.integer(0) != 0) {
                     changed = true;
                     return false;
                 }
-                std::string text;
-                text.reserve(1024);
-                JsonWriter w(text);
-                writeProductJson(w, viewOf(cells, 2), texts.origin);
-                written.emplace_back(cells.integer(1), std::move(text));
+                ++read;
+                fn(cells.integer(1), viewOf(cells, 2));
                 return true;
             });
-        if (changed || written.size() != missing.size())
-            return false;
-        std::sort(written.begin(), written.end(),
-                  [](const auto &a, const auto &b) { return a.first < b.first; });
-    }
-    for (std::size_t i = 0; i < found->seqs.size(); ++i) {
-        if (found->texts[i]) {
-            texts.write(*found->texts[i]);
-            continue;
-        }
-        auto at =
-            std::lower_bound(written.begin(), written.end(), found->seqs[i],
-                             [](const auto &entry, std::int64_t seq) { return entry.first < seq; });
-        texts.write(at->second);
-    }
-    if (!written.empty())
-        index.keep(shopId, found->version, texts.origin, std::move(written));
-    return true;
+        return !changed && read == missing.size();
+    };
+    return writeTexts(index, shopId, *found, texts, checked);
 }
 
 bool ProductRepository::searchShortKept(KeywordIndex &index, const std::string &shopId,
@@ -588,21 +567,28 @@ void ProductRepository::readBySeq(
     });
 }
 
-void ProductRepository::writeTexts(KeywordIndex &index, const std::string &shopId,
-                                   const KeywordIndex::Found &found, const ProductTextSink &texts)
+bool ProductRepository::writeTexts(KeywordIndex &index, const std::string &shopId,
+                                   const KeywordIndex::Found &found, const ProductTextSink &texts,
+                                   const SeqReader &read)
 {
     std::vector<std::int64_t> missing;
     for (std::size_t i = 0; i < found.seqs.size(); ++i)
         if (!found.texts[i])
             missing.push_back(found.seqs[i]);
     std::vector<std::pair<std::int64_t, std::string>> written;
-    readBySeq(shopId, missing, [&](std::int64_t seq, const ProductView &p) {
+    auto write = [&](std::int64_t seq, const ProductView &p) {
         std::string text;
         text.reserve(1024);
         JsonWriter w(text);
         writeProductJson(w, p, texts.origin);
         written.emplace_back(seq, std::move(text));
-    });
+    };
+    if (!missing.empty()) {
+        if (!read)
+            readBySeq(shopId, missing, write);
+        else if (!read(missing, write))
+            return false;
+    }
     std::sort(written.begin(), written.end(),
               [](const auto &a, const auto &b) { return a.first < b.first; });
     for (std::size_t i = 0; i < found.seqs.size(); ++i) {
@@ -618,6 +604,7 @@ void ProductRepository::writeTexts(KeywordIndex &index, const std::string &shopI
     }
     if (!written.empty())
         index.keep(shopId, found.version, texts.origin, std::move(written));
+    return true;
 }
 
 std::optional<BoundSql> ProductRepository::searchSql(const std::string &shopId,

@@ -172,9 +172,18 @@ private:
     /** The shop's products of these seqs, highest first (in the caller's transaction). */
     void readBySeq(const std::string &shopId, const std::vector<std::int64_t> &seqs,
                    const std::function<void(std::int64_t seq, const ProductView &)> &fn);
-    /** found's products to texts in found's order: the index's texts, or written now and kept. */
-    void writeTexts(KeywordIndex &index, const std::string &shopId,
-                    const KeywordIndex::Found &found, const ProductTextSink &texts);
+    /** Hands each product of these seqs to fn; false when they cannot be used (nothing written). */
+    using SeqReader =
+        std::function<bool(const std::vector<std::int64_t> &seqs,
+                           const std::function<void(std::int64_t seq, const ProductView &)> &fn)>;
+    /**
+     * found's products to texts in found's order: the index's texts, or
+     * read (readBySeq() when no reader is given), written now and kept.
+     * False when the reader refused; then nothing went to texts.
+     */
+    bool writeTexts(KeywordIndex &index, const std::string &shopId,
+                    const KeywordIndex::Found &found, const ProductTextSink &texts,
+                    const SeqReader &read = {});
     /** The short-keyword index entries of one product, replacing any it had. */
     void indexShortKeywords(const std::string &shopId, const std::string &id,
                             std::int64_t createdAt, const std::string &name,
