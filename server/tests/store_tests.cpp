@@ -337,7 +337,8 @@ std::string cellText(const Value &v)
 } // namespace
 
 // Kept statements may read their results in another form (PostgreSQL: binary
-// when every column allows it); the cells must be the same as a plain query's.
+// when every column allows it), and reads in place read them where the
+// engine holds them; the cells must be the same as a plain query's.
 TEST_F(Store, LookUpsReadEveryKindOfCellAsQueriesDo)
 {
     server.addProducts(shop.id, {named("चाय पत्ती \"250g\"")});
@@ -372,6 +373,32 @@ TEST_F(Store, LookUpsReadEveryKindOfCellAsQueriesDo)
                 EXPECT_EQ(cellText(looked[0].cells[i]), cellText(queried[0].cells[i]))
                     << "cell " << i;
         }
+        // In place, on both paths: each cell, read the way its kind is read,
+        // gives what the queried row gives (one past the last reads as null).
+        const Row &want = queried[0];
+        const auto sameCells = [&](const Cells &cells) {
+            for (std::size_t i = 0; i <= want.cells.size(); ++i) {
+                SCOPED_TRACE("cell " + std::to_string(i));
+                const Value wanted = i < want.cells.size() ? want.cells[i] : Value();
+                EXPECT_EQ(cellText(cells.value(i)), cellText(wanted));
+                EXPECT_EQ(cells.isNull(i), want.isNull(i));
+                if (std::holds_alternative<std::string>(wanted) || want.isNull(i)) {
+                    EXPECT_EQ(std::string(cells.text(i)), want.text(i));
+                }
+                if (std::holds_alternative<std::int64_t>(wanted) ||
+                    std::holds_alternative<bool>(wanted) || want.isNull(i)) {
+                    EXPECT_EQ(cells.integer(i), want.integer(i));
+                }
+                if (std::holds_alternative<double>(wanted) ||
+                    std::holds_alternative<std::int64_t>(wanted) || want.isNull(i)) {
+                    EXPECT_EQ(cellText(Value(cells.real(i))), cellText(Value(want.real(i))));
+                }
+            }
+            return true;
+        };
+        for (int round = 0; round < 2; ++round)
+            c->lookupInPlace(sql, bound, sameCells);
+        c->eachInPlace(sql, bound, sameCells);
     }
 }
 
