@@ -499,6 +499,21 @@ public:
     {
         if (isNull(i))
             return 0;
+        const int c = static_cast<int>(i);
+        switch (PQftype(m_res, c)) {
+        case kFloat8Oid:
+        case kFloat4Oid:
+        case kNumericOid:
+            if (PQfformat(m_res, c) == 0)
+                return std::strtod(PQgetvalue(m_res, m_row, c), nullptr);
+            if (PQftype(m_res, c) == kFloat8Oid)
+                return std::get<double>(value(i));
+            break;
+        case kInt8Oid:
+            return static_cast<double>(integer(i));
+        default:
+            break;
+        }
         return asRow(i).real(0);
     }
 
