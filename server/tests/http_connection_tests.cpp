@@ -260,3 +260,29 @@ TEST(HttpConnections, ADeeplyNestedBodyIsRefusedAndTheServerLivesOn)
     EXPECT_EQ(texts.status, 401) << texts.raw;
     EXPECT_EQ(api.get("/version/latest/tavloPos").status, 200);
 }
+
+// A request that names no body length has an empty body: answered at once,
+// not after waiting for the client to close (which a client that keeps its
+// connection open never does). The requests after it on the connection,
+// their bodies framed each way, are read as they were sent.
+TEST(HttpConnections, ARequestWithoutABodyLengthHasAnEmptyBody)
+{
+    TestServer server;
+    RawConnection c(server.port());
+    ASSERT_TRUE(c.connected());
+    const std::string head = " HTTP/1.1\r\nHost: pos\r\n";
+    ASSERT_TRUE(c.send("POST /api/v1/logout" + head + "\r\n" +         // no length
+                       "PUT /api/v1/password/update" + head + "\r\n" + // no length, signed in
+                       "POST /api/v1/logout" + head + "content-length: 2\r\n\r\n{}" +
+                       "POST /api/v1/logout" + head +
+                       "Transfer-Encoding: chunked\r\n\r\n2\r\n{}\r\n0\r\n\r\n" + kVersionHead +
+                       "Connection: close\r\n\r\n"));
+    EXPECT_TRUE(c.readUntilClosed(10s)) << c.received;
+
+    std::vector<std::string> statuses;
+    for (std::size_t at = c.received.find("HTTP/1.1 "); at != std::string::npos;
+         at = c.received.find("HTTP/1.1 ", at + 1))
+        statuses.push_back(c.received.substr(at + 9, 3));
+    EXPECT_EQ(statuses, (std::vector<std::string>{"200", "401", "200", "200", "200"}))
+        << c.received;
+}

@@ -1,6 +1,7 @@
 #include "http/connectionguard.h"
 
 #include <algorithm>
+#include <cctype>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
@@ -218,6 +219,10 @@ public:
         m_headBytes = 0;
         m_headLines = 0;
         m_lineLength = 0;
+        m_lineStart.clear();
+        m_method.clear();
+        m_framed = false;
+        m_noBody = false;
         m_headFailure = HeadFailure::None;
         m_written = 0;
     }
@@ -268,6 +273,13 @@ public:
 
     ssize_t read(char *ptr, size_t size) override
     {
+        if (m_noBody && !m_inHead) {
+            // A request that names no body length has none (RFC 9112, 6.3):
+            // the library, which would read it to the end of the connection,
+            // reads its end at once.
+            m_noBody = false;
+            return 0;
+        }
         if (m_pos == m_len && !fill())
             return m_eof ? 0 : -1;
         std::size_t n = std::min(size, m_len - m_pos);
@@ -281,12 +293,17 @@ public:
                     return -1;
                 }
                 if (c != '\n') {
-                    if (c != '\r')
+                    if (c != '\r') {
                         ++m_lineLength;
+                        if (m_lineStart.size() < kLineStartBytes)
+                            m_lineStart +=
+                                static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+                    }
                     continue;
                 }
                 const bool emptyLine = m_lineLength == 0;
                 m_lineLength = 0;
+                noteHeadLine();
                 // The request line, then at most maxHeaderCount header lines.
                 if (++m_headLines > m_limits.maxHeaderCount + 1 && !emptyLine) {
                     m_headFailure = HeadFailure::TooLarge;
@@ -294,6 +311,8 @@ public:
                 }
                 if (emptyLine && m_headLines > 1) {
                     m_inHead = false;
+                    m_noBody = !m_framed &&
+                               (m_method == "post" || m_method == "put" || m_method == "patch");
                     m_bodyDeadline = Clock::now() + m_limits.bodyTimeout;
                     n = i + 1;
                     break;
@@ -414,6 +433,18 @@ private:
         }
     }
 
+    // At the end of a head line: the request's method, and whether a
+    // header frames a body (the line's start is kept in lower case).
+    void noteHeadLine()
+    {
+        if (m_headLines == 0)
+            m_method = m_lineStart.substr(0, m_lineStart.find(' '));
+        else if (m_lineStart.rfind("content-length:", 0) == 0 ||
+                 m_lineStart.rfind("transfer-encoding:", 0) == 0)
+            m_framed = true;
+        m_lineStart.clear();
+    }
+
     // Refills the buffer within the deadline of the part being read.
     bool fill()
     {
@@ -460,6 +491,11 @@ private:
     std::size_t m_headBytes = 0;
     std::size_t m_headLines = 0;
     std::size_t m_lineLength = 0;
+    static constexpr std::size_t kLineStartBytes = 18; // "transfer-encoding:"
+    std::string m_lineStart;
+    std::string m_method;  // lower case
+    bool m_framed = false; // Content-Length or Transfer-Encoding named
+    bool m_noBody = false; // the head ended without either: the body is empty
     HeadFailure m_headFailure = HeadFailure::None;
     std::size_t m_written = 0;
 };
