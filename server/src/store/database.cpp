@@ -59,11 +59,8 @@ std::string Row::text(std::size_t i) const
     return optText(i).value_or(std::string());
 }
 
-std::optional<std::string> Row::optText(std::size_t i) const
+std::optional<std::string> textOf(const Value &v)
 {
-    if (isNull(i))
-        return std::nullopt;
-    const Value &v = cells[i];
     if (auto s = std::get_if<std::string>(&v))
         return *s;
     if (auto n = std::get_if<std::int64_t>(&v))
@@ -77,11 +74,8 @@ std::optional<std::string> Row::optText(std::size_t i) const
     return std::nullopt;
 }
 
-std::int64_t Row::integer(std::size_t i) const
+std::int64_t integerOf(const Value &v)
 {
-    if (isNull(i))
-        return 0;
-    const Value &v = cells[i];
     if (auto n = std::get_if<std::int64_t>(&v))
         return *n;
     if (auto d = std::get_if<double>(&v))
@@ -93,16 +87,8 @@ std::int64_t Row::integer(std::size_t i) const
     return 0;
 }
 
-double Row::real(std::size_t i) const
+std::optional<double> realOf(const Value &v)
 {
-    return optReal(i).value_or(0.0);
-}
-
-std::optional<double> Row::optReal(std::size_t i) const
-{
-    if (isNull(i))
-        return std::nullopt;
-    const Value &v = cells[i];
     if (auto d = std::get_if<double>(&v))
         return *d;
     if (auto n = std::get_if<std::int64_t>(&v))
@@ -110,6 +96,26 @@ std::optional<double> Row::optReal(std::size_t i) const
     if (auto s = std::get_if<std::string>(&v))
         return std::strtod(s->c_str(), nullptr);
     return std::nullopt;
+}
+
+std::optional<std::string> Row::optText(std::size_t i) const
+{
+    return isNull(i) ? std::nullopt : textOf(cells[i]);
+}
+
+std::int64_t Row::integer(std::size_t i) const
+{
+    return isNull(i) ? 0 : integerOf(cells[i]);
+}
+
+double Row::real(std::size_t i) const
+{
+    return optReal(i).value_or(0.0);
+}
+
+std::optional<double> Row::optReal(std::size_t i) const
+{
+    return isNull(i) ? std::nullopt : realOf(cells[i]);
 }
 
 bool Row::boolean(std::size_t i) const

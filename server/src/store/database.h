@@ -27,6 +27,15 @@ struct Blob
 /** A bound parameter or a result cell. */
 using Value = std::variant<std::monostate, std::int64_t, double, std::string, Blob, bool>;
 
+/**
+ * A cell read as another kind, the way every engine's rows convert it
+ * (Row's readers and in-place Cells use these): null and kinds without a
+ * reading give nothing (0 for integerOf).
+ */
+[[nodiscard]] std::optional<std::string> textOf(const Value &v);
+[[nodiscard]] std::int64_t integerOf(const Value &v);
+[[nodiscard]] std::optional<double> realOf(const Value &v);
+
 /** One result row; cells are in the order of the SELECT list. */
 class Row
 {

@@ -159,6 +159,116 @@ struct Params
     std::vector<Oid> types;
 };
 
+// A cell in the binary format, of a type readsAsBinary() accepts.
+Value binaryCell(Oid type, const char *v, int len)
+{
+    switch (type) {
+    case kBoolOid:
+        return len > 0 && v[0] != 0;
+    case kInt2Oid:
+        return std::int64_t{static_cast<std::int16_t>(bigEndian(v, 2))};
+    case kInt4Oid:
+        return std::int64_t{static_cast<std::int32_t>(bigEndian(v, 4))};
+    case kInt8Oid:
+        return static_cast<std::int64_t>(bigEndian(v, 8));
+    case kFloat8Oid: {
+        const std::uint64_t bits = bigEndian(v, 8);
+        double d;
+        std::memcpy(&d, &bits, sizeof d);
+        return d;
+    }
+    case kByteaOid:
+        return Blob{std::string(v, static_cast<std::size_t>(len))};
+    default: // texts: the same bytes in both formats
+        return std::string(v, static_cast<std::size_t>(len));
+    }
+}
+
+// Whether a column's cells are texts in a Row (their bytes are the text in
+// both result formats); every other type cellValue() reads as its own kind.
+bool readsAsText(Oid type)
+{
+    switch (type) {
+    case kBoolOid:
+    case kByteaOid:
+    case kInt2Oid:
+    case kInt4Oid:
+    case kInt8Oid:
+    case kFloat4Oid:
+    case kFloat8Oid:
+    case kNumericOid:
+        return false;
+    default:
+        return true;
+    }
+}
+
+// One cell of a result as a row's cell holds it.
+Value cellValue(const PGresult *res, int r, int c)
+{
+    if (PQgetisnull(res, r, c))
+        return std::monostate{};
+    const char *v = PQgetvalue(res, r, c);
+    const int len = PQgetlength(res, r, c);
+    if (PQfformat(res, c) == 1)
+        return binaryCell(PQftype(res, c), v, len);
+    switch (PQftype(res, c)) {
+    case kBoolOid:
+        return v[0] == 't';
+    case kInt2Oid:
+    case kInt4Oid:
+    case kInt8Oid:
+        return static_cast<std::int64_t>(std::strtoll(v, nullptr, 10));
+    case kFloat4Oid:
+    case kFloat8Oid:
+    case kNumericOid:
+        return std::strtod(v, nullptr);
+    case kByteaOid:
+        return Blob{unhexBytea(v, len)};
+    default:
+        return std::string(v, static_cast<std::size_t>(len));
+    }
+}
+
+/**
+ * A row of a result as Cells, read where libpq holds it: a text is handed
+ * over as libpq holds it, any other cell read as a Row would read it.
+ */
+class PgCells final : public Cells
+{
+public:
+    PgCells(const PGresult *res, int row) : m_res(res), m_row(row), m_columns(PQnfields(res)) {}
+
+    bool isNull(std::size_t i) const override
+    {
+        return !has(i) || PQgetisnull(m_res, m_row, static_cast<int>(i));
+    }
+    std::string_view text(std::size_t i) const override
+    {
+        if (isNull(i))
+            return {};
+        const int c = static_cast<int>(i);
+        if (readsAsText(PQftype(m_res, c)))
+            return {PQgetvalue(m_res, m_row, c),
+                    static_cast<std::size_t>(PQgetlength(m_res, m_row, c))};
+        return m_kept.emplace_front(textOf(value(i)).value_or(std::string()));
+    }
+    std::int64_t integer(std::size_t i) const override { return integerOf(value(i)); }
+    double real(std::size_t i) const override { return realOf(value(i)).value_or(0.0); }
+    Value value(std::size_t i) const override
+    {
+        return has(i) ? cellValue(m_res, m_row, static_cast<int>(i)) : Value();
+    }
+
+private:
+    [[nodiscard]] bool has(std::size_t i) const { return i < static_cast<std::size_t>(m_columns); }
+
+    const PGresult *m_res;
+    int m_row;
+    int m_columns;
+    mutable std::forward_list<std::string> m_kept; // allocates nothing while empty
+};
+
 class PgConnection final : public Connection
 {
 public:
@@ -199,7 +309,13 @@ public:
     }
 
     // The rows of a result handed over where libpq holds them.
-    static void eachRowOf(const ResultPtr &res, const std::function<bool(const Cells &)> &fn);
+    static void eachRowOf(const ResultPtr &res, const std::function<bool(const Cells &)> &fn)
+    {
+        const int rows = PQntuples(res.get());
+        for (int r = 0; r < rows; ++r)
+            if (!fn(PgCells(res.get(), r)))
+                return;
+    }
 
     static std::vector<Row> rowsOf(const ResultPtr &res)
     {
@@ -397,173 +513,10 @@ private:
             row.cells.push_back(cellValue(res, r, c));
     }
 
-public:
-    /** One cell of a result as a row's cell holds it. */
-    static Value cellValue(const PGresult *res, int r, int c)
-    {
-        if (PQgetisnull(res, r, c))
-            return std::monostate{};
-        const char *v = PQgetvalue(res, r, c);
-        const int len = PQgetlength(res, r, c);
-        if (PQfformat(res, c) == 1)
-            return binaryCell(PQftype(res, c), v, len);
-        switch (PQftype(res, c)) {
-        case kBoolOid:
-            return v[0] == 't';
-        case kInt2Oid:
-        case kInt4Oid:
-        case kInt8Oid:
-            return static_cast<std::int64_t>(std::strtoll(v, nullptr, 10));
-        case kFloat4Oid:
-        case kFloat8Oid:
-        case kNumericOid:
-            return std::strtod(v, nullptr);
-        case kByteaOid:
-            return Blob{unhexBytea(v, len)};
-        default:
-            return std::string(v, static_cast<std::size_t>(len));
-        }
-    }
-
-private:
-    // A cell in the binary format, of a type readsAsBinary() accepts.
-    static Value binaryCell(Oid type, const char *v, int len)
-    {
-        switch (type) {
-        case kBoolOid:
-            return len > 0 && v[0] != 0;
-        case kInt2Oid:
-            return std::int64_t{static_cast<std::int16_t>(bigEndian(v, 2))};
-        case kInt4Oid:
-            return std::int64_t{static_cast<std::int32_t>(bigEndian(v, 4))};
-        case kInt8Oid:
-            return static_cast<std::int64_t>(bigEndian(v, 8));
-        case kFloat8Oid: {
-            const std::uint64_t bits = bigEndian(v, 8);
-            double d;
-            std::memcpy(&d, &bits, sizeof d);
-            return d;
-        }
-        case kByteaOid:
-            return Blob{std::string(v, static_cast<std::size_t>(len))};
-        default: // texts: the same bytes in both formats
-            return std::string(v, static_cast<std::size_t>(len));
-        }
-    }
-
     PGconn *m_conn = nullptr;
     StatementCache<Kept> m_statements;
     std::uint64_t m_prepared = 0; // statements prepared so far: their names
 };
-
-/**
- * A row of a result as Cells, read where libpq holds it: texts and numbers
- * are not copied into a Row first. Each cell reads as PgConnection::cellValue()
- * reads it into a Row, and as a Row's cell does from there.
- */
-class PgCells final : public Cells
-{
-public:
-    PgCells(const PGresult *res, int row) : m_res(res), m_row(row), m_columns(PQnfields(res)) {}
-
-    bool isNull(std::size_t i) const override
-    {
-        return !has(i) || PQgetisnull(m_res, m_row, static_cast<int>(i));
-    }
-
-    std::string_view text(std::size_t i) const override
-    {
-        if (isNull(i))
-            return {};
-        const int c = static_cast<int>(i);
-        if (holdsText(c))
-            return {PQgetvalue(m_res, m_row, c),
-                    static_cast<std::size_t>(PQgetlength(m_res, m_row, c))};
-        return m_kept.emplace_front(asRow(i).text(0));
-    }
-
-    std::int64_t integer(std::size_t i) const override
-    {
-        if (isNull(i))
-            return 0;
-        const int c = static_cast<int>(i);
-        if (PQftype(m_res, c) == kInt8Oid) {
-            const char *v = PQgetvalue(m_res, m_row, c);
-            return PQfformat(m_res, c) == 1 ? static_cast<std::int64_t>(bigEndian(v, 8))
-                                            : std::strtoll(v, nullptr, 10);
-        }
-        return asRow(i).integer(0);
-    }
-
-    double real(std::size_t i) const override
-    {
-        if (isNull(i))
-            return 0;
-        const int c = static_cast<int>(i);
-        switch (PQftype(m_res, c)) {
-        case kFloat8Oid:
-        case kFloat4Oid:
-        case kNumericOid:
-            if (PQfformat(m_res, c) == 0)
-                return std::strtod(PQgetvalue(m_res, m_row, c), nullptr);
-            if (PQftype(m_res, c) == kFloat8Oid)
-                return std::get<double>(value(i));
-            break;
-        case kInt8Oid:
-            return static_cast<double>(integer(i));
-        default:
-            break;
-        }
-        return asRow(i).real(0);
-    }
-
-    Value value(std::size_t i) const override
-    {
-        return has(i) ? PgConnection::cellValue(m_res, m_row, static_cast<int>(i)) : Value();
-    }
-
-private:
-    [[nodiscard]] bool has(std::size_t i) const { return i < static_cast<std::size_t>(m_columns); }
-
-    // A cell that a Row holds as text: its bytes are the text in both formats.
-    [[nodiscard]] bool holdsText(int c) const
-    {
-        switch (PQftype(m_res, c)) {
-        case kBoolOid:
-        case kByteaOid:
-        case kInt2Oid:
-        case kInt4Oid:
-        case kInt8Oid:
-        case kFloat4Oid:
-        case kFloat8Oid:
-        case kNumericOid:
-            return false;
-        default:
-            return true;
-        }
-    }
-
-    // The cell as a one-cell Row, for the kinds read as a Row reads them.
-    [[nodiscard]] Row asRow(std::size_t i) const
-    {
-        Row row;
-        row.cells.push_back(value(i));
-        return row;
-    }
-
-    const PGresult *m_res;
-    int m_row;
-    int m_columns;
-    mutable std::forward_list<std::string> m_kept; // allocates nothing while empty
-};
-
-void PgConnection::eachRowOf(const ResultPtr &res, const std::function<bool(const Cells &)> &fn)
-{
-    const int rows = PQntuples(res.get());
-    for (int r = 0; r < rows; ++r)
-        if (!fn(PgCells(res.get(), r)))
-            return;
-}
 
 } // namespace
 
